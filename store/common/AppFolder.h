@@ -1,0 +1,24 @@
+// Where things are: the program folder, the data root, the settings key, and the scheduled-update stop signal.
+#pragma once
+
+#include <afx.h>
+
+// Paths are at most MAX_PATH wide characters with the terminator; output buffers hold MAX_PATH characters.
+void GetAppFolder(WCHAR* out);
+void ResetPathCache();
+CString GetProgramFilesFolder();
+void GetStorageRoot(WCHAR* out);
+// An empty keyPath reads the settings key of the current user, any other a key under the local machine.
+CString ReadRegistryString(CString valueName, CString keyPath);
+int FileExists(const WCHAR* path);
+
+// The settings key, as the direct reads open it and as the profile reaches it.
+extern const WCHAR kSettingsKeyPath[];
+extern const WCHAR kRegistryCompany[];
+extern const WCHAR kRegistryProduct[];
+
+// Scheduled-update wait of the monitor program: it opens the event, the stop signal wakes it.
+void SetScheduleWaitEvent(HANDLE event);
+HANDLE GetScheduleWaitEvent();
+int IsScheduleStopRequested();
+int StopUpdateSchedule();

@@ -1,0 +1,3 @@
+#include "TouchEdition.h"
+
+int g_bTouchEdition = 1;
