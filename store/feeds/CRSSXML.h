@@ -1,0 +1,91 @@
+// A downloaded feed (RSS 0.91 and 2.0, RSS 1.0 in its RDF form, Atom) and its merge into the channel's article file;
+// also the channel's information page and its error article.
+#pragma once
+
+#include <afx.h>
+
+#include <vector>
+
+#include "CTiXML.h"
+
+class CRSSBinFile;
+class TiXmlElement;
+class TiXmlNode;
+
+// Polled before each element, item and picture; nonzero stops the work in progress.
+typedef int (*CancelCallback)(void* element);
+// Channel elements reported by CRSSXML::Walk: (context, group, name, value).
+typedef void (*FeedNodeCallback)(void* context, CString group, CString name, CString value);
+
+enum FeedKind {
+  FeedKindRss20 = 0,
+  FeedKindRdf = 1,
+  FeedKindRss091 = 2,
+  FeedKindOther = 3,
+};
+
+// Results of CRSSXML::UpdateChannel.
+enum UpdateChannelResult {
+  UpdateChannelWriteFailed = -1,  // the new articles could not be appended; nothing was trimmed or removed
+  UpdateChannelNoFeed = 0,        // no document, or no channel or feed element in it
+  UpdateChannelDone = 1,
+};
+
+// Pictures from this advertising network are never downloaded.
+extern const WCHAR AdvertImageDomain[];
+
+// Process-wide, only ever incremented: they keep page and picture names unique within one second.
+extern int PageFileCounter;
+extern int ImageFileCounter;
+
+class CRSSXML : public CTiXML {
+public:
+  CRSSXML(FeedNodeCallback nodeCallback, CancelCallback cancelCallback, void* callbackContext, int readLimit);
+  ~CRSSXML();
+
+  void HandleNode(TiXmlElement* parent, TiXmlElement* element) override;
+  void Walk(TiXmlElement* parent, TiXmlElement* node) override;
+
+  // The article file beside the feed file: "ChNNN~.xml" and "ChNNN.xml" both give "ChNNN.bin".
+  CString GetBinPath();
+
+  int GetChannelImageUrl(CString& out);
+  int GetChannelTitle(CString& out);
+  int GetChannelLink(CString& out);
+  CString GetChannelImageUrl();
+  CString GetChannelTitle();
+  CString GetChannelLink();
+
+  // One of UpdateChannelResult.
+  int UpdateChannel();
+  // 1 when the item was handled to the end, 0 when it was cancelled.
+  int ParseItem(TiXmlElement* item, CRSSBinFile& file);
+  int CountArticles(int& total, int& read);
+
+  CString& BuildChannelInfoHtml(CString& out);
+  CString BuildChannelInfoHtml();
+  // Needs only the document path (CTiXML::SetPath with the channel's feed file).
+  int WriteErrorArticle(CString errorText);
+  int DeleteErrorArticle();
+
+  std::vector<CString> seenLinks;
+  int kind;
+  FeedNodeCallback nodeCallback;
+  CancelCallback cancelCallback;
+  void* callbackContext;
+  int articleLimit;
+  // "link|page file name|picture address|local name", one per picture to download; a "|" inside a field is "%7C".
+  std::vector<CString> imageJobs;
+  // Ids of the items the feed marks read, in feed order.
+  std::vector<CString> readIds;
+
+private:
+  struct Item;
+  bool Cancelled(void* element);
+  TiXmlElement* FeedElement();
+  int ChannelUniqueSuffixLink(const CString& link, CRSSBinFile& file, CString& out);
+  void ScanPictures(Item& item, CString& description);
+  CString FeedScheme(const Item& item);
+  CString cachedChannelLink;
+  bool channelLinkKnown = false;
+};
