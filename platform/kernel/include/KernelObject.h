@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "WinTypes.h"
 
@@ -17,8 +18,18 @@ public:
     if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 
-  // Objects that a wait function can wait on (events, mutexes, threads, processes) override these.
+  // Objects that a wait function can wait on (events, mutexes, threads, processes) override these. IsSignaled
+  // and Acquire are called with WaitLock() held: IsSignaled tells whether a wait by that thread would end now,
+  // Acquire takes the object for it (an auto-reset event resets, a mutex becomes owned) and returns true when
+  // the object was abandoned (a mutex whose owner ended).
   virtual bool IsWaitable() const { return false; }
+  virtual bool IsSignaled(DWORD threadId) const { return false; }
+  virtual bool Acquire(DWORD threadId) { return false; }
+
+  // One lock guards the state of every waitable object; whoever changes such a state holds it and then calls
+  // SignalChanged (with or without the lock) so that every wait looks again.
+  static std::mutex& WaitLock();
+  static void SignalChanged();
 
   static HANDLE ToHandle(KernelObject* object) { return static_cast<HANDLE>(object); }
   // Null for null, INVALID_HANDLE_VALUE and pseudo handles.
@@ -34,3 +45,7 @@ T* KernelObjectCast(HANDLE handle) {
 }
 
 BOOL CloseHandle(HANDLE handle);
+BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, LPHANDLE target, DWORD access,
+                     BOOL inherit, DWORD options);
+#define DUPLICATE_CLOSE_SOURCE 0x1
+#define DUPLICATE_SAME_ACCESS 0x2

@@ -13,6 +13,7 @@
 #if __has_include("CEvent.h")
 #include "CEvent.h"
 #endif
+#include "CWinThread.h"
 #if __has_include("WinApp.h")
 #include "WinApp.h"
 #endif

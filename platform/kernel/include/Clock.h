@@ -1,0 +1,55 @@
+// The one clock behind the time functions, GetTickCount, Sleep and the time-outs of the waits.
+//
+// Normally it is the real clock. Tests fix it and move it by hand:
+//   PlatformClock::SetFixed(fileTime)  the clock stands at that UTC time until advanced;
+//   PlatformClock::Advance(ms)         moves a fixed clock forward (GetTickCount too) and wakes every wait and Sleep
+//                                      whose time-out has now passed;
+//   PlatformClock::UseReal()           back to the real clock.
+// While the clock is fixed, Sleep and timed waits return only when the clock is advanced past their end (or the
+// object is signalled). The time zone is the C library's (TZ).
+#pragma once
+
+#include "WinTypes.h"
+
+struct TIME_ZONE_INFORMATION {
+  LONG Bias;  // minutes, UTC = local + Bias
+  WCHAR StandardName[32];
+  SYSTEMTIME StandardDate;
+  LONG StandardBias;
+  WCHAR DaylightName[32];
+  SYSTEMTIME DaylightDate;
+  LONG DaylightBias;
+};
+typedef TIME_ZONE_INFORMATION* LPTIME_ZONE_INFORMATION;
+
+#define TIME_ZONE_ID_UNKNOWN 0
+#define TIME_ZONE_ID_STANDARD 1
+#define TIME_ZONE_ID_DAYLIGHT 2
+#define TIME_ZONE_ID_INVALID 0xFFFFFFFFu
+
+void GetSystemTime(LPSYSTEMTIME time);
+void GetLocalTime(LPSYSTEMTIME time);
+BOOL SetSystemTime(const SYSTEMTIME* time);  // fixes the clock at that time
+void GetSystemTimeAsFileTime(LPFILETIME time);
+DWORD GetTickCount();
+void Sleep(DWORD milliseconds);
+BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILETIME fileTime);
+BOOL FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTIME systemTime);
+BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, LPFILETIME localFileTime);
+BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fileTime);
+BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* universal,
+                                     LPSYSTEMTIME local);
+DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION zone);
+LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
+
+class PlatformClock {
+public:
+  static void SetFixed(const FILETIME& utc);
+  static void Advance(DWORD milliseconds);
+  static void UseReal();
+  static bool IsFixed();
+
+  // Current UTC time in 100 ns units since 1601, and the tick count in ms (monotonic while real).
+  static ULONGLONG Now();
+  static ULONGLONG Ticks();
+};
