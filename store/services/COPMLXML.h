@@ -1,0 +1,66 @@
+// The channel list file "Channels.opml" and the other OPML files the wizard reads.
+//
+// The walk reports each outline's attributes to the owner's callback. The editing operations work on the document
+// held and save it after every change; a save that fails is undone in memory and the operation reports 0. A
+// category is a top-level outline without "xmlUrl"; category operations never act on a channel of the same text.
+// The owner names the channel list with SetPath; when that file exists and does not load, it is set aside under
+// another name before anything can be saved over it. Files loaded without SetPath (imports) are only read.
+#pragma once
+
+#include "CTiXML.h"
+
+// (context, category text, attribute name, attribute value); empty name and value end one outline.
+typedef void (*OpmlAttributeCallback)(void* context, const CString& category, const CString& name,
+                                      const CString& value);
+// The uniqueID of a channel removed with its category.
+typedef void (*DeletedChannelCallback)(int uniqueId);
+
+class COPMLXML : public CTiXML {
+public:
+  COPMLXML(OpmlAttributeCallback callback, void* context, int rssOnly);
+  ~COPMLXML() override;
+
+  void HandleNode(TiXmlElement* parent, TiXmlElement* element) override;
+
+  // The document becomes the built-in empty channel list; nothing is saved. Always 1.
+  int CreateDefault();
+  // The new channel's number, 0 when nothing was added (or the save failed). Null title or address: only makes sure
+  // the category exists.
+  int AddChannel(const WCHAR* category, const WCHAR* title, const WCHAR* address);
+  // Adds the category when missing; always 0.
+  int AddCategory(const WCHAR* name);
+  int SetChannelAttribute(const WCHAR* address, const WCHAR* name, const WCHAR* value);
+  int GetChannelAttribute(const WCHAR* address, const WCHAR* name, CString& value);
+  int FindChannel(const WCHAR* address, int remove);
+  int DeleteChannel(const WCHAR* address) { return FindChannel(address, 1); }
+  int HasChannel(const WCHAR* address) { return FindChannel(address, 0); }
+  int MoveChannel(const WCHAR* address, const WCHAR* category);
+  // Renames a category.
+  int RenameOutline(const WCHAR* oldText, const WCHAR* newText);
+  // Deletes a category with its channels; the callback hears each removed channel's number after the save.
+  int DeleteOutline(const WCHAR* text, DeletedChannelCallback callback);
+
+  // The built-in empty channel list.
+  static const char kEmptyChannelList[];
+
+protected:
+  bool AcceptDocument(TiXmlDocument* document) override;
+  void OnLoadFailed(const WCHAR* path, bool fileExists, bool namedPath) override;
+
+private:
+  TiXmlElement* GetBody() const;
+  TiXmlElement* EnsureBody();
+  TiXmlElement* FindByAttribute(const char* attribute, const WCHAR* value, TiXmlElement** parent) const;
+  TiXmlElement* FindCategory(const WCHAR* name, bool ignoreCase) const;
+  int TakeChannelNumber(TiXmlElement* body);
+  bool IsNumberInUse(int number) const;
+  CString AttributeText(const TiXmlElement* element, const char* name) const;
+  void SetAttributeText(TiXmlElement* element, const char* name, const WCHAR* value);
+  // Saves; on failure puts the snapshot back as the document and returns false.
+  bool Commit(const TiXmlDocument& snapshot);
+
+  OpmlAttributeCallback m_callback;
+  void* m_context;
+  int m_bRssOnly;
+  bool m_bSaveBlocked;           // a broken channel list could not be set aside: never save over it
+};

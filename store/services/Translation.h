@@ -1,0 +1,13 @@
+// Texts in the chosen language: every visible English text is looked up in the translation table of the language
+// named by Settings "Language" (else the locale's abbreviated language name), read from
+// "<Root>\Localization\<language>\Default.txt". A text without a line stays English.
+#pragma once
+
+#include <afx.h>
+
+// The translation of exactly this text, or the text itself; reloads the table when the language changed.
+CString LookupTranslation(CString text);
+// Line by line, then tab-separated piece by piece; an empty result gives back the text.
+CString Translate(CString text);
+// Translates every string item with a positive command identifier, and its submenu, in place.
+void TranslateMenu(HMENU menu);
