@@ -4,6 +4,9 @@
 
 #include <afx.h>
 
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "CTiXML.h"
@@ -82,10 +85,19 @@ public:
 private:
   struct Item;
   bool Cancelled(void* element);
-  TiXmlElement* FeedElement();
-  int ChannelUniqueSuffixLink(const CString& link, CRSSBinFile& file, CString& out);
-  void ScanPictures(Item& item, CString& description);
-  CString FeedScheme(const Item& item);
-  CString cachedChannelLink;
-  bool channelLinkKnown = false;
+  CString ElementText(const TiXmlElement* element);
+  CString ResolveAgainstBase(const TiXmlElement* element, const CString& link);
+  CString AlternateHref(const TiXmlElement* link);
+  CString MakePageFileName(const CString& binPath);
+  CString MakePictureName(const CString& binPath, const CString& extension);
+  bool IsLinkTaken(const CString& link, CRSSBinFile& file);
+  CString UniqueLink(const CString& link, CRSSBinFile& file);
+  bool ScanPictures(Item& item);
+  CString DateForReport(const CString& text);
+
+  // Lookups of the current update: final links, item keys (id or link), and queued picture address -> local name.
+  std::unordered_set<std::u16string> seenLinkSet;
+  std::unordered_set<std::u16string> seenItemKeys;
+  std::unordered_map<std::u16string, CString> queuedPictures;
+  CString channelScheme;
 };

@@ -1,0 +1,107 @@
+#include "FeedText.h"
+
+#include "TextUtilities.h"
+
+namespace {
+
+bool IsTerminator(WCHAR c) { return c == u';' || c == u' ' || c == u'\t' || c == u'\n'; }
+
+bool IsMarkupName(const WCHAR* name, int length) {
+  static const WCHAR* const kNames[] = {u"lt", u"gt", u"amp", u"quot", u"apos"};
+  for (const WCHAR* n : kNames) {
+    int k = 0;
+    while (k < length && n[k] && n[k] == name[k]) ++k;
+    if (k == length && !n[k]) return true;
+  }
+  return false;
+}
+
+// A numeric reference ("#60", "#x3C") that names "<", ">", "&", '"' or "'".
+bool IsMarkupNumber(const WCHAR* name, int length) {
+  if (length < 2 || name[0] != u'#') return false;
+  unsigned long value = 0;
+  int i = 1;
+  bool hex = name[1] == u'x' || name[1] == u'X';
+  if (hex) ++i;
+  if (i >= length) return false;
+  for (; i < length; ++i) {
+    WCHAR c = name[i];
+    int digit;
+    if (c >= u'0' && c <= u'9') digit = c - u'0';
+    else if (hex && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+    else if (hex && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+    else return false;
+    value = value * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
+    if (value > 0x10FFFF) return false;
+  }
+  return value == u'<' || value == u'>' || value == u'&' || value == u'"' || value == u'\'';
+}
+
+}  // namespace
+
+CString EscapeHtml(const CString& text) {
+  const WCHAR* s = text.GetString();
+  int length = text.GetLength();
+  int i = 0;
+  while (i < length && s[i] != u'&' && s[i] != u'<' && s[i] != u'>' && s[i] != u'"' && s[i] != u'\'') ++i;
+  if (i == length) return text;
+  CString out(s, i);
+  for (; i < length; ++i) {
+    switch (s[i]) {
+      case u'&': out += u"&amp;"; break;
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'"': out += u"&quot;"; break;
+      case u'\'': out += u"&#39;"; break;
+      default: out += s[i]; break;
+    }
+  }
+  return out;
+}
+
+CString DecodeFeedEntities(const CString& text) {
+  const WCHAR* s = text.GetString();
+  int length = text.GetLength();
+  int amp = text.Find(u'&');
+  if (amp < 0) return text;
+  CString out(s, amp);
+  int i = amp;
+  while (i < length) {
+    if (s[i] != u'&') {
+      int next = i;
+      while (next < length && s[next] != u'&') ++next;
+      out.Append(s + i, next - i);
+      i = next;
+      continue;
+    }
+    int end = i + 1;
+    while (end < length && !IsTerminator(s[end]) && s[end] != u'&' && s[end] != u'<' && end - i <= 32) ++end;
+    const WCHAR* name = s + i + 1;
+    int nameLength = end - i - 1;
+    if (end >= length || !IsTerminator(s[end]) || nameLength == 0) {
+      out += u'&';
+      ++i;
+      continue;
+    }
+    int referenceEnd = end + 1;  // with its terminator
+    if (IsMarkupName(name, nameLength) || IsMarkupNumber(name, nameLength)) {
+      out.Append(s + i, referenceEnd - i);
+    } else {
+      out += DecodeHtmlEntities(CString(s + i, referenceEnd - i));
+    }
+    i = referenceEnd;
+  }
+  return out;
+}
+
+unsigned int FeedTextHash(const CString& text) {
+  unsigned int h = 2166136261u;
+  const WCHAR* s = text.GetString();
+  for (int i = 0, n = text.GetLength(); i < n; ++i) {
+    h ^= static_cast<unsigned int>(s[i] & 0xFF);
+    h *= 16777619u;
+    h ^= static_cast<unsigned int>(s[i] >> 8);
+    h *= 16777619u;
+  }
+  return h;
+}

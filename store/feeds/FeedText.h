@@ -1,0 +1,12 @@
+// Feed texts on their way into stored HTML.
+#pragma once
+
+#include <afx.h>
+
+// "&", "<", ">", '"' and "'" as character references, so that a text shows as written.
+CString EscapeHtml(const CString& text);
+// The character references of an item's text decoded, except those of the markup-significant characters
+// (&lt; &gt; &amp; &quot; &apos; and their numeric forms), which stay as written so that escaped text stays text.
+CString DecodeFeedEntities(const CString& text);
+// A 32-bit FNV-1a hash of the text's UTF-16 units.
+unsigned int FeedTextHash(const CString& text);
