@@ -1,0 +1,10 @@
+// Text on the wire: conversions to the ANSI code page and host name lookup.
+#pragma once
+
+#include <afx.h>
+
+// A new NUL-terminated byte string (delete[] by the caller): the whole CString in the given code page.
+char* ToNarrowString(const CString& text, UINT codePage);
+char* DuplicateString(const char* text);
+// IPv4 address in network byte order, or INADDR_NONE (0xFFFFFFFF) when the host does not resolve.
+ULONG LookupAddress(const char* host);
