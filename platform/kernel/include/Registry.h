@@ -6,7 +6,11 @@
 // to case; a leading "\" is ignored. Open key handles name a path; a key deleted meanwhile reads as empty.
 #pragma once
 
-#include "WinTypes.h"
+#include "KernelObject.h"
+
+#ifndef ERROR_KEY_DELETED
+#define ERROR_KEY_DELETED 1018L
+#endif
 
 typedef DWORD REGSAM;
 typedef LONG LSTATUS;
@@ -41,8 +45,6 @@ typedef LONG LSTATUS;
 #define REG_CREATED_NEW_KEY 1
 #define REG_OPENED_EXISTING_KEY 2
 
-struct SECURITY_ATTRIBUTES;
-typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
 LONG RegOpenKeyEx(HKEY key, LPCWSTR subKey, DWORD options, REGSAM sam, PHKEY result);
 LONG RegCreateKeyEx(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options, REGSAM sam,

@@ -8,14 +8,6 @@
 
 #include "KernelObject.h"
 
-struct SECURITY_ATTRIBUTES {
-  DWORD nLength;
-  LPVOID lpSecurityDescriptor;
-  BOOL bInheritHandle;
-};
-typedef SECURITY_ATTRIBUTES* PSECURITY_ATTRIBUTES;
-typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
-
 // Recursive: the owning thread may enter again, and leaves as often as it entered.
 struct CRITICAL_SECTION {
   pthread_mutex_t mutex;

@@ -36,3 +36,6 @@
 #if __has_include("Crypt.h")
 #include "Crypt.h"
 #endif
+#if __has_include("Menu.h")
+#include "Menu.h"
+#endif
