@@ -39,7 +39,7 @@ typedef unsigned short USHORT;
 typedef unsigned char UCHAR;
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
-typedef int64_t __int64;
+#define __int64 long long  // a macro, so that "unsigned __int64" works
 typedef uint64_t DWORD64;
 typedef intptr_t INT_PTR;
 typedef uintptr_t UINT_PTR;
