@@ -1,0 +1,641 @@
+#include "CRSSXML.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <tinyxml.h>
+
+#include "ArticleRecord.h"
+#include "CRSSBinFile.h"
+#include "FeedPictures.h"
+#include "FeedSettings.h"
+#include "FeedText.h"
+#include "FeedUrl.h"
+#include "FeedDates.h"
+#include "RunLog.h"
+#include "TextUtilities.h"
+#include "TimeFunctions.h"
+#include "Translation.h"
+
+const WCHAR AdvertImageDomain[] = u"doubleclick.net";
+
+int PageFileCounter = 0;
+int ImageFileCounter = 0;
+
+namespace {
+
+bool NameIs(const char* name, const char* want) { return name && strcasecmp(name, want) == 0; }
+
+// The text of an element: its text and CDATA children, joined.
+std::string NarrowText(const TiXmlElement* element) {
+  std::string text;
+  for (const TiXmlNode* child = element->FirstChild(); child; child = child->NextSibling()) {
+    if (const TiXmlText* t = child->ToText()) text += t->Value();
+  }
+  return text;
+}
+
+const char* AttributeNoCase(const TiXmlElement* element, const char* name) {
+  for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
+    if (NameIs(a->Name(), name)) return a->Value();
+  return nullptr;
+}
+
+// The markup of an xhtml content: the children of its wrapping div (or of the element when there is none).
+std::string XhtmlMarkup(const TiXmlElement* content) {
+  const TiXmlNode* holder = content;
+  const TiXmlElement* only = content->FirstChildElement();
+  if (only && !only->NextSiblingElement()) {
+    const char* name = only->Value();
+    const char* colon = strrchr(name, ':');
+    bool onlyNode = true;
+    for (const TiXmlNode* n = content->FirstChild(); n; n = n->NextSibling())
+      if (n != only && n->ToText()) onlyNode = false;
+    if (onlyNode && NameIs(colon ? colon + 1 : name, "div")) holder = only;
+  }
+  TiXmlPrinter printer;
+  printer.SetStreamPrinting();
+  for (const TiXmlNode* n = holder->FirstChild(); n; n = n->NextSibling()) n->Accept(&printer);
+  return printer.CStr();
+}
+
+CString FileNameOf(const CString& path, CString* folder = nullptr) {
+  int slash = path.ReverseFind(u'\\');
+  int other = path.ReverseFind(u'/');
+  if (other > slash) slash = other;
+  if (folder) *folder = path.Left(slash + 1);
+  return path.Mid(slash + 1);
+}
+
+// Replaces every occurrence of what (compared without regard to case) in text; the number replaced.
+int ReplaceNoCase(CString& text, const WCHAR* what, const WCHAR* with) {
+  CString lower = text;
+  lower.MakeLower();
+  CString needle(what);
+  needle.MakeLower();
+  int n = needle.GetLength();
+  CString out;
+  int count = 0, copied = 0;
+  for (int at = lower.Find(needle); at >= 0; at = lower.Find(needle, at + n)) {
+    out += text.Mid(copied, at - copied);
+    out += with;
+    copied = at + n;
+    ++count;
+  }
+  if (count) text = out + text.Mid(copied);
+  return count;
+}
+
+CString LocalTimeText() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  CString text;
+  text.Format(u"%04d-%02d-%02d %02d:%02d:%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+              now.wSecond);
+  return text;
+}
+
+int NowSeconds() {
+  CeTimeValue t = 0;
+  CeTime(&t);
+  return static_cast<int>(t);
+}
+
+// Links and ids as the article file keeps them, cut before any comparison.
+CString CutKey(const CString& key) { return CutArticleKey(key.GetString()); }
+
+}  // namespace
+
+struct CRSSXML::Item {
+  CString title, link, id, date, pageFile;
+  CString content, summary, description;
+  const TiXmlElement* linkElement = nullptr;
+  int readFlag = 0;
+  // (address, local name) of the pictures this item queues.
+  std::vector<std::pair<CString, CString>> pictures;
+};
+
+CRSSXML::CRSSXML(FeedNodeCallback nodeCallback, CancelCallback cancelCallback, void* callbackContext, int readLimit)
+    : kind(FeedKindOther),
+      nodeCallback(nodeCallback),
+      cancelCallback(cancelCallback),
+      callbackContext(callbackContext),
+      articleLimit(readLimit ? ReadArticlesNumber() : 0) {}
+
+CRSSXML::~CRSSXML() = default;
+
+bool CRSSXML::Cancelled(void* element) { return cancelCallback && cancelCallback(element) != 0; }
+
+CString CRSSXML::ElementText(const TiXmlElement* element) { return ToWide(NarrowText(element).c_str()); }
+
+CString CRSSXML::ResolveAgainstBase(const TiXmlElement* element, const CString& link) {
+  if (link.IsEmpty() || !UrlScheme(link).IsEmpty()) return link;
+  // xml:base values from the outermost element inwards, each resolved against the ones around it.
+  std::vector<const char*> bases;
+  for (const TiXmlNode* n = element; n; n = n->Parent()) {
+    const TiXmlElement* e = n->ToElement();
+    if (!e) break;
+    if (const char* b = e->Attribute("xml:base")) bases.push_back(b);
+  }
+  if (bases.empty()) return link;
+  CString base;
+  for (auto it = bases.rbegin(); it != bases.rend(); ++it) {
+    CString b = ToWide(*it);
+    b.Trim();
+    base = base.IsEmpty() ? b : ResolveFeedUrl(base, b);
+  }
+  return ResolveFeedUrl(base, link);
+}
+
+void CRSSXML::HandleNode(TiXmlElement* parent, TiXmlElement* element) {
+  if (!m_pDocument || !element) return;
+  const char* name = element->Value();
+  if (NameIs(name, "rdf:RDF")) {
+    kind = FeedKindRdf;
+    return;
+  }
+  if (!NameIs(name, "rss")) return;
+  for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+    if (!NameIs(a->Name(), "version")) continue;
+    if (NameIs(a->Value(), "2.0")) kind = FeedKindRss20;
+    else if (NameIs(a->Value(), "0.91")) kind = FeedKindRss091;
+  }
+}
+
+CString CRSSXML::GetBinPath() {
+  CString folder;
+  CString name = FileNameOf(GetPath(), &folder);
+  if (!ReplaceNoCase(name, u"~.xml", u".bin") && !ReplaceNoCase(name, u".xml", u".bin")) name += u".bin";
+  return folder + name;
+}
+
+int CRSSXML::GetChannelImageUrl(CString& out) {
+  if (!m_pDocument) return 0;
+  TiXmlElement* root = m_pDocument->RootElement();
+  TiXmlElement* channel = root ? root->FirstChildElement("channel") : nullptr;
+  TiXmlElement* image = channel ? channel->FirstChildElement("image") : nullptr;
+  TiXmlElement* url = image ? image->FirstChildElement("url") : nullptr;
+  if (!url) return 0;
+  out = ElementText(url).Trim();
+  out = ResolveAgainstBase(url, out);
+  return 1;
+}
+
+int CRSSXML::GetChannelTitle(CString& out) {
+  if (!m_pDocument) return 0;
+  TiXmlElement* root = m_pDocument->RootElement();
+  if (!root) return 0;
+  TiXmlElement* holder = root->FirstChildElement("channel");
+  if (!holder) holder = m_pDocument->FirstChildElement("feed");
+  TiXmlElement* title = holder ? holder->FirstChildElement("title") : nullptr;
+  if (!title) return 0;
+  out = ElementText(title).Trim();
+  return 1;
+}
+
+CString CRSSXML::AlternateHref(const TiXmlElement* link) {
+  // A link without "rel" is the alternate link.
+  const char* rel = AttributeNoCase(link, "rel");
+  if (rel && !NameIs(rel, "alternate")) return CString();
+  const char* href = AttributeNoCase(link, "href");
+  if (!href) return CString();
+  CString address = ToWide(href);
+  address.Trim();
+  return ResolveAgainstBase(link, address);
+}
+
+int CRSSXML::GetChannelLink(CString& out) {
+  if (!m_pDocument) return 0;
+  TiXmlElement* root = m_pDocument->RootElement();
+  if (root) {
+    if (TiXmlElement* channel = root->FirstChildElement("channel")) {
+      TiXmlElement* link = channel->FirstChildElement("link");
+      if (!link) return 0;
+      out = ResolveAgainstBase(link, ElementText(link).Trim());
+      return 1;
+    }
+  }
+  TiXmlElement* feed = m_pDocument->FirstChildElement("feed");
+  if (!feed) return 0;
+  for (TiXmlElement* e = feed->FirstChildElement(); e; e = e->NextSiblingElement()) {
+    if (!NameIs(e->Value(), "link")) continue;
+    CString address = AlternateHref(e);
+    if (!address.IsEmpty()) {
+      out = address;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+CString CRSSXML::GetChannelImageUrl() {
+  CString out;
+  GetChannelImageUrl(out);
+  return out;
+}
+
+CString CRSSXML::GetChannelTitle() {
+  CString out;
+  GetChannelTitle(out);
+  return out;
+}
+
+CString CRSSXML::GetChannelLink() {
+  CString out;
+  GetChannelLink(out);
+  return out;
+}
+
+int CRSSXML::UpdateChannel() {
+  if (!m_pDocument) return UpdateChannelNoFeed;
+  imageJobs.clear();
+  readIds.clear();
+  seenLinks.clear();
+  seenLinkSet.clear();
+  seenItemKeys.clear();
+  queuedPictures.clear();
+
+  TiXmlElement* top = m_pDocument->FirstChildElement("rss");
+  TiXmlElement* rdf = m_pDocument->FirstChildElement("rdf:RDF");
+  if (!top) top = rdf;
+  TiXmlElement* container = nullptr;
+  const char* itemName = "item";
+  if (top) {
+    container = rdf ? rdf : top->FirstChildElement("channel");
+  } else {
+    container = m_pDocument->FirstChildElement("feed");
+    itemName = "entry";
+  }
+  if (!container) return UpdateChannelNoFeed;
+
+  int limit = ReadArticlesNumber();
+  CString binPath = GetBinPath();
+  CRSSBinFile file(1);
+  file.Open(binPath, 0, 0);
+  channelScheme = UrlScheme(GetChannelLink());
+
+  int handled = 0;
+  for (TiXmlElement* item = container->FirstChildElement(); item; item = item->NextSiblingElement()) {
+    if (Cancelled(item)) break;
+    if (strcmp(item->Value(), itemName) != 0) continue;
+    if (ParseItem(item, file) == 1 && ++handled >= limit) break;
+  }
+
+  if (!file.SaveBufToFile()) {
+    // The articles are not stored: no pictures are fetched for them, and the next update finds them again.
+    imageJobs.clear();
+    WriteRunLog(u"CRSSXML::UpdateChannel() cannot append the new articles.");
+    return UpdateChannelWriteFailed;
+  }
+  file.Open(binPath, 1, 1);
+  file.DeleteOldest(0);
+  file.DeleteArticle(ErrorArticleLink);
+  return UpdateChannelDone;
+}
+
+CString CRSSXML::MakePageFileName(const CString& binPath) {
+  CString base = FileNameOf(binPath);
+  int dot = base.Find(u'.');
+  if (dot >= 0) base = base.Left(dot);
+  CString name;
+  name.Format(u"%s-%08d-%03d.htm", base.GetString(), NowSeconds(), ++PageFileCounter);
+  return name;
+}
+
+CString CRSSXML::MakePictureName(const CString& binPath, const CString& extension) {
+  CString base = FileNameOf(binPath);
+  int dot = base.ReverseFind(u'.');
+  if (dot >= 0) base = base.Left(dot);
+  CString name;
+  name.Format(u"%s-%08d-%03d", base.GetString(), NowSeconds(), ++ImageFileCounter);
+  return name + extension;
+}
+
+bool CRSSXML::IsLinkTaken(const CString& link, CRSSBinFile& file) {
+  return seenLinkSet.count(std::u16string(link.GetString(), link.GetLength())) ||
+         file.IsKnownItem(link, CString(), CString());
+}
+
+CString CRSSXML::UniqueLink(const CString& link, CRSSBinFile& file) {
+  // link + "#" + the smallest number that no stored or queued article of the channel uses.
+  CString base = CutArticleKey(link.Left(ArticleKeyMaxChars - 11).GetString());
+  for (unsigned int n = 1;; ++n) {
+    CString candidate;
+    candidate.Format(u"%s#%u", base.GetString(), n);
+    if (!IsLinkTaken(candidate, file)) return candidate;
+  }
+}
+
+int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
+  int result = 1;
+  Item item;
+  CString binPath = file.GetPath();
+
+  // Pass 1: the link from "link" elements, else from a "guid" that is a permanent link.
+  for (int pass = 0; pass < 2 && item.link.IsEmpty(); ++pass) {
+    const char* want = pass == 0 ? "link" : "guid";
+    for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+      if (Cancelled(child)) {
+        result = 0;
+        break;
+      }
+      if (!NameIs(child->Value(), want)) continue;
+      if (pass == 1) {
+        const char* permaLink = AttributeNoCase(child, "isPermaLink");
+        if (permaLink && NameIs(permaLink, "false")) continue;
+      }
+      item.link = ElementText(child).Trim();
+      item.linkElement = child;
+    }
+  }
+  if (item.linkElement) item.link = ResolveAgainstBase(item.linkElement, item.link);
+
+  // Pass 2: the item's fields.
+  for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    if (Cancelled(child)) return 0;
+    const char* name = child->Value();
+    if (NameIs(name, "title")) {
+      item.title = ElementText(child);
+      DecodeHtmlEntities(item.title);
+      item.title.Trim();
+      WriteRunLog(item.title);
+    } else if (NameIs(name, "id")) {
+      item.id = ElementText(child).Trim();
+    } else if (NameIs(name, "guid")) {
+      const char* permaLink = AttributeNoCase(child, "isPermaLink");
+      if (permaLink && NameIs(permaLink, "false")) item.id = ElementText(child).Trim();
+    } else if (NameIs(name, "published") || NameIs(name, "pubDate") || NameIs(name, "dc:date")) {
+      item.date = ElementText(child).Trim();
+    } else if (NameIs(name, "updated")) {
+      if (item.date.IsEmpty()) item.date = ElementText(child).Trim();
+    } else if (NameIs(name, "category")) {
+      const char* label = AttributeNoCase(child, "label");
+      if (label && NameIs(label, "read")) item.readFlag = 2;
+    } else if (NameIs(name, "link")) {
+      if (item.link.IsEmpty()) item.link = AlternateHref(child);
+    } else if (NameIs(name, "description") || NameIs(name, "summary")) {
+      CString text = ElementText(child);
+      if (!CString(text).Trim().IsEmpty()) item.summary = text;
+    } else if (NameIs(name, "content:encoded") || NameIs(name, "content")) {
+      const char* type = AttributeNoCase(child, "type");
+      CString text = type && NameIs(type, "xhtml") ? ToWide(XhtmlMarkup(child).c_str()) : ElementText(child);
+      if (!CString(text).Trim().IsEmpty()) item.content = text;
+    }
+  }
+
+  // Full content beats a summary; empty content falls back to the summary.
+  CString raw = item.content.IsEmpty() ? item.summary : item.content;
+  item.description = DecodeFeedEntities(raw);
+  if (!ScanPictures(item)) result = 0;
+  if (!result) return 0;
+
+  item.link = CutKey(item.link);
+  item.id = CutKey(item.id);
+  if (item.link.IsEmpty()) {
+    // Never an empty link: one key identifies the article everywhere. The number follows from what the item
+    // says, so the same item is found again at the next update.
+    CString key = item.id.IsEmpty() ? item.title + u"\n" + raw : item.id;
+    item.link.Format(u"#%u", FeedTextHash(key));
+  }
+
+  std::u16string seenKey = item.id.IsEmpty() ? u"L" + std::u16string(item.link.GetString(), item.link.GetLength())
+                                             : u"I" + std::u16string(item.id.GetString(), item.id.GetLength());
+  bool queued = false;
+  if (!file.IsKnownItem(item.link, item.title, item.id) && !seenItemKeys.count(seenKey)) {
+    if (item.date.IsEmpty()) item.date = LocalTimeText();
+    CString link = item.link;
+    // A known link with another title: a new article of its own, under a link that still leads to the page.
+    if (IsLinkTaken(link, file)) link = UniqueLink(link, file);
+    if (item.pageFile.IsEmpty()) item.pageFile = MakePageFileName(binPath);
+    file.AddPendingItem(item.title, link, item.id, item.date, item.readFlag, 0, item.description, item.pageFile);
+    seenLinks.push_back(link);
+    seenLinkSet.insert(std::u16string(link.GetString(), link.GetLength()));
+    seenItemKeys.insert(seenKey);
+    CString jobLink = EncodeJobField(link);
+    for (auto& picture : item.pictures) {
+      imageJobs.push_back(jobLink + u"|" + item.pageFile + u"|" + EncodeJobField(picture.first) + u"|" +
+                          picture.second);
+      queuedPictures[std::u16string(picture.first.GetString(), picture.first.GetLength())] = picture.second;
+    }
+    queued = true;
+  }
+
+  if (item.readFlag) {
+    // Marking read keeps the full-text mark: 0 becomes 2, 1 becomes 3.
+    if (!queued) {
+      SetArticleReadFlag(file, item.link, 2);
+      SetArticleReadFlag(file, item.link, 3);
+    }
+    readIds.push_back(item.id);
+  }
+  return 1;
+}
+
+bool CRSSXML::ScanPictures(Item& item) {
+  if (!ReadSettingInt(u"DownloadImage", 1)) return true;
+  CString& text = item.description;
+  if (text.Find(u'<') < 0) return true;
+  CString lower = text;
+  lower.MakeLower();
+  CString binPath;
+  CString out;
+  int copied = 0;
+  int p = 0;
+  bool ok = true;
+  for (;;) {
+    if (Cancelled(nullptr)) {
+      ok = false;
+      break;
+    }
+    int start = 0, end = 0;
+    if (!FindPictureSource(text, lower, p, start, end)) break;
+    p = end;
+    CString address = PictureAddress(text.Mid(start, end - start));
+    if (address.IsEmpty()) continue;
+    if (address.Left(2) == u"//") address = (channelScheme.IsEmpty() ? CString(u"http") : channelScheme) + u":" + address;
+    CString scheme = UrlScheme(address);
+    if (scheme != u"http" && scheme != u"https") continue;  // not fetched: the address stays
+    CString lowerAddress = address;
+    lowerAddress.MakeLower();
+    if (lowerAddress.Find(AdvertImageDomain) >= 0) continue;
+
+    std::u16string key(address.GetString(), address.GetLength());
+    CString local;
+    if (auto found = queuedPictures.find(key); found != queuedPictures.end()) {
+      local = found->second;
+    } else {
+      for (auto& picture : item.pictures)
+        if (picture.first == address) local = picture.second;
+      if (local.IsEmpty()) {
+        if (binPath.IsEmpty()) binPath = GetBinPath();
+        local = MakePictureName(binPath, PictureExtension(address));
+        item.pictures.emplace_back(address, local);
+      }
+    }
+    out += text.Mid(copied, start - copied);
+    out += local;
+    copied = end;
+    if (!ReadSettingInt(u"DownloadImage", 1)) break;
+  }
+  if (copied) text = out + text.Mid(copied);
+  return ok;
+}
+
+int CRSSXML::CountArticles(int& total, int& read) {
+  CRSSBinFile file(1);
+  file.Open(GetBinPath(), 0, 1);
+  total = 0;
+  read = 0;
+  file.Reset();
+  while (file.MoveNext()) {
+    if (static_cast<unsigned int>(file.Type) >= 0x10000u) continue;
+    ++total;
+    if (file.ReadFlag == 2 || file.ReadFlag == 3) ++read;
+  }
+  return 1;
+}
+
+namespace {
+
+// The channel elements: the channel information page's lines, and what Walk reports.
+struct ChannelElement {
+  const char* name;
+  const WCHAR* caption;
+};
+const ChannelElement kChannelElements[] = {
+    {"title", u"Title"},
+    {"link", u"Link"},
+    {"description", u"Description"},
+    {"language", u"Language"},
+    {"copyright", u"Copyright"},
+    {"managingEditor", u"ManagingEditor"},
+    {"webMaster", u"WebMaster"},
+    {"pubDate", u"Published Date"},
+    {"lastBuildDate", u"Last Build Date"},
+    {"category", u"Category"},
+    {"generator", u"Generator"},
+    {"docs", u"Docs"},
+    {"cloud", u"Cloud"},
+    {"ttl", u"TTL"},
+    {"image", u"Image"},
+    {"textInput", u"TextInput"},
+    {"skipHours", u"SkipHours"},
+    {"skipDays", u"SkipDays"},
+};
+
+const char* const kItemElements[] = {"title",   "link",      "description", "author",  "category", "comments",
+                                     "enclosure", "guid",    "pubDate",     "enclosure", "dc:date", "source"};
+
+const ChannelElement* FindChannelElement(const char* name) {
+  for (const ChannelElement& e : kChannelElements)
+    if (NameIs(name, e.name)) return &e;
+  return nullptr;
+}
+
+bool IsDateName(const char* name) { return strstr(name, "Date") || strstr(name, "date"); }
+
+}  // namespace
+
+CString CRSSXML::DateForReport(const CString& text) {
+  WCHAR buffer[32] = {};
+  NormalizeFeedDate(text, buffer);
+  buffer[31] = 0;
+  return CString(buffer);
+}
+
+void CRSSXML::Walk(TiXmlElement* parent, TiXmlElement* node) {
+  if (!m_pDocument || !node) return;
+  HandleNode(parent, node);
+  if (kind > FeedKindRss091 || !nodeCallback) return;
+  for (TiXmlElement* channel = node->FirstChildElement(); channel; channel = channel->NextSiblingElement()) {
+    if (strcmp(channel->Value(), "channel") != 0) continue;
+    for (TiXmlElement* child = channel->FirstChildElement(); child; child = child->NextSiblingElement()) {
+      if (Cancelled(child)) break;
+      const char* name = child->Value();
+      bool isItem = NameIs(name, "item");
+      if (!isItem && !NameIs(name, "lastError")) {
+        if (!FindChannelElement(name)) continue;
+        CString text = ElementText(child);
+        if (IsDateName(name)) text = DateForReport(text);
+        nodeCallback(callbackContext, CString(u"channel"), ToWide(name), text);
+        continue;
+      }
+      CString group = ToWide(name);
+      for (const TiXmlAttribute* a = child->FirstAttribute(); a; a = a->Next())
+        if (NameIs(a->Name(), "status")) nodeCallback(callbackContext, group, u"#" + ToWide(a->Name()), ToWide(a->Value()));
+      bool stop = false;
+      for (TiXmlElement* grandchild = child->FirstChildElement(); grandchild && !stop;
+           grandchild = grandchild->NextSiblingElement()) {
+        if (Cancelled(grandchild)) break;
+        for (const char* row : kItemElements) {
+          if (Cancelled(grandchild)) {
+            stop = true;
+            break;
+          }
+          if (!NameIs(grandchild->Value(), row)) continue;
+          CString text = ElementText(grandchild);
+          if (isItem && IsDateName(grandchild->Value())) text = DateForReport(text);
+          nodeCallback(callbackContext, group, ToWide(grandchild->Value()), text);
+        }
+      }
+    }
+  }
+}
+
+CString& CRSSXML::BuildChannelInfoHtml(CString& out) {
+  out = u"<HTML><BODY>";
+  TiXmlElement* channel = nullptr;
+  if (m_pDocument) {
+    if (TiXmlElement* root = m_pDocument->RootElement()) {
+      HandleNode(nullptr, root);
+      channel = root->FirstChildElement("channel");
+    }
+  }
+  if (kind == FeedKindRss20) {
+    out += u"<B>";
+    out += Translate(u"RSS Version");
+    out += u": </B>2.0<BR>";
+  } else {
+    out += Translate(u"No details Available");
+    out += u".<BR>";
+  }
+  if (channel) {
+    for (TiXmlElement* child = channel->FirstChildElement(); child; child = child->NextSiblingElement()) {
+      const ChannelElement* row = FindChannelElement(child->Value());
+      if (!row) continue;
+      CString text = ElementText(child);
+      if (text.IsEmpty()) continue;
+      // Feed text is shown as text, never as markup of the page.
+      out.AppendFormat(u"<B>%s: </B>%s<BR>\n", row->caption, EscapeHtml(text).GetString());
+    }
+  }
+  out += u"</BODY></HTML>";
+  return out;
+}
+
+CString CRSSXML::BuildChannelInfoHtml() {
+  CString out;
+  BuildChannelInfoHtml(out);
+  return out;
+}
+
+int CRSSXML::DeleteErrorArticle() {
+  CRSSBinFile file(1);
+  file.Open(GetBinPath(), 0, 0);
+  file.DeleteArticle(ErrorArticleLink);
+  return 1;
+}
+
+int CRSSXML::WriteErrorArticle(CString errorText) {
+  DeleteErrorArticle();
+  CRSSBinFile file(1);
+  file.Open(GetBinPath(), 0, 0);
+  errorText.Trim();
+  CString description = Translate(u"An error occured while attempting to download the channel data:");
+  description += EscapeHtml(errorText);
+  description += u".";
+  return file.AddChannelItem(Translate(u"Error occured on last update"), CString(ErrorArticleLink), CString(),
+                             LocalTimeText(), 0, 0x10000, description, CString());
+}
