@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "CString.h"
@@ -133,5 +134,5 @@ protected:
   std::atomic<int> m_terminated{0};
   std::mutex m_terminateLock;
   std::atomic<bool> m_connectionOpen{false};
-  CString m_tempFolder;  // Linux path of the private folder, empty until made
+  std::string m_tempFolder;  // Linux path of the private folder, empty until made
 };

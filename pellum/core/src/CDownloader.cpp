@@ -1,0 +1,692 @@
+#include "CDownloader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include <windows.h>
+
+#include "Base64.h"
+#include "CHttpConnection.h"
+#include "CHttpHeader.h"
+#include "CHttpRequest.h"
+#include "CHttpResponse.h"
+#include "Md5.h"
+#include "ParseUrl.h"
+#include "PrivateFolder.h"
+#include "ProxyInfo.h"
+#include "RunLog.h"
+#include "UrlHelpers.h"
+
+namespace {
+
+const WCHAR kTempFileName[] = u"TarvelDownloader.tmp";
+const int kReceiveTimeout = 12000;
+// Redirects followed within one transfer; one more is a failure.
+const int kRedirectLimit = 6;
+// Rounds of a hook that asks again for credentials the server keeps rejecting.
+const int kAuthenticationRounds = 5;
+
+std::string ToUtf8(const CString& text) {
+  std::string out;
+  for (int i = 0; i < text.GetLength(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.GetLength() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+CString Md5Hex(const std::string& bytes) {
+  Md5Context context;
+  Md5Init(&context);
+  Md5Update(&context, bytes.data(), bytes.size());
+  BYTE digest[16];
+  Md5Final(digest, &context);
+  char hex[33];
+  HashToHex(digest, hex);
+  return CString(hex);
+}
+
+CString ClientNonce() {
+  static thread_local std::mt19937 generator{std::random_device{}()};
+  CString out;
+  out.Format(u"%08x", static_cast<unsigned>(generator()));
+  return out;
+}
+
+bool IsAuthorizationHeader(const CHttpHeader* header) {
+  return header->name.CompareNoCase(u"Authorization") == 0;
+}
+
+// Reads the whole file; false when it cannot be opened.
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof(buffer))) > 0) bytes.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return n == 0;
+}
+
+}  // namespace
+
+CDownloader::CDownloader() {
+  WriteRunLog(u"CDownloader::CDownloader()");
+  m_connection = new CHttpConnection(kReceiveTimeout);
+  m_terminateEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+}
+
+CDownloader::~CDownloader() {
+  WriteRunLog(u"CDownloader::~CDownloader()");
+  ClearRequestHeaders();
+  m_cookies.clear();
+  delete m_connection;
+  m_connection = nullptr;
+  if (m_terminateEvent) CloseHandle(m_terminateEvent);
+  RemovePrivateFolder(m_tempFolder);
+}
+
+void CDownloader::LogUrl(const WCHAR* format, const CString& url) {
+  WriteRunLogF(format, RedactUrlCredentials(url).GetString());
+}
+
+CString CDownloader::GetTempFilePath() {
+  if (m_tempFolder.empty()) {
+    m_tempFolder = CreatePrivateFolder("pellum-");
+    if (m_tempFolder.empty()) return CString();
+  }
+  return CString(ToPhonePath(m_tempFolder).c_str()) + u"\\" + kTempFileName;
+}
+
+namespace {
+
+std::string TempFileLinuxPath(const std::string& folder) { return folder + "/TarvelDownloader.tmp"; }
+
+}  // namespace
+
+void CDownloader::RemoveTempFile() {
+  if (!m_tempFolder.empty()) unlink(TempFileLinuxPath(m_tempFolder).c_str());
+}
+
+int CDownloader::OpenConnection() {
+  if (m_terminated.load()) return 0;
+  if (!m_connection->Open(m_service, m_server, m_port)) return 0;
+  if (m_terminated.load()) {
+    m_connection->Close();
+    return 0;
+  }
+  return 1;
+}
+
+void CDownloader::CloseConnection() { m_connection->Close(); }
+
+int CDownloader::StoreBody(CHttpResponse* response, const CString& file) {
+  if (!m_connection->GetFile(response, file.GetString())) {
+    m_errorCode = m_connection->GetLastError() == ERROR_DISK_FULL ? kTransferDiskFull : kTransferStoreFailed;
+    return 0;
+  }
+  if (m_terminated.load()) {
+    // A body cut short by Terminate is no body.
+    if (response->statusCode != 206) DeleteFileW(file.GetString());
+    m_errorCode = kTransferStoreFailed;
+    return 0;
+  }
+  return 1;
+}
+
+int CDownloader::SaveHttpObject(CString& url, const CString& file, int context) {
+  LogUrl(u"CDownloader::SaveHttpObject('%s')", url);
+  m_errorCode = kTransferOk;
+  m_currentUrl = url;
+  ReplaceHTMLEntities(url);
+  BeforeRequest(context);
+
+  CString object;
+  if (!ParseUrl(url.GetString(), m_service, m_server, object, m_port)) {
+    m_errorCode = kTransferBadAddress;
+    return 0;
+  }
+  m_originService = m_service;
+  m_originServer = m_server;
+  m_originPort = m_port;
+  m_sameOrigin = true;
+  m_redirectCount = 0;
+  m_stage = 1;
+  if (!OpenConnection()) {
+    WriteRunLog(u"Fail to open HTTP connection");
+    m_errorCode = kTransferOpenFailed;
+    return 0;
+  }
+  CHttpRequest* request = m_connection->CreateRequest(object, 0);
+  CHttpResponse* response = nullptr;
+  if (!request) {
+    m_errorCode = kTransferRequestFailed;
+  } else {
+    m_stage = 2;
+    request->AddHeaders(m_requestHeaders);
+    request->AddCookies(m_cookies);
+    AddConditionalHeaders(request, context);
+    m_connection->SendRequest(request);
+    m_stage = 3;
+    response = m_connection->ReceiveResponse();
+    if (!response) {
+      m_errorCode = kTransferNoAnswer;
+    } else if (OnResponse(request, response, context) && AcceptBody(context)) {
+      m_stage = 4;
+      if (StoreBody(response, file)) AfterTransfer(context);
+    }
+  }
+  delete response;
+  delete request;
+  CloseConnection();
+  return m_errorCode == kTransferOk ? 1 : 0;
+}
+
+int CDownloader::GetHttpString(const CString& url, CString& text) {
+  CString path = GetTempFilePath();
+  if (path.IsEmpty()) {
+    m_errorCode = kTransferStoreFailed;
+    return 0;
+  }
+  std::string linuxPath = TempFileLinuxPath(m_tempFolder);
+  unlink(linuxPath.c_str());
+  int fd = open(linuxPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) close(fd);
+
+  CString address = url;
+  int result = 0;
+  m_stage = 0;
+  if (SaveHttpObject(address, path, 0) && m_stage == 4) {
+    std::string bytes;
+    if (ReadWholeFile(linuxPath, bytes)) {
+      text = CString(bytes.c_str());
+      result = 1;
+    }
+  }
+  RemoveTempFile();
+  return result;
+}
+
+int CDownloader::Post(CString& url, const CString& body, CString& responseText, int context) {
+  LogUrl(u"CDownloader::Post('%s')", url);
+  m_errorCode = kTransferOk;
+  m_currentUrl = url;
+  ReplaceHTMLEntities(url);
+  BeforeRequest(context);
+
+  CString object;
+  if (!ParseUrl(url.GetString(), m_service, m_server, object, m_port)) {
+    m_errorCode = kTransferBadAddress;
+    return 0;
+  }
+  m_originService = m_service;
+  m_originServer = m_server;
+  m_originPort = m_port;
+  m_sameOrigin = true;
+  m_redirectCount = 0;
+  m_stage = 1;
+  if (!OpenConnection()) {
+    WriteRunLog(u"Fail to open HTTP connection");
+    m_errorCode = kTransferOpenFailed;
+    return 0;
+  }
+  CHttpRequest* request = m_connection->CreateRequest(object, 1);
+  CHttpResponse* response = nullptr;
+  if (!request) {
+    m_errorCode = kTransferRequestFailed;
+  } else {
+    request->body = body;
+    request->SetHeader(u"Content-Type", u"application/x-www-form-urlencoded");
+    request->SetHeader(u"Content-Length", static_cast<int>(ToUtf8(body).size()));
+    m_stage = 2;
+    request->AddHeaders(m_requestHeaders);
+    request->AddCookies(m_cookies);
+    AddConditionalHeaders(request, context);
+    m_connection->SendRequest(request);
+    m_stage = 3;
+    response = m_connection->ReceiveResponse();
+    if (!response) {
+      m_errorCode = kTransferNoAnswer;
+    } else if (OnResponse(request, response, context) && AcceptBody(context)) {
+      m_stage = 4;
+      CString path = GetTempFilePath();
+      if (path.IsEmpty()) {
+        m_errorCode = kTransferStoreFailed;
+      } else {
+        std::string linuxPath = TempFileLinuxPath(m_tempFolder);
+        unlink(linuxPath.c_str());
+        int fd = open(linuxPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) close(fd);
+        if (StoreBody(response, path)) {
+          std::string bytes;
+          if (ReadWholeFile(linuxPath, bytes)) responseText = CString(bytes.c_str());
+          AfterTransfer(context);
+        }
+        RemoveTempFile();
+      }
+    }
+  }
+  delete response;
+  delete request;
+  CloseConnection();
+  return m_errorCode == kTransferOk ? 1 : 0;
+}
+
+void CDownloader::Terminate() {
+  WriteRunLog(u"CDownloader::Terminate()");
+  m_terminated.store(1);
+  m_connection->Terminate();
+  if (m_terminateEvent) SetEvent(m_terminateEvent);
+}
+
+int CDownloader::IsTerminated() { return m_terminated.load(); }
+
+void CDownloader::ClearTerminated() { m_terminated.store(0); }
+
+void CDownloader::BeforeRequest(int) {}
+
+void CDownloader::AddConditionalHeaders(CHttpRequest*& request, int) {
+  if (!m_etag.IsEmpty()) request->SetHeader(u"If-None-Match", m_etag);
+  if (!m_lastModified.IsEmpty()) request->SetHeader(u"If-Modified-Since", m_lastModified);
+}
+
+int CDownloader::AcceptBody(int) { return 1; }
+
+void CDownloader::AfterTransfer(int) {}
+
+int CDownloader::OnResponse(CHttpRequest*& request, CHttpResponse*& response, int context) {
+  WriteRunLog(u"CDownloader::OnResponse()");
+  return HandleStatus(request, response, context, false);
+}
+
+int CDownloader::HandleStatus(CHttpRequest*& request, CHttpResponse*& response, int context, bool authenticated) {
+  for (;;) {
+    int status = response->statusCode;
+    WriteRunLogF(u"StatusCode: %d", status);
+    switch (status) {
+      case 200:
+      case 206: {
+        SaveHeaders(response);
+        CString value;
+        if (response->GetHeader(u"ETag", value)) m_etag = value;
+        CString modified;
+        if (response->GetHeader(u"Last-Modified", modified)) m_lastModified = modified;
+        return 1;
+      }
+      case 301:
+      case 302:
+      case 303:
+      case 307:
+        if (!FollowRedirect(request, response)) return 0;
+        continue;
+      case 304:
+        WriteRunLog(u"- NOT updated");
+        return 0;
+      case 401:
+        if (authenticated) {
+          m_errorCode = kTransferCredentialsRejected;
+          return 0;
+        }
+        return WWWAuthentication(request, response, context);
+      default:
+        m_errorCode = kTransferUnhandledStatus;
+        return 0;
+    }
+  }
+}
+
+int CDownloader::FollowRedirect(CHttpRequest*& request, CHttpResponse*& response) {
+  if (++m_redirectCount >= kRedirectLimit) {
+    WriteRunLog(u"Too many redirects");
+    m_errorCode = kTransferUnhandledStatus;
+    return 0;
+  }
+  CString location;
+  if (!response->GetHeader(u"Location", location)) {
+    m_errorCode = kTransferNoLocation;
+    return 0;
+  }
+  int service = 0;
+  CString server, object;
+  unsigned short port = 0;
+  const WCHAR* scheme = m_service == 3 ? u"https:" : u"http:";
+  CString absolute = location;
+  if (location.Left(2) == u"//") absolute = CString(scheme) + location;
+  if (location.Find(u"://") >= 0 || location.Left(2) == u"//") {
+    if (!ParseUrl(absolute.GetString(), service, server, object, port)) {
+      m_errorCode = kTransferBadAddress;
+      return 0;
+    }
+    m_currentUrl = absolute;
+  } else {
+    // A path: on the same server, relative to the current request's folder unless it starts at the root.
+    object = location;
+    if (object.IsEmpty() || object[0] != u'/') {
+      CString current = request->target;
+      int query = current.Find(u'?');
+      if (query >= 0) current = current.Left(query);
+      int slash = current.ReverseFind(u'/');
+      object = (slash >= 0 ? current.Left(slash + 1) : CString(u"/")) + location;
+    }
+    service = m_service;
+    server = m_server;
+    port = m_port;
+    m_currentUrl.Format(service == 3 ? u"https://%s%s" : u"http://%s%s", server.GetString(), object.GetString());
+  }
+  if (service != m_originService || server.CompareNoCase(m_originServer.GetString()) != 0 || port != m_originPort) {
+    m_sameOrigin = false;
+  }
+  m_service = service;
+  m_server = server;
+  m_port = port;
+  LogUrl(u"Redirect to '%s'", m_currentUrl);
+
+  delete response;
+  response = nullptr;
+  delete request;
+  request = nullptr;
+  CloseConnection();
+  if (!OpenConnection()) {
+    m_errorCode = kTransferOpenFailed;
+    return 0;
+  }
+  request = m_connection->CreateRequest(object, 0);
+  if (!request) {
+    m_errorCode = kTransferRequestFailed;
+    return 0;
+  }
+  if (m_sameOrigin) {
+    request->AddHeaders(m_requestHeaders);
+  } else {
+    // Credentials of the first host never go to another one.
+    std::vector<CHttpHeader*> kept;
+    for (CHttpHeader* header : m_requestHeaders) {
+      if (!IsAuthorizationHeader(header)) kept.push_back(header);
+    }
+    request->AddHeaders(kept);
+  }
+  m_connection->SendRequest(request);
+  response = m_connection->ReceiveResponse();
+  if (!response) {
+    m_errorCode = kTransferNoAnswer;
+    return 0;
+  }
+  return 1;
+}
+
+void CDownloader::SaveHeaders(CHttpResponse* response) {
+  WriteRunLog(u"CDownloader::SaveHeaders()");
+  CString type;
+  if (!response->GetHeader(u"Content-Type", type)) return;
+  type.MakeLower();
+  int charset = type.Find(u"charset=");
+  if (charset >= 0) {
+    CString rest = type.Mid(charset + 8);
+    int end = rest.Find(u';');
+    m_charset = end >= 0 ? rest.Left(end) : rest;
+  }
+  int semicolon = type.Find(u';');
+  m_mimeType = semicolon >= 0 ? type.Left(semicolon) : type;
+}
+
+void CDownloader::SetProxy(CString proxy) {
+  m_proxy = proxy;
+  if (proxy.IsEmpty()) {
+    m_connection->SetProxy(nullptr);
+    return;
+  }
+  ProxyInfo info;
+  info.type = PROXY_HTTP;
+  int colon = proxy.Find(u':');
+  if (colon > 0) info.host = proxy.Left(colon);
+  info.port = 0;
+  if (colon >= 0) {
+    CString number = proxy.Mid(colon + 1);
+    number.TrimLeft();
+    int sign = 1, i = 0, value = 0;
+    if (number[0] == u'-' || number[0] == u'+') {
+      sign = number[0] == u'-' ? -1 : 1;
+      i = 1;
+    }
+    for (; i < number.GetLength() && number[i] >= u'0' && number[i] <= u'9' && value < 100000; ++i) {
+      value = value * 10 + (number[i] - u'0');
+    }
+    info.port = sign * value;
+  }
+  info.useCredentials = FALSE;
+  m_connection->SetProxy(&info);
+}
+
+void CDownloader::ResetRequestState() {
+  m_etag.Empty();
+  m_lastModified.Empty();
+  m_charset.Empty();
+  m_cookies.clear();
+}
+
+void CDownloader::ClearRequestHeaders() {
+  for (CHttpHeader* header : m_requestHeaders) delete header;
+  m_requestHeaders.clear();
+}
+
+void CDownloader::AddRequestHeader(CHttpHeader* header) {
+  if (header) m_requestHeaders.insert(m_requestHeaders.begin(), header);
+}
+
+void CDownloader::AddCookie(const CString& cookie) { m_cookies.push_back(cookie); }
+
+void CDownloader::SetUserAgent(const CString& agent) { m_connection->SetUserAgent(agent); }
+
+void CDownloader::SetCredentials(const CString& user, const CString& password, int fixed) {
+  m_user = user;
+  m_password = password;
+  m_credentialsFixed = fixed;
+}
+
+// Authentication.
+
+int CDownloader::WWWAuthentication(CHttpRequest*& request, CHttpResponse*& response, int context) {
+  WriteRunLog(u"CDownloader::WWWAuthentication()");
+  CString challenge;
+  if (!response->GetHeader(u"WWW-Authenticate", challenge)) {
+    m_errorCode = kTransferBadChallenge;
+    return 0;
+  }
+  m_authHeaderName = u"Authorization";
+  return DoAuthentication(challenge, request, response, context);
+}
+
+int CDownloader::ProxyAuthentication(CHttpRequest*& request, CHttpResponse*& response, int context) {
+  WriteRunLog(u"CDownloader::ProxyAuthentication()");
+  CString challenge;
+  if (!response->GetHeader(u"Proxy-Authenticate", challenge)) {
+    m_errorCode = kTransferBadChallenge;
+    return 0;
+  }
+  m_authHeaderName = u"Proxy-Authorization";
+  return DoAuthentication(challenge, request, response, context);
+}
+
+int CDownloader::DoAuthentication(const CString& challenge, CHttpRequest*& request, CHttpResponse*& response,
+                                  int context) {
+  WriteRunLog(u"CDownloader::DoAuthentication()");
+  m_stage = 5;
+  int space = challenge.Find(u' ');
+  if (space < 0) {
+    m_errorCode = kTransferBadChallenge;
+    return 0;
+  }
+  CString scheme = challenge.Left(space);
+  int position = space;
+  const int length = challenge.GetLength();
+  while (position < length) {
+    int equals = challenge.Find(u'=', position);
+    if (equals < 0) {
+      m_errorCode = kTransferBadChallenge;
+      return 0;
+    }
+    CString name = challenge.Mid(position, equals - position);
+    name.TrimLeft();
+    int start = equals + 1;
+    int end;
+    if (start < length && challenge[start] == u'"') {
+      int close = challenge.Find(u'"', start + 1);
+      int from = close >= 0 ? close + 1 : length;
+      end = challenge.Find(u',', from);
+      if (end < 0) end = length;
+    } else {
+      end = challenge.Find(u',', start);
+      if (end < 0) end = length;
+    }
+    CString value = challenge.Mid(start, end - start);
+    value.Trim(u'"');
+    if (name == u"realm") m_realm = value;
+    else if (name == u"domain") m_domain = value;
+    else if (name == u"nonce") m_nonce = value;
+    else if (name == u"opaque") m_opaque = value;
+    else if (name == u"stale") m_stale = value;
+    else if (name == u"algorithm") m_algorithm = value;
+    else if (name == u"qop") m_qop = value;
+    position = end + 1;
+  }
+  if (scheme.CompareNoCase(u"basic") == 0) return DoBasicAuthentication(request, response, context);
+  if (scheme.CompareNoCase(u"digest") == 0) return DoDigestAuthentication(request, response, context);
+  m_errorCode = kTransferUnknownScheme;
+  return 0;
+}
+
+int CDownloader::DoBasicAuthentication(CHttpRequest*& request, CHttpResponse*& response, int context) {
+  WriteRunLog(u"CDownloader::DoBasicAuthentication()");
+  return AnswerChallenge(request, response, context, false);
+}
+
+int CDownloader::DoDigestAuthentication(CHttpRequest*& request, CHttpResponse*& response, int context) {
+  WriteRunLog(u"CDownloader::DoDigestAuthentication()");
+  return AnswerChallenge(request, response, context, true);
+}
+
+int CDownloader::AnswerChallenge(CHttpRequest*& request, CHttpResponse*& response, int context, bool digest) {
+  if (!m_sameOrigin) {
+    // The credentials belong to the first host of the transfer.
+    m_errorCode = kTransferNoCredentials;
+    return 0;
+  }
+  for (int round = 0;; ++round) {
+    CloseConnection();
+    delete response;
+    response = nullptr;
+    if (!OnAuthentication(context)) {
+      m_errorCode = kTransferNoCredentials;
+      return 0;
+    }
+    CString value;
+    if (digest) {
+      CString method = request->method == 1 ? u"POST" : u"GET";
+      PrepareAuthorizationHeader(1, method, request->target, request->method == 1 ? request->body : CString(), m_user,
+                                 m_password, value);
+    } else {
+      CString pair;
+      pair.Format(u"%s:%s", m_user.GetString(), m_password.GetString());
+      value.Format(u"Basic %s", Base64Encode(pair).GetString());
+    }
+    request->SetHeader(m_authHeaderName, value);
+    if (!OpenConnection()) {
+      m_errorCode = kTransferOpenFailed;
+      return 0;
+    }
+    m_connection->SendRequest(request);
+    response = m_connection->ReceiveResponse();
+    if (!response) {
+      m_errorCode = kTransferNoAnswer;
+      return 0;
+    }
+    if (response->statusCode == 200) m_stage = 6;
+    else if (m_credentialsFixed) break;
+    if (m_stage == 6 || response->statusCode != 401) break;
+    if (round + 1 >= kAuthenticationRounds) break;
+  }
+  // The answer to the authorised request: a rejection or any other status takes the normal road.
+  return HandleStatus(request, response, context, true);
+}
+
+void CDownloader::PrepareAuthorizationHeader(int nc, const CString& uri, const CString& user, const CString& password,
+                                             CString& header) {
+  PrepareAuthorizationHeader(nc, u"GET", uri, CString(), user, password, header);
+}
+
+void CDownloader::PrepareAuthorizationHeader(int nc, const CString& method, const CString& uri, const CString& body,
+                                             const CString& user, const CString& password, CString& header) {
+  WriteRunLog(u"CDownloader::PrepareAuthorizationHeader()");
+  CString ncText;
+  ncText.Format(u"%08d", nc);
+
+  CString qop;
+  if (!m_qop.IsEmpty()) {
+    if (m_qop.Find(u',') < 0) {
+      qop = m_qop;
+    } else {
+      int start = 0;
+      bool found = false;
+      while (start <= m_qop.GetLength()) {
+        int comma = m_qop.Find(u',', start);
+        CString token = comma >= 0 ? m_qop.Mid(start, comma - start) : m_qop.Mid(start);
+        if (token.CompareNoCase(u"auth") == 0 || token.CompareNoCase(u"auth-int") == 0) {
+          qop = token.CompareNoCase(u"auth") == 0 ? u"auth" : u"auth-int";
+          found = true;
+          break;
+        }
+        if (comma < 0) break;
+        start = comma + 1;
+      }
+      if (!found) qop = m_qop.Mid(m_qop.ReverseFind(u',') + 1);
+    }
+  }
+  CString cnonce = ClientNonce();
+  std::string nonce = ToUtf8(m_nonce);
+  CString ha1 = Md5Hex(ToUtf8(user) + ":" + ToUtf8(m_realm) + ":" + ToUtf8(password));
+  if (m_algorithm.CompareNoCase(u"md5-sess") == 0) ha1 = Md5Hex(ToUtf8(ha1) + ":" + nonce + ":" + ToUtf8(cnonce));
+  std::string a2 = ToUtf8(method) + ":" + ToUtf8(uri);
+  if (qop.CompareNoCase(u"auth-int") == 0) a2 += ":" + ToUtf8(Md5Hex(ToUtf8(body)));
+  CString ha2 = Md5Hex(a2);
+  std::string response = ToUtf8(ha1) + ":" + nonce + ":";
+  if (!qop.IsEmpty()) response += ToUtf8(ncText) + ":" + ToUtf8(cnonce) + ":" + ToUtf8(qop) + ":";
+  response += ToUtf8(ha2);
+  CString digest = Md5Hex(response);
+
+  header.Format(u"Digest username=\"%s\", realm=\"%s\", nonce=\"%s\", uri=\"%s\", response=\"%s\"", user.GetString(),
+                m_realm.GetString(), m_nonce.GetString(), uri.GetString(), digest.GetString());
+  if (!m_opaque.IsEmpty()) header.AppendFormat(u", opaque=\"%s\"", m_opaque.GetString());
+  if (!qop.IsEmpty()) {
+    header.AppendFormat(u", qop=%s, cnonce=\"%s\", nc=%s", qop.GetString(), cnonce.GetString(), ncText.GetString());
+  }
+}
+
+int CDownloader::OnAuthentication(int) {
+  WriteRunLog(u"CDownloader::OnAuthentication()");
+  if (!m_credentialsFixed) return 0;
+  m_stage = 6;
+  return 1;
+}

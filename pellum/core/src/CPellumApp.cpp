@@ -1,0 +1,8 @@
+#include "CPellumApp.h"
+
+CPellumApp::CPellumApp() : CWinApp(nullptr) {}
+
+BOOL CPellumApp::InitInstance() {
+  CWinApp::InitInstance();
+  return TRUE;
+}
