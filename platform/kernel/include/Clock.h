@@ -3,7 +3,7 @@
 // Normally it is the real clock. Tests fix it and move it by hand:
 //   PlatformClock::SetFixed(fileTime)  the clock stands at that UTC time until advanced;
 //   PlatformClock::Advance(ms)         moves a fixed clock forward (GetTickCount too) and wakes every wait and Sleep
-//                                      whose time-out has now passed;
+//                                      whose time-out has now passed (no effect on the real clock);
 //   PlatformClock::UseReal()           back to the real clock.
 // While the clock is fixed, Sleep and timed waits return only when the clock is advanced past their end (or the
 // object is signalled). The time zone is the C library's (TZ).
@@ -29,7 +29,7 @@ typedef TIME_ZONE_INFORMATION* LPTIME_ZONE_INFORMATION;
 
 void GetSystemTime(LPSYSTEMTIME time);
 void GetLocalTime(LPSYSTEMTIME time);
-BOOL SetSystemTime(const SYSTEMTIME* time);  // fixes the clock at that time
+BOOL SetSystemTime(const SYSTEMTIME* time);  // fixes the clock at that UTC time (PlatformClock::SetFixed)
 void GetSystemTimeAsFileTime(LPFILETIME time);
 DWORD GetTickCount();
 void Sleep(DWORD milliseconds);

@@ -22,6 +22,13 @@ public:
   virtual ~KernelObject() = default;
 
   void AddRef() { m_refs.fetch_add(1, std::memory_order_relaxed); }
+  // AddRef unless the object is already being destroyed (for tables that look objects up by name).
+  bool TryAddRef() {
+    int refs = m_refs.load(std::memory_order_relaxed);
+    while (refs > 0)
+      if (m_refs.compare_exchange_weak(refs, refs + 1, std::memory_order_acq_rel)) return true;
+    return false;
+  }
   void Release() {
     if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
@@ -33,9 +40,11 @@ public:
   virtual bool IsWaitable() const { return false; }
   virtual bool IsSignaled(DWORD threadId) const { return false; }
   virtual bool Acquire(DWORD threadId) { return false; }
+  // A wait on this object begins (+1) or ends (-1); with WaitLock() held.
+  virtual void CountWaiter(int delta) {}
 
-  // One lock guards the state of every waitable object; whoever changes such a state holds it and then calls
-  // SignalChanged (with or without the lock) so that every wait looks again.
+  // One lock guards the state of every waitable object: whoever changes such a state holds it, and after
+  // releasing it calls SignalChanged so that every wait looks again.
   static std::mutex& WaitLock();
   static void SignalChanged();
 

@@ -1,7 +1,8 @@
 // In-process synchronisation: critical sections, events, mutexes and the wait functions.
 // Waits with a time-out follow the platform clock (Clock.h): a fixed clock ends them only when advanced.
 // Named events and mutexes are shared within the process (a second create with the name opens the same object
-// and sets ERROR_ALREADY_EXISTS).
+// and sets ERROR_ALREADY_EXISTS). A mutex whose owning thread ends is abandoned: the next wait gets it with
+// WAIT_ABANDONED.
 #pragma once
 
 #include <pthread.h>
@@ -20,6 +21,10 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section);
 void EnterCriticalSection(LPCRITICAL_SECTION section);
 void LeaveCriticalSection(LPCRITICAL_SECTION section);
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section);
+
+#ifndef ERROR_NOT_OWNER
+#define ERROR_NOT_OWNER 288L
+#endif
 
 #define WAIT_OBJECT_0 0x00000000u
 #define WAIT_ABANDONED 0x00000080u

@@ -1,0 +1,64 @@
+// The waitable objects of this process: events, mutexes and threads.
+#pragma once
+
+#include <string>
+#include <thread>
+
+#include "KernelObject.h"
+#include "Threads.h"
+
+class EventObject : public KernelObject {
+public:
+  EventObject(bool manualReset, bool signaled) : m_manualReset(manualReset), m_signaled(signaled) {}
+  ~EventObject() override;
+  bool IsWaitable() const override { return true; }
+  bool IsSignaled(DWORD) const override { return m_signaled || m_pulses > 0; }
+  bool Acquire(DWORD) override;
+  void CountWaiter(int delta) override { m_waiters += delta; }
+
+  // With WaitLock() held.
+  void Set() { m_signaled = true; }
+  void Reset() { m_signaled = false; }
+  void Pulse();
+
+  std::u16string m_name;
+
+private:
+  bool m_manualReset;
+  bool m_signaled;
+  int m_waiters = 0;
+  int m_pulses = 0;
+};
+
+class MutexObject : public KernelObject {
+public:
+  ~MutexObject() override;
+  bool IsWaitable() const override { return true; }
+  bool IsSignaled(DWORD threadId) const override { return m_owner == 0 || m_owner == threadId; }
+  bool Acquire(DWORD threadId) override;
+  // With WaitLock() held: false when the thread does not own it.
+  bool ReleaseBy(DWORD threadId);
+  // With WaitLock() held: the owner ended without releasing it.
+  void Abandon();
+
+  std::u16string m_name;
+
+private:
+  DWORD m_owner = 0;
+  int m_count = 0;
+  bool m_abandoned = false;
+};
+
+class ThreadObject : public KernelObject {
+public:
+  bool IsWaitable() const override { return true; }
+  bool IsSignaled(DWORD) const override { return m_ended; }
+
+  LPTHREAD_START_ROUTINE m_start = nullptr;
+  LPVOID m_parameter = nullptr;
+  DWORD m_id = 0;
+  DWORD m_exitCode = STILL_ACTIVE;
+  int m_priority = 0;
+  int m_suspendCount = 0;  // the thread waits (before its routine) while positive
+  bool m_ended = false;
+};

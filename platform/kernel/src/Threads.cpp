@@ -1,0 +1,151 @@
+#include "Threads.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "SyncObjects.h"
+#include "WaitCore.h"
+
+namespace {
+
+struct ThreadExit {
+  DWORD code;
+};
+
+thread_local ThreadObject* t_self = nullptr;
+
+void Finish(ThreadObject* thread, DWORD code) {
+  {
+    std::lock_guard<std::mutex> guard(wait_core::Lock());
+    thread->m_exitCode = code;
+    thread->m_ended = true;
+  }
+  wait_core::NotifyAll();
+  thread->Release();  // the running thread's reference
+}
+
+void Run(ThreadObject* thread) {
+  t_self = thread;
+  {
+    std::unique_lock<std::mutex> lock(wait_core::Lock());
+    thread->m_id = GetCurrentThreadId();
+  }
+  wait_core::NotifyAll();
+  {
+    std::unique_lock<std::mutex> lock(wait_core::Lock());
+    wait_core::WaitUntil(lock, INFINITE, [&] { return thread->m_suspendCount == 0; });
+  }
+  DWORD code = 0;
+  try {
+    code = thread->m_start(thread->m_parameter);
+  } catch (const ThreadExit& exit) {
+    code = exit.code;
+  }
+  t_self = nullptr;
+  Finish(thread, code);
+}
+
+}  // namespace
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                    LPDWORD threadId) {
+  if (!start) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* thread = new ThreadObject;
+  thread->m_start = start;
+  thread->m_parameter = parameter;
+  thread->m_suspendCount = (flags & CREATE_SUSPENDED) ? 1 : 0;
+  thread->AddRef();  // held by the running thread
+  try {
+    std::thread(Run, thread).detach();
+  } catch (...) {
+    thread->Release();
+    thread->Release();
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  // The id is known once the thread runs.
+  std::unique_lock<std::mutex> lock(wait_core::Lock());
+  while (thread->m_id == 0) wait_core::Step(lock, 0, true);
+  if (threadId) *threadId = thread->m_id;
+  return KernelObject::ToHandle(thread);
+}
+
+DWORD ResumeThread(HANDLE handle) {
+  auto* thread = KernelObjectCast<ThreadObject>(handle);
+  if (!thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0xFFFFFFFFu;
+  }
+  DWORD previous;
+  {
+    std::lock_guard<std::mutex> guard(wait_core::Lock());
+    previous = static_cast<DWORD>(thread->m_suspendCount);
+    if (thread->m_suspendCount > 0) --thread->m_suspendCount;
+  }
+  wait_core::NotifyAll();
+  return previous;
+}
+
+BOOL GetExitCodeThread(HANDLE handle, LPDWORD exitCode) {
+  auto* thread = KernelObjectCast<ThreadObject>(handle);
+  if (!thread || !exitCode) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(wait_core::Lock());
+  *exitCode = thread->m_ended ? thread->m_exitCode : STILL_ACTIVE;
+  return TRUE;
+}
+
+void ExitThread(DWORD exitCode) {
+  if (t_self) throw ThreadExit{exitCode};
+  // Not a thread of CreateThread: end it the system's way.
+  pthread_exit(nullptr);
+}
+
+BOOL SetThreadPriority(HANDLE handle, int priority) {
+  if (handle == GetCurrentThread()) return TRUE;
+  auto* thread = KernelObjectCast<ThreadObject>(handle);
+  if (!thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(wait_core::Lock());
+  thread->m_priority = priority;
+  return TRUE;
+}
+
+int GetThreadPriority(HANDLE handle) {
+  if (handle == GetCurrentThread()) return t_self ? t_self->m_priority : THREAD_PRIORITY_NORMAL;
+  auto* thread = KernelObjectCast<ThreadObject>(handle);
+  if (!thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  std::lock_guard<std::mutex> guard(wait_core::Lock());
+  return thread->m_priority;
+}
+
+DWORD GetThreadId(HANDLE handle) {
+  if (handle == GetCurrentThread()) return GetCurrentThreadId();
+  auto* thread = KernelObjectCast<ThreadObject>(handle);
+  if (!thread) return 0;
+  std::lock_guard<std::mutex> guard(wait_core::Lock());
+  return thread->m_id;
+}
+
+DWORD GetCurrentThreadId() {
+  // Not cached: a forked child's thread has another id.
+  return static_cast<DWORD>(syscall(SYS_gettid));
+}
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+
+HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
+
+HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
