@@ -56,9 +56,9 @@ std::u16string FromUtf8(const char* text, size_t length) {
     }
     int extra = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xC2 && c <= 0xDF ? 1 : -1;
     char32_t cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : (c & 0x1F);
-    bool ok = extra > 0 && i + static_cast<size_t>(extra) < length + 1 && i + static_cast<size_t>(extra) <= length;
+    bool ok = extra > 0;
     for (int k = 1; ok && k <= extra; ++k) {
-      if (i + k >= length || (s[i + k] & 0xC0) != 0x80) ok = false;
+      if (i + static_cast<size_t>(k) >= length || (s[i + k] & 0xC0) != 0x80) ok = false;
       else cp = (cp << 6) | (s[i + k] & 0x3F);
     }
     if (ok && ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))))

@@ -1,0 +1,160 @@
+#include "WinApp.h"
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+std::atomic<CWinApp*> g_app{nullptr};
+
+CString ExecutableName() {
+  WCHAR path[MAX_PATH] = {};
+#if __has_include("Module.h")
+  GetModuleFileName(nullptr, path, MAX_PATH);
+#endif
+  CString name(path);
+  int slash = name.ReverseFind(u'\\');
+  if (slash >= 0) name = name.Mid(slash + 1);
+  int dot = name.ReverseFind(u'.');
+  if (dot > 0) name = name.Left(dot);
+  return name;
+}
+
+}  // namespace
+
+CWinApp::CWinApp(LPCWSTR appName) {
+  if (appName) {
+    m_appName = appName;
+    m_pszAppName = m_appName;
+  }
+  g_app.store(this);
+}
+
+CWinApp::~CWinApp() {
+  CWinApp* self = this;
+  g_app.compare_exchange_strong(self, nullptr);
+}
+
+void CWinApp::EnsureAppName() {
+  if (m_pszAppName) return;
+  if (!m_appName.LoadString(AFX_IDS_APP_TITLE) || m_appName.IsEmpty()) m_appName = ExecutableName();
+  m_pszAppName = m_appName;
+}
+
+void CWinApp::SetRegistryKey(LPCWSTR company) {
+  if (!company) return;
+  EnsureAppName();
+  m_registryKey = company;
+  m_pszRegistryKey = m_registryKey;
+  if (!m_pszProfileName) {
+    m_profileName = m_pszAppName;
+    m_pszProfileName = m_profileName;
+  }
+}
+
+void CWinApp::SetRegistryKey(UINT companyStringId) {
+  CString company;
+  if (company.LoadString(companyStringId)) SetRegistryKey(company);
+}
+
+HKEY CWinApp::GetSectionKey(LPCWSTR section, BOOL create) {
+  if (!m_pszRegistryKey || !m_pszProfileName || !section) return nullptr;
+  CString path = CString(u"Software\\") + m_pszRegistryKey + u"\\" + m_pszProfileName + u"\\" + section;
+  HKEY key = nullptr;
+  LONG status = create ? RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+                       : RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &key);
+  return status == ERROR_SUCCESS ? key : nullptr;
+}
+
+UINT CWinApp::GetProfileInt(LPCWSTR section, LPCWSTR entry, int defaultValue) {
+  HKEY key = GetSectionKey(section, FALSE);
+  if (!key) return static_cast<UINT>(defaultValue);
+  DWORD value = 0, type = 0, size = sizeof value;
+  LONG status = RegQueryValueEx(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value ? value : static_cast<UINT>(defaultValue);
+}
+
+CString CWinApp::GetProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR defaultValue) {
+  HKEY key = GetSectionKey(section, FALSE);
+  if (!key) return CString(defaultValue);
+  DWORD type = 0, size = 0;
+  LONG status = RegQueryValueEx(key, entry, nullptr, &type, nullptr, &size);
+  CString value(defaultValue);
+  if (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+    std::vector<BYTE> data(size + sizeof(WCHAR), 0);
+    status = RegQueryValueEx(key, entry, nullptr, &type, data.data(), &size);
+    if (status == ERROR_SUCCESS) value = CString(reinterpret_cast<const WCHAR*>(data.data()));  // up to the first terminator
+  }
+  RegCloseKey(key);
+  return value;
+}
+
+BOOL CWinApp::GetProfileBinary(LPCWSTR section, LPCWSTR entry, BYTE** data, UINT* bytes) {
+  if (!data || !bytes) return FALSE;
+  *data = nullptr;
+  *bytes = 0;
+  HKEY key = GetSectionKey(section, FALSE);
+  if (!key) return FALSE;
+  DWORD type = 0, size = 0;
+  LONG status = RegQueryValueEx(key, entry, nullptr, &type, nullptr, &size);
+  if (status == ERROR_SUCCESS && type == REG_BINARY) {
+    *data = new BYTE[size ? size : 1];
+    status = RegQueryValueEx(key, entry, nullptr, &type, *data, &size);
+    if (status == ERROR_SUCCESS) {
+      *bytes = size;
+    } else {
+      delete[] * data;
+      *data = nullptr;
+    }
+  }
+  RegCloseKey(key);
+  return *data != nullptr;
+}
+
+BOOL CWinApp::WriteProfileInt(LPCWSTR section, LPCWSTR entry, int value) {
+  HKEY key = GetSectionKey(section, TRUE);
+  if (!key) return FALSE;
+  DWORD v = static_cast<DWORD>(value);
+  LONG status = RegSetValueEx(key, entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+}
+
+BOOL CWinApp::WriteProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR value) {
+  if (!section) return FALSE;
+  if (!entry) {
+    if (!m_pszRegistryKey || !m_pszProfileName) return FALSE;
+    CString path = CString(u"Software\\") + m_pszRegistryKey + u"\\" + m_pszProfileName + u"\\" + section;
+    LONG status = RegDeleteKey(HKEY_CURRENT_USER, path);
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+  }
+  HKEY key = GetSectionKey(section, value != nullptr);
+  if (!key) return value == nullptr && m_pszRegistryKey;
+  LONG status;
+  if (!value) {
+    status = RegDeleteValue(key, entry);
+    if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+  } else {
+    DWORD bytes = 0;
+    while (value[bytes / 2]) bytes += 2;
+    status = RegSetValueEx(key, entry, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), bytes + sizeof(WCHAR));
+  }
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+}
+
+BOOL CWinApp::WriteProfileBinary(LPCWSTR section, LPCWSTR entry, const BYTE* data, UINT bytes) {
+  HKEY key = GetSectionKey(section, TRUE);
+  if (!key) return FALSE;
+  LONG status = RegSetValueEx(key, entry, 0, REG_BINARY, data, bytes);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+}
+
+CWinApp* AfxGetApp() { return g_app.load(); }
+
+LPCWSTR AfxGetAppName() {
+  CWinApp* app = AfxGetApp();
+  return app ? app->m_pszAppName : nullptr;
+}
