@@ -191,7 +191,10 @@ int CRSSXML::GetChannelTitle(CString& out) {
   if (!holder) holder = m_pDocument->FirstChildElement("feed");
   TiXmlElement* title = holder ? holder->FirstChildElement("title") : nullptr;
   if (!title) return 0;
-  out = ElementText(title).Trim();
+  // Decoded like an item's title: RSS 0.91 titles carry the named references its document type defines.
+  out = ElementText(title);
+  DecodeHtmlEntities(out);
+  out.Trim();
   return 1;
 }
 

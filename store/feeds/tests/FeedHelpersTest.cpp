@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "FeedPictures.h"
+#include "FeedTestSupport.h"
+#include "FeedText.h"
+#include "FeedUrl.h"
+
+using feedtest::Narrow;
+
+TEST(ResolveFeedUrl, ResolvesReferencesAgainstTheBase) {
+  struct Case {
+    const char16_t* base;
+    const char16_t* reference;
+    const char* expected;
+  } cases[] = {
+      {u"http://a.example/b/c/d;p?q", u"g", "http://a.example/b/c/g"},
+      {u"http://a.example/b/c/d;p?q", u"./g", "http://a.example/b/c/g"},
+      {u"http://a.example/b/c/d;p?q", u"g/", "http://a.example/b/c/g/"},
+      {u"http://a.example/b/c/d;p?q", u"/g", "http://a.example/g"},
+      {u"http://a.example/b/c/d;p?q", u"//g.example/x", "http://g.example/x"},
+      {u"http://a.example/b/c/d;p?q", u"?y", "http://a.example/b/c/d;p?y"},
+      {u"http://a.example/b/c/d;p?q", u"#s", "http://a.example/b/c/d;p?q#s"},
+      {u"http://a.example/b/c/d;p?q", u"", "http://a.example/b/c/d;p?q"},
+      {u"http://a.example/b/c/d;p?q", u"../g", "http://a.example/b/g"},
+      {u"http://a.example/b/c/d;p?q", u"../../../g", "http://a.example/g"},
+      {u"http://a.example/b/c/d;p?q", u"https://other.example/z", "https://other.example/z"},
+      {u"http://a.example", u"page.html", "http://a.example/page.html"},
+      // No usable base: the reference stays as it is.
+      {u"", u"page.html", "page.html"},
+      {u"relative/base/", u"page.html", "page.html"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Narrow(ResolveFeedUrl(CString(c.base), CString(c.reference))), c.expected)
+        << Narrow(CString(c.base)) << " + " << Narrow(CString(c.reference));
+}
+
+TEST(UrlScheme, IsLowerCasedOrEmpty) {
+  EXPECT_EQ(Narrow(UrlScheme(u"HTTPS://x.example/")), "https");
+  EXPECT_EQ(Narrow(UrlScheme(u"//x.example/a.jpg")), "");
+  EXPECT_EQ(Narrow(UrlScheme(u"/a:b")), "");
+  EXPECT_EQ(Narrow(UrlScheme(u"data:image/png;base64,AA")), "data");
+}
+
+TEST(DecodeFeedEntities, KeepsEscapedMarkupAndDecodesTheRest) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* expected;
+  } cases[] = {
+      {u"a &lt;b&gt; c", u"a &lt;b&gt; c"},
+      {u"&amp; &quot; &apos;", u"&amp; &quot; &apos;"},
+      {u"&#60;i&#62; &#x3C;&#X3e; &#38; &#34; &#39;", u"&#60;i&#62; &#x3C;&#X3e; &#38; &#34; &#39;"},
+      {u"caf&eacute; &#233; &#xE9;", u"caf\u00e9 \u00e9 \u00e9"},
+      {u"a&nbsp;b &copy;&reg;", u"a\u00a0b \u00a9\u00ae"},
+      {u"AT&T & co", u"AT&T & co"},
+      {u"&unknown; stays", u"&unknown; stays"},
+      {u"<p>tail &", u"<p>tail &"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Narrow(DecodeFeedEntities(CString(c.text))), Narrow(CString(c.expected))) << Narrow(CString(c.text));
+}
+
+TEST(EscapeHtml, EscapesTheMarkupCharacters) {
+  EXPECT_EQ(Narrow(EscapeHtml(u"<script>alert('x') & \"y\"</script>")),
+            "&lt;script&gt;alert(&#39;x&#39;) &amp; &quot;y&quot;&lt;/script&gt;");
+  EXPECT_EQ(Narrow(EscapeHtml(u"plain")), "plain");
+}
+
+TEST(PictureExtension, ComesFromThePathOfTheAddress) {
+  struct Case {
+    const char16_t* address;
+    const char* expected;
+  } cases[] = {
+      {u"http://p.example/a.jpg", ".jpg"},
+      {u"http://p.example/a.JPEG", ".jpeg"},
+      {u"http://p.example/a.png?size=1.5", ".png"},
+      {u"http://p.example/a.gif#frag.x", ".gif"},
+      {u"http://p.example/a.webp%20x", ".webp"},
+      {u"http://p.example/a.jpg&x=1", ".jpg"},
+      {u"http://p.example/pic?name=a.jpg", ".img"},
+      {u"http://host.example.com", ".img"},
+      {u"http://host.example.com/", ".img"},
+      {u"http://p.example/dir.v2/file", ".img"},
+      {u"http://p.example/a.jpegxl", ".img"},
+      {u"http://p.example/a.", ".img"},
+      {u"http://p.example/a.j-g", ".img"},
+      {u"//cdn.example/a.jpg", ".jpg"},
+      // The store's own files in the channel folder are never overwritten by a picture.
+      {u"http://p.example/a.htm", ".img"},
+      {u"http://p.example/a.HTML", ".img"},
+      {u"http://p.example/a.bin", ".img"},
+      {u"http://p.example/a.xml", ".img"},
+      {u"http://p.example/a.tpl", ".img"},
+      {u"http://p.example/a.ico", ".img"},
+      {u"http://p.example/a.bmp", ".img"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Narrow(PictureExtension(CString(c.address))), c.expected) << Narrow(CString(c.address));
+}
+
+TEST(EncodeJobField, PercentEncodesTheFieldSeparator) {
+  EXPECT_EQ(Narrow(EncodeJobField(u"http://x.example/a|b||c")), "http://x.example/a%7Cb%7C%7Cc");
+  EXPECT_EQ(Narrow(EncodeJobField(u"http://x.example/a")), "http://x.example/a");
+}
