@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TempConfig.h"
+
+namespace {
+
+std::u16string ReadString(HKEY root, const WCHAR* path, const WCHAR* name, LONG* status = nullptr) {
+  HKEY key = nullptr;
+  LONG s = RegOpenKeyEx(root, path, 0, KEY_READ, &key);
+  std::u16string value;
+  if (s == ERROR_SUCCESS) {
+    DWORD type = 0, size = 0;
+    s = RegQueryValueEx(key, name, nullptr, &type, nullptr, &size);
+    if (s == ERROR_SUCCESS) {
+      value.assign(size / 2, u'\0');
+      s = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
+      while (!value.empty() && value.back() == 0) value.pop_back();
+    }
+    RegCloseKey(key);
+  }
+  if (status) *status = s;
+  return value;
+}
+
+LONG WriteString(HKEY root, const WCHAR* path, const WCHAR* name, const std::u16string& value) {
+  HKEY key = nullptr;
+  LONG s = RegCreateKeyEx(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (s != ERROR_SUCCESS) return s;
+  s = RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR)));
+  RegCloseKey(key);
+  return s;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(Registry, KeyPathsIgnoreCaseAndLeadingBackslash) {
+  TempConfig config;
+  ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"\\Software\\Ketterby\\Tarvel Touch\\Settings", u"Language", u"DEU"),
+            ERROR_SUCCESS);
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"software\\KETTERBY\\tarvel touch\\settings", u"language"), u"DEU");
+  LONG status;
+  ReadString(HKEY_LOCAL_MACHINE, u"Software\\Ketterby\\Tarvel Touch\\Settings", u"Language", &status);
+  EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);  // the other hive
+  struct stat st;
+  ASSERT_EQ(stat((config.Folder() + "/HKCU.reg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Registry, QuerySizesFollowThePlatform) {
+  TempConfig config;
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"System\\Explorer\\Shell Folders", 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+  const WCHAR text[] = u"\\Program Files";
+  ASSERT_EQ(RegSetValueEx(key, u"Program Files", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+            ERROR_SUCCESS);
+  DWORD number = 42;
+  ASSERT_EQ(RegSetValueEx(key, u"Number", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4), ERROR_SUCCESS);
+
+  DWORD type = 0, size = 0;
+  EXPECT_EQ(RegQueryValueEx(key, u"program files", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, DWORD(REG_SZ));
+  EXPECT_EQ(size, sizeof text);
+  WCHAR small[4];
+  size = sizeof small;
+  EXPECT_EQ(RegQueryValueEx(key, u"Program Files", nullptr, &type, reinterpret_cast<BYTE*>(small), &size),
+            ERROR_MORE_DATA);
+  EXPECT_EQ(size, sizeof text);
+  WCHAR exact[15];
+  size = sizeof exact;
+  EXPECT_EQ(RegQueryValueEx(key, u"Program Files", nullptr, &type, reinterpret_cast<BYTE*>(exact), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(exact), text);
+  DWORD read = 0;
+  size = sizeof read;
+  EXPECT_EQ(RegQueryValueEx(key, u"Number", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size), ERROR_SUCCESS);
+  EXPECT_EQ(read, 42u);
+  EXPECT_EQ(type, DWORD(REG_DWORD));
+  EXPECT_EQ(RegQueryValueEx(key, u"Missing", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+
+  WCHAR name[32];
+  DWORD nameLength = 32;
+  EXPECT_EQ(RegEnumValue(key, 0, name, &nameLength, nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name), u"Number");
+  nameLength = 3;
+  EXPECT_EQ(RegEnumValue(key, 1, name, &nameLength, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+  nameLength = 32;
+  EXPECT_EQ(RegEnumValue(key, 2, name, &nameLength, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegDeleteValue(key, u"NUMBER"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValue(key, u"Number"), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"System", 0, KEY_READ, &key), ERROR_SUCCESS);
+  nameLength = 32;
+  EXPECT_EQ(RegEnumKeyEx(key, 0, name, &nameLength, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name), u"Explorer");
+  EXPECT_EQ(nameLength, 8u);
+  EXPECT_EQ(RegDeleteKey(key, u"explorer"), ERROR_SUCCESS);  // with everything below it
+  nameLength = 32;
+  EXPECT_EQ(RegEnumKeyEx(key, 0, name, &nameLength, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  RegCloseKey(key);
+  EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"System\\Explorer", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Registry, FileIsReadableAndEveryValueSurvivesIt) {
+  TempConfig config;
+  std::u16string odd = u"tab\there \"quoted\" back\\slash \u00e9\U0001F600 line\nend";
+  odd.push_back(0xD800);  // a lone surrogate
+  ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\A", u"Odd", odd), ERROR_SUCCESS);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\A", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  DWORD one = 1;
+  RegSetValueEx(key, u"UseStorageCard", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
+  const BYTE bytes[] = {0, 1, 0xFF};
+  RegSetValueEx(key, u"Bytes", 0, REG_BINARY, bytes, sizeof bytes);
+  const WCHAR multi[] = u"a\0b\0";
+  RegSetValueEx(key, u"Multi", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi), sizeof multi);
+  RegCloseKey(key);
+
+  std::string text = FileText(config.Folder() + "/HKCU.reg");
+  EXPECT_NE(text.find("[Software\\\\A]\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"UseStorageCard\"=dword:00000001\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Bytes\"=hex(3):00,01,ff\n"), std::string::npos) << text;
+
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\A", u"Odd"), odd);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\A", 0, KEY_READ, &key), ERROR_SUCCESS);
+  BYTE data[16];
+  DWORD type = 0, size = sizeof data;
+  EXPECT_EQ(RegQueryValueEx(key, u"Multi", nullptr, &type, data, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, DWORD(REG_MULTI_SZ));
+  EXPECT_EQ(size, sizeof multi);
+  EXPECT_EQ(std::memcmp(data, multi, sizeof multi), 0);
+  RegCloseKey(key);
+}
+
+TEST(Registry, DamagedFileReadsWhatIsWhole) {
+  TempConfig config;
+  ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\A", u"Name", u"x"), ERROR_SUCCESS);
+  const char* damaged[] = {
+      "[Software\\\\A]\n\"Name\"=\"ok\"\n\"Cut\"=\"no end\n\"Bad\"=dword:xyz\n\"Hex\"=hex(3):0\n[Soft\\q]\n\"X\"=\"y\"\n",
+      "\xff\xfe\x01garbage\n[[[\n\"\n\"\\u12\"=\n[Software\\\\A]\n\"Name\"=\"ok\"\n\"Tail\"=hex(3):01,",
+  };
+  for (const char* content : damaged) {
+    { std::ofstream(config.Folder() + "/HKCU.reg", std::ios::binary | std::ios::trunc) << content; }
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\A", u"Name"), u"ok");
+    LONG status;
+    ReadString(HKEY_CURRENT_USER, u"Software\\A", u"Cut", &status);
+    EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
+    ReadString(HKEY_CURRENT_USER, u"Software\\A", u"Tail", &status);
+    EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
+    // Still writable; the rewrite keeps what was whole.
+    EXPECT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\A", u"New", u"n"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\A", u"Name"), u"ok");
+  }
+}
+
+TEST(Registry, WrittenByOneProcessReadByAnother) {
+  TempConfig config;
+  ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\Shared", u"From", u"parent"), ERROR_SUCCESS);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool sawParent = ReadString(HKEY_CURRENT_USER, u"Software\\Shared", u"From") == u"parent";
+    LONG written = WriteString(HKEY_CURRENT_USER, u"software\\shared", u"Child", u"child value");
+    _exit(sawParent && written == ERROR_SUCCESS ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\Shared", u"Child"), u"child value");
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\Shared", u"From"), u"parent");
+}
+
+TEST(Registry, ConcurrentWritersLoseNoChange) {
+  TempConfig config;
+  const int kChildren = 4, kWrites = 25;
+  std::vector<pid_t> children;
+  for (int c = 0; c < kChildren; ++c) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0; i < kWrites; ++i) {
+        std::u16string name = u"c" + std::u16string(1, char16_t(u'0' + c)) + u"_" + std::u16string(1, char16_t(u'A' + i));
+        if (WriteString(HKEY_CURRENT_USER, u"Software\\Many", name.c_str(), u"v") != ERROR_SUCCESS) _exit(1);
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Many", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD values = 0;
+  EXPECT_EQ(RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                            nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(values, DWORD(kChildren * kWrites));
+  RegCloseKey(key);
+}
+
+TEST(Registry, WriterKilledMidWriteLeavesOldOrNewValue) {
+  TempConfig config;
+  const size_t kLength = 400000;
+  std::u16string a(kLength, u'a'), b(kLength, u'b');
+  ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\Big", u"Value", a), ERROR_SUCCESS);
+  for (int round = 0; round < 12; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) WriteString(HKEY_CURRENT_USER, u"Software\\Big", u"Value", (i % 2) ? a : b);
+    }
+    usleep(static_cast<useconds_t>(3000 + round * 2500));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::u16string value = ReadString(HKEY_CURRENT_USER, u"Software\\Big", u"Value");
+    ASSERT_TRUE(value == a || value == b) << "round " << round << ": length " << value.size();
+    // The lock died with the writer: this process can write again.
+    ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\Big", u"Value", a), ERROR_SUCCESS);
+  }
+}
