@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 class CHttpSocket {
 public:
@@ -36,4 +37,5 @@ private:
   std::atomic<SOCKET> m_socket;
   unsigned int m_timeout;
   std::mutex m_closeLock;  // Close against a Shutdown from another thread
+  std::string m_sslHost;  // the name the certificate must carry, alive until the handshake is done
 };

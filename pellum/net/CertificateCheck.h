@@ -1,6 +1,7 @@
 // The certificate hook of secure sockets and the decoding entry points it uses.
 #pragma once
 
+#include <sslsock.h>
 #include <windows.h>
 
 // The hook of SO_SSL_SET_VALIDATE_CERT_HOOK; context is the host name. The platform has checked the chain, the

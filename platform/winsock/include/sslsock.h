@@ -48,3 +48,6 @@ struct SSLVALIDATECERTHOOK {
   LPVOID pvArg;
 };
 typedef SSLVALIDATECERTHOOK* PSSLVALIDATECERTHOOK;
+
+// Why the calling thread's last handshake failed ("" when none did), for diagnostics.
+const char* SslGetLastErrorText();
