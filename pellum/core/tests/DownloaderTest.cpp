@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "CHttpHeader.h"
+#include "LoopbackHttpServer.h"
+#include "Md5.h"
+#include "PeerSupport.h"
+#include "TestDownloader.h"
+#include "TestFolder.h"
+#include "WebPeers.h"
+
+namespace {
+
+std::string Md5Hex(const std::string& text) {
+  Md5Context context;
+  Md5Init(&context);
+  Md5Update(&context, text.data(), text.size());
+  BYTE digest[16];
+  Md5Final(digest, &context);
+  char hex[33];
+  HashToHex(digest, hex);
+  return hex;
+}
+
+// The parameters of a Digest answer, by name, without their quotes.
+std::map<std::string, std::string> DigestFields(const std::string& header) {
+  std::map<std::string, std::string> fields;
+  size_t position = header.find(' ');
+  while (position != std::string::npos && position < header.size()) {
+    size_t equals = header.find('=', position);
+    if (equals == std::string::npos) break;
+    std::string name = header.substr(position, equals - position);
+    while (!name.empty() && (name[0] == ' ' || name[0] == ',')) name.erase(0, 1);
+    size_t start = equals + 1, end;
+    std::string value;
+    if (header[start] == '"') {
+      end = header.find('"', start + 1);
+      value = header.substr(start + 1, end - start - 1);
+      end = header.find(',', end);
+    } else {
+      end = header.find(',', start);
+      value = header.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    }
+    fields[name] = value;
+    position = end == std::string::npos ? end : end + 1;
+  }
+  return fields;
+}
+
+class DownloaderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(WebPeers::Get().StartNginx());
+    ASSERT_TRUE(WebPeers::Get().StartLighttpd());
+  }
+  std::string Body() { return ReadFileBytes(folder.File("out.txt")); }
+  int Save(const std::string& url) {
+    CString address(url.c_str());
+    return downloader.SaveHttpObject(address, folder.Phone("out.txt"));
+  }
+  TestFolder folder;
+  TestDownloader downloader;
+};
+
+}  // namespace
+
+TEST_F(DownloaderTest, FollowsEachRedirectKind) {
+  std::string feed = ReadFileBytes(WebPeers::Get().WwwFile("feed.xml"));
+  for (const char* path : {"/r301", "/r302", "/r303", "/r307", "/dir/relative", "/absolute"}) {
+    unlink(folder.File("out.txt").c_str());
+    EXPECT_EQ(Save(WebPeers::Get().Nginx(path)), 1) << path;
+    EXPECT_EQ(downloader.GetErrorCode(), 0) << path;
+    EXPECT_EQ(Body(), feed) << path;
+    EXPECT_EQ(Narrow(downloader.GetCurrentUrl()).substr(Narrow(downloader.GetCurrentUrl()).size() - 9), "/feed.xml")
+        << path;
+  }
+}
+
+TEST_F(DownloaderTest, KeptAuthorizationStaysWithItsHost) {
+  downloader.AddRequestHeader(new CHttpHeader{u"Authorization", u"GoogleLogin auth=abc"});
+  ASSERT_EQ(Save(WebPeers::Get().Nginx("/same-host")), 1);
+  EXPECT_EQ(Body(), "auth=[GoogleLogin auth=abc]");
+  ASSERT_EQ(Save(WebPeers::Get().Nginx("/other-host")), 1);
+  EXPECT_EQ(Body(), "auth=[]");
+  EXPECT_EQ(Narrow(downloader.GetCurrentUrl()),
+            "http://localhost:" + std::to_string(WebPeers::Get().NginxOtherPort()) + "/echo-auth");
+}
+
+TEST_F(DownloaderTest, RedirectLimit) {
+  ASSERT_EQ(Save(WebPeers::Get().Nginx("/hop5")), 1);
+  EXPECT_EQ(Body(), ReadFileBytes(WebPeers::Get().WwwFile("feed.xml")));
+  unlink(folder.File("out.txt").c_str());
+  EXPECT_EQ(Save(WebPeers::Get().Nginx("/hop6")), 0);
+  EXPECT_EQ(downloader.GetErrorCode(), kTransferUnhandledStatus);
+  EXPECT_FALSE(PathPresent(folder.File("out.txt")));
+}
+
+TEST_F(DownloaderTest, PostRedirectIsFollowedWithGet) {
+  CString url(WebPeers::Get().Nginx("/post-redirect").c_str());
+  CString answer;
+  ASSERT_EQ(downloader.Post(url, u"a=1&b=2", answer), 1);
+  EXPECT_EQ(Narrow(answer), "GET []");
+}
+
+TEST_F(DownloaderTest, ConditionalRequestKeepsTheFileOn304) {
+  ASSERT_EQ(Save(WebPeers::Get().Nginx("/feed.xml")), 1);
+  EXPECT_FALSE(downloader.GetETag().IsEmpty());
+  EXPECT_FALSE(downloader.GetLastModified().IsEmpty());
+  EXPECT_EQ(Narrow(downloader.GetMimeType()), "text/xml");
+  WriteFileBytes(folder.File("out.txt"), "kept copy");
+  EXPECT_EQ(Save(WebPeers::Get().Nginx("/feed.xml")), 1);
+  EXPECT_EQ(downloader.GetErrorCode(), 0);
+  EXPECT_EQ(Body(), "kept copy");
+  // Last-Modified alone makes the request conditional too.
+  CString lastModified = downloader.GetLastModified();
+  downloader.ResetRequestState();
+  EXPECT_EQ(Save(WebPeers::Get().Nginx("/feed.xml")), 1);
+  EXPECT_NE(Body(), "kept copy");
+}
+
+TEST_F(DownloaderTest, ErrorCodes) {
+  int closedPort = FreePort();
+  struct Case {
+    std::string url;
+    int code;
+  } cases[] = {
+      {WebPeers::Get().Nginx("/feed.xml"), kTransferOk},
+      {WebPeers::Get().Nginx("/drop"), kTransferNoAnswer},
+      {"http://127.0.0.1:" + std::to_string(closedPort) + "/x", kTransferOpenFailed},
+      {"not an address", kTransferBadAddress},
+      {WebPeers::Get().Nginx("/no-challenge"), kTransferBadChallenge},
+      {WebPeers::Get().Nginx("/negotiate"), kTransferUnknownScheme},
+      {WebPeers::Get().Nginx("/r305"), kTransferUnhandledStatus},
+      {WebPeers::Get().Nginx("/not-found"), kTransferUnhandledStatus},
+      {WebPeers::Get().Lighttpd("/basic/secret.txt"), kTransferNoCredentials},
+      {WebPeers::Get().Lighttpd("/digest/secret.txt"), kTransferNoCredentials},
+  };
+  for (const Case& c : cases) {
+    unlink(folder.File("out.txt").c_str());
+    EXPECT_EQ(Save(c.url), c.code == 0 ? 1 : 0) << c.url;
+    EXPECT_EQ(downloader.GetErrorCode(), c.code) << c.url;
+    // An error page is never stored as the body.
+    if (c.code != 0) EXPECT_FALSE(PathPresent(folder.File("out.txt"))) << c.url;
+  }
+
+  CString address(WebPeers::Get().Nginx("/feed.xml").c_str());
+  EXPECT_EQ(downloader.SaveHttpObject(address, folder.Phone("no/such/folder/out.txt")), 0);
+  EXPECT_EQ(downloader.GetErrorCode(), kTransferStoreFailed);
+  EXPECT_EQ(downloader.SaveHttpObject(address, u"\\dev\\full"), 0);
+  EXPECT_EQ(downloader.GetErrorCode(), kTransferDiskFull);
+}
+
+TEST_F(DownloaderTest, RedirectWithoutLocation) {
+  LoopbackHttpServer server;
+  ASSERT_TRUE(server.Start([](const HttpTestRequest&) {
+    HttpTestResponse response;
+    response.status = 302;
+    response.reason = "Found";
+    return response;
+  }));
+  EXPECT_EQ(Save("http://127.0.0.1:" + std::to_string(server.Port()) + "/moved"), 0);
+  EXPECT_EQ(downloader.GetErrorCode(), kTransferNoLocation);
+}
+
+TEST_F(DownloaderTest, BasicAgainstLighttpd) {
+  downloader.SetCredentials(u"alice", u"wonder land", 1);
+  ASSERT_EQ(Save(WebPeers::Get().Lighttpd("/basic/secret.txt")), 1);
+  EXPECT_EQ(Body(), "basic body\n");
+  EXPECT_EQ(downloader.GetStage(), 6);
+
+  unlink(folder.File("out.txt").c_str());
+  downloader.SetCredentials(u"alice", u"wrong", 1);
+  EXPECT_EQ(Save(WebPeers::Get().Lighttpd("/basic/secret.txt")), 0);
+  EXPECT_EQ(downloader.GetErrorCode(), kTransferCredentialsRejected);
+  EXPECT_FALSE(PathPresent(folder.File("out.txt")));
+}
+
+TEST_F(DownloaderTest, DigestAgainstLighttpd) {
+  downloader.SetCredentials(u"alice", u"wonder land", 1);
+  ASSERT_EQ(Save(WebPeers::Get().Lighttpd("/digest/secret.txt")), 1);
+  EXPECT_EQ(Body(), "digest body\n");
+  EXPECT_EQ(Narrow(downloader.Realm()), "Tarvel, Test");
+
+  unlink(folder.File("out.txt").c_str());
+  downloader.SetCredentials(u"alice", u"wrong", 1);
+  EXPECT_EQ(Save(WebPeers::Get().Lighttpd("/digest/secret.txt")), 0);
+  EXPECT_EQ(downloader.GetErrorCode(), kTransferCredentialsRejected);
+  EXPECT_FALSE(PathPresent(folder.File("out.txt")));
+}
+
+TEST_F(DownloaderTest, BasicHeaderAndDigestChallengeParsing) {
+  std::vector<std::string> challenges = {"Basic realm=\"plain\"",
+                                         "Digest realm=\"a, b\", nonce=\"n1\", opaque=\"o1\", qop=\"auth\"",
+                                         "Digest realm=\"a, b\", nonce=\"n2\""};
+  size_t next = 0;
+  LoopbackHttpServer server;
+  ASSERT_TRUE(server.Start([&](const HttpTestRequest& request) {
+    HttpTestResponse response;
+    if (request.HasHeader("Authorization")) {
+      response.body = "ok";
+      return response;
+    }
+    response.status = 401;
+    response.reason = "Unauthorized";
+    response.headers.push_back({"WWW-Authenticate", challenges[next++]});
+    return response;
+  }));
+  std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/p?q=1";
+  downloader.SetCredentials(u"bob", u"pw", 1);
+  for (size_t i = 0; i < challenges.size(); ++i) ASSERT_EQ(Save(url), 1) << i;
+
+  std::vector<std::string> answers;
+  for (const HttpTestRequest& request : server.Requests()) {
+    if (request.HasHeader("Authorization")) answers.push_back(request.Header("Authorization"));
+  }
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0], "Basic Ym9iOnB3");
+
+  auto digest = DigestFields(answers[1]);
+  EXPECT_EQ(digest["realm"], "a, b");
+  EXPECT_EQ(digest["uri"], "/p?q=1");
+  EXPECT_EQ(digest["qop"], "auth");
+  EXPECT_EQ(digest["nc"], "00000001");
+  EXPECT_EQ(digest["opaque"], "o1");
+  EXPECT_EQ(digest["cnonce"].size(), 8u);
+  std::string ha1 = Md5Hex("bob:a, b:pw"), ha2 = Md5Hex("GET:/p?q=1");
+  EXPECT_EQ(digest["response"], Md5Hex(ha1 + ":n1:00000001:" + digest["cnonce"] + ":auth:" + ha2));
+  EXPECT_NE(answers[1].find("qop=auth, cnonce=\""), std::string::npos);
+
+  // Without qop: no qop, cnonce or nc; the earlier opaque is still sent.
+  auto plain = DigestFields(answers[2]);
+  EXPECT_EQ(plain.count("qop"), 0u);
+  EXPECT_EQ(plain.count("cnonce"), 0u);
+  EXPECT_EQ(plain.count("nc"), 0u);
+  EXPECT_EQ(plain["opaque"], "o1");
+  EXPECT_EQ(plain["response"], Md5Hex(ha1 + ":n2:" + ha2));
+}
+
+TEST_F(DownloaderTest, DigestQopChoice) {
+  struct Case {
+    const char16_t* offered;
+    const char* used;
+  } cases[] = {{u"auth-int,auth", "auth-int"}, {u"auth,auth-int", "auth"}, {u"AUTH", "AUTH"}, {u"x,y", "y"}};
+  for (const Case& c : cases) {
+    downloader.SetChallenge(u"r", u"n", u"", c.offered, u"");
+    CString header;
+    downloader.PrepareAuthorizationHeader(1, u"/u", u"user", u"pw", header);
+    EXPECT_EQ(DigestFields(Narrow(header))["qop"], c.used) << Narrow(CString(c.offered));
+  }
+  downloader.SetChallenge(u"r", u"n", u"", u"auth-int", u"MD5-sess");
+  CString header;
+  downloader.PrepareAuthorizationHeader(1, u"POST", u"/u", u"a=1", u"user", u"pw", header);
+  auto fields = DigestFields(Narrow(header));
+  std::string ha1 = Md5Hex(Md5Hex("user:r:pw") + ":n:" + fields["cnonce"]);
+  std::string ha2 = Md5Hex("POST:/u:" + Md5Hex("a=1"));
+  EXPECT_EQ(fields["response"], Md5Hex(ha1 + ":n:00000001:" + fields["cnonce"] + ":auth-int:" + ha2));
+}
+
+TEST_F(DownloaderTest, TerminateEndsASlowRequestPromptly) {
+  LoopbackHttpServer server;
+  ASSERT_TRUE(server.Start([](const HttpTestRequest& request) {
+    HttpTestResponse response;
+    response.body = "late";
+    if (request.path == "/slow") response.delayMilliseconds = 8000;
+    return response;
+  }));
+  std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+  int result = -1;
+  std::thread worker([&] { result = Save(base + "/slow"); });
+  while (server.Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto start = std::chrono::steady_clock::now();
+  downloader.Terminate();
+  worker.join();
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(elapsed, std::chrono::seconds(1));
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(downloader.IsTerminated());
+  EXPECT_FALSE(PathPresent(folder.File("out.txt")));
+
+  downloader.ClearTerminated();
+  EXPECT_EQ(Save(base + "/fast"), 1);
+  EXPECT_EQ(Body(), "late");
+}
+
+TEST_F(DownloaderTest, ProxyTextGoesToTheConnection) {
+  LoopbackHttpServer proxy;
+  ASSERT_TRUE(proxy.Start([](const HttpTestRequest&) {
+    HttpTestResponse response;
+    response.status = 403;
+    response.reason = "Forbidden";
+    return response;
+  }));
+  downloader.SetProxy(CString(("127.0.0.1:" + std::to_string(proxy.Port())).c_str()));
+  EXPECT_EQ(Save("http://localhost:4711/feed.xml"), 0);
+  auto requests = proxy.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "CONNECT");
+  EXPECT_EQ(requests[0].target, "localhost:4711");
+
+  downloader.SetProxy(u"");
+  EXPECT_EQ(Save(WebPeers::Get().Nginx("/feed.xml")), 1);
+}
+
+TEST_F(DownloaderTest, AnswerFileIsPrivateAndRemoved) {
+  CString path = downloader.GetTempFilePath();
+  std::string linux = Narrow(path);
+  for (char& c : linux) c = c == '\\' ? '/' : c;
+  std::string folderPath = linux.substr(0, linux.rfind('/'));
+  struct stat st {};
+  ASSERT_EQ(stat(folderPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_NE(linux.find("/TarvelDownloader.tmp"), std::string::npos);
+
+  CString text;
+  EXPECT_EQ(downloader.GetHttpString(CString(WebPeers::Get().Nginx("/echo-method").c_str()), text), 1);
+  EXPECT_EQ(Narrow(text), "GET []");
+  EXPECT_FALSE(PathPresent(linux));
+  EXPECT_EQ(downloader.GetHttpString(CString(WebPeers::Get().Nginx("/not-found").c_str()), text), 0);
+  EXPECT_FALSE(PathPresent(linux));
+  CString url(WebPeers::Get().Nginx("/echo-method").c_str());
+  EXPECT_EQ(downloader.Post(url, u"x=1", text), 1);
+  EXPECT_EQ(Narrow(text), "POST [3]");
+  EXPECT_FALSE(PathPresent(linux));
+}
+
+TEST_F(DownloaderTest, EntitiesInTheAddressAreDecoded) {
+  CString url((WebPeers::Get().Nginx("/echo-method") + "?a=1&amp;b=2").c_str());
+  CString original = url;
+  ASSERT_EQ(downloader.SaveHttpObject(url, folder.Phone("out.txt")), 1);
+  EXPECT_EQ(Narrow(url), WebPeers::Get().Nginx("/echo-method") + "?a=1&b=2");
+  EXPECT_EQ(downloader.GetCurrentUrl(), original);
+}

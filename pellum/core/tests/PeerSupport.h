@@ -1,0 +1,19 @@
+// Shared pieces of the library's tests: phone paths, files, ports and settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CString.h"
+
+CString ToPhone(const std::string& linuxPath);
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes, int mode = 0644);
+bool PathPresent(const std::string& path);
+// A TCP port on 127.0.0.1 that nothing listens on right now.
+int FreePort();
+bool WaitForPort(int port, int milliseconds);
+std::string Narrow(const CString& text);
+// Sets a string value in the settings key of the current user.
+void SetSettingString(const WCHAR* name, const CString& value);
+void DeleteSetting(const WCHAR* name);
