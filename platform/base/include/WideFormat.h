@@ -66,6 +66,7 @@ HRESULT StringCbVPrintf(WCHAR* dst, size_t cb, const WCHAR* format, va_list args
 #define StringCbVPrintfW StringCbVPrintf
 
 // Narrow forms with the platform's %S (a WCHAR text, written as UTF-8). Bounded as _snwprintf.
+// The C library's sprintf and snprintf take %S as a 32-bit wchar_t text: never pass them a WCHAR text.
 int _snprintf(char* buf, size_t count, const char* format, ...);
 int _vsnprintf(char* buf, size_t count, const char* format, va_list args);
 
