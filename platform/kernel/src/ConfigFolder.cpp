@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +30,13 @@ std::string ConfigFolder() {
   else return std::string();
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   std::string folder = base + "/tarvel";
+  // The folders are checked once per place; later calls only see that it still exists.
+  static std::mutex lock;
+  static std::string known;
+  std::lock_guard<std::mutex> guard(lock);
+  if (folder == known && access(folder.c_str(), F_OK) == 0) return folder;
   if (!MakeFolders(folder)) return std::string();
+  known = folder;
   return folder;
 }
 

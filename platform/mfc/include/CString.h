@@ -2,7 +2,7 @@
 //
 // Copies share one buffer until one of them changes; the count is atomic, so copies may live on different threads
 // (one CString object itself is not to be changed by two threads at once). Narrow texts (const char*) are UTF-8.
-// A CString cannot travel through "..." of Format: pass str.GetString() or (LPCTSTR)str.
+// Format and AppendFormat take CString arguments as their texts (the platform's habit of passing them to %s).
 #pragma once
 
 #include <concepts>
@@ -86,8 +86,10 @@ public:
   CString& TrimRight(WCHAR ch);
   CString& TrimRight(const WCHAR* set);
 
-  void Format(const WCHAR* format, ...);
-  void AppendFormat(const WCHAR* format, ...);
+  template <class... Args>
+  void Format(const WCHAR* format, const Args&... args) { FormatList(format, PassArgument(args)...); }
+  template <class... Args>
+  void AppendFormat(const WCHAR* format, const Args&... args) { AppendFormatList(format, PassArgument(args)...); }
   void FormatV(const WCHAR* format, va_list args);
   void AppendFormatV(const WCHAR* format, va_list args);
 
@@ -116,6 +118,12 @@ public:
   friend CString operator+(const char* a, const CString& b);
 
 private:
+  template <class T>
+  static const T& PassArgument(const T& value) { return value; }
+  static LPCTSTR PassArgument(const CString& value) { return value.m_pszData; }
+  void FormatList(const WCHAR* format, ...);
+  void AppendFormatList(const WCHAR* format, ...);
+
   struct Data;
   static Data* EmptyData();
   Data* GetData() const;

@@ -461,14 +461,14 @@ CString& CString::TrimRight(const WCHAR* set) {
   return *this;
 }
 
-void CString::Format(const WCHAR* format, ...) {
+void CString::FormatList(const WCHAR* format, ...) {
   va_list args;
   va_start(args, format);
   FormatV(format, args);
   va_end(args);
 }
 
-void CString::AppendFormat(const WCHAR* format, ...) {
+void CString::AppendFormatList(const WCHAR* format, ...) {
   va_list args;
   va_start(args, format);
   AppendFormatV(format, args);

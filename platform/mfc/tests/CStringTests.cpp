@@ -178,6 +178,9 @@ TEST(CString, Format) {
   std::u16string longText(5000, u'y');
   s.Format(u"<%s>", longText.c_str());
   EXPECT_EQ(s.GetLength(), 5002);
+  CString name(u"feed");
+  s.Format(u"[%s|%-6s|%.2s]", name, name, CString(u"xyz"));  // CString arguments are their texts
+  EXPECT_EQ(S(s), u"[feed|feed  |xy]");
   CString self(u"abc");
   self.Format(u"%s%s", self.GetString(), self.GetString());  // the argument is the string itself
   EXPECT_EQ(S(self), u"abcabc");
