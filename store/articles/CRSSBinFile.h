@@ -103,10 +103,8 @@ private:
   struct IndexEntry {
     std::u16string date;
     CString link;
-    int occurrence;  // among the live records with the same link, in file order
-    bool dated;
+    bool dated = false;
   };
-  struct Victim;
 
   void ClearCurrent();
   void SetCurrent(const ArticleRecord& record);
@@ -118,13 +116,12 @@ private:
   int AppendRecords(const std::vector<ArticleRecord>& records);
   void BuildDateIndex();
   void InsertIndexEntry(IndexEntry entry);
-  int DeleteRecords(std::vector<IndexEntry> victims, bool allWithLink);
+  int DeleteRecords(std::vector<IndexEntry> victims, bool oldestOnly);
 
   std::vector<ArticleRecord> m_pending;
   std::unordered_set<std::u16string> m_links;
   std::unordered_set<std::u16string> m_titles;
   std::unordered_set<std::u16string> m_ids;
-  bool m_listsBuilt = false;
   std::vector<uint8_t> m_copy;
   bool m_loaded = false;
   // Where the walk of the loaded copy last stood: live record number and its offset.
