@@ -86,7 +86,9 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      int error = errno;
       close(fd);
+      errno = error;
       return false;
     }
     if (n == 0) break;

@@ -1,11 +1,17 @@
 #include "RegistryHive.h"
 
+#include <cerrno>
+
 #include "ConfigFolder.h"
 #include "Registry.h"
 
 bool RegistryHive::Load(const std::string& path) {
   std::string text;
-  if (!ReadWholeFile(path, text)) text.clear();
+  if (!ReadWholeFile(path, text)) {
+    // A missing file is an empty hive; one that cannot be read must not be replaced by one.
+    if (errno != ENOENT) return false;
+    text.clear();
+  }
   if (m_cached && path == m_cachedPath && text == m_cachedText) return true;
   m_cached = ParseRegistry(text);
   m_cachedPath = path;
@@ -20,7 +26,10 @@ LONG RegistryHive::Read(const std::function<LONG(const RegistryKey& root)>& fn) 
     RegistryKey empty;
     return fn(empty);
   }
-  Load(folder + "/" + m_fileName);
+  if (!Load(folder + "/" + m_fileName)) {
+    RegistryKey empty;
+    return fn(empty);
+  }
   return fn(*m_cached);
 }
 
@@ -31,7 +40,7 @@ LONG RegistryHive::Modify(const std::function<LONG(RegistryKey& root, bool& chan
   std::string path = folder + "/" + m_fileName;
   FileLock fileLock(path + ".lock");
   if (!fileLock.Held()) return ERROR_WRITE_FAULT;
-  Load(path);
+  if (!Load(path)) return ERROR_ACCESS_DENIED;
   bool changed = false;
   LONG result = fn(*m_cached, changed);
   if (!changed) return result;

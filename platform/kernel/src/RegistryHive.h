@@ -18,7 +18,7 @@ public:
   LONG Modify(const std::function<LONG(RegistryKey& root, bool& changed)>& fn);
 
 private:
-  bool Load(const std::string& path);  // with m_lock held; false without a configuration folder
+  bool Load(const std::string& path);  // with m_lock held; false when the file exists but cannot be read
 
   const char* m_fileName;
   std::mutex m_lock;

@@ -3,7 +3,20 @@
 
 #include <windows.h>
 
+#include "CList.h"
+#include "CObject.h"
 #include "CString.h"
+
+// Diagnostics of the class library: checks vanish, VERIFY still evaluates its expression.
+#ifndef ASSERT
+#define ASSERT(f) ((void)0)
+#endif
+#ifndef VERIFY
+#define VERIFY(f) ((void)(f))
+#endif
+#ifndef TRACE
+#define TRACE(...) ((void)0)
+#endif
 #if __has_include("CCriticalSection.h")
 #include "CCriticalSection.h"
 #endif

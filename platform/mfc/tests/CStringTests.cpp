@@ -200,3 +200,26 @@ TEST(CString, LoadStringUsesTheInstalledLoader) {
   EXPECT_FALSE(s.LoadString(1));
   CString::SetResourceLoader(nullptr);
 }
+
+TEST(CList, ListOfStrings) {
+  CList<CString, CString&> list(10);
+  CString a(u"a"), b(u"b"), c(u"c");
+  list.AddTail(b);
+  list.AddHead(a);
+  POSITION last = list.AddTail(c);
+  EXPECT_EQ(list.GetCount(), 3);
+  std::u16string joined;
+  for (POSITION pos = list.GetHeadPosition(); pos;) joined += S(list.GetNext(pos));
+  EXPECT_EQ(joined, u"abc");
+  POSITION found = list.Find(b);
+  ASSERT_NE(found, nullptr);
+  list.InsertAfter(found, a);
+  list.RemoveAt(found);
+  EXPECT_EQ(S(list.GetAt(list.FindIndex(1))), u"a");
+  EXPECT_EQ(list.FindIndex(3), nullptr);
+  EXPECT_EQ(S(list.RemoveHead()), u"a");
+  EXPECT_EQ(S(list.GetTail()), u"c");
+  EXPECT_EQ(list.GetTailPosition(), last);
+  list.RemoveAll();
+  EXPECT_TRUE(list.IsEmpty());
+}
