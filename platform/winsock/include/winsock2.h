@@ -7,6 +7,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -101,6 +102,9 @@ int WSAIoctl(SOCKET s, DWORD code, LPVOID inBuffer, DWORD inSize, LPVOID outBuff
 int connect(SOCKET s, const struct sockaddr* address, int length);
 int send(SOCKET s, const char* buffer, int length, int flags);
 int recv(SOCKET s, char* buffer, int length, int flags);
+// For lengths written as sizeof.
+inline int send(SOCKET s, const char* buffer, size_t length, int flags) { return send(s, buffer, static_cast<int>(length), flags); }
+inline int recv(SOCKET s, char* buffer, size_t length, int flags) { return recv(s, buffer, static_cast<int>(length), flags); }
 int shutdown(SOCKET s, int how);
 int setsockopt(SOCKET s, int level, int option, const char* value, int length);
 int getsockopt(SOCKET s, int level, int option, char* value, int* length);

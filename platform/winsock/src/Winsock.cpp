@@ -207,6 +207,7 @@ int connect(SOCKET s, const struct sockaddr* address, int length) {
     }
   }
   if (wasBlocking) fcntl(fd, F_SETFL, flags);
+  if (error && (state->receiveShut || state->sendShut)) error = ECONNABORTED;
   if (error) return Fail(error == ECONNABORTED ? WSAECONNABORTED : ErrnoToWsa(error));
   if (state->secure && !state->deferHandshake) return RunHandshake(fd, *state);
   return 0;

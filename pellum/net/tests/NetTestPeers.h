@@ -1,0 +1,64 @@
+// The real peers of the network tests, started on first use in a private folder and stopped when the tests end:
+// nginx (HTTP and HTTPS with test certificates), dante (SOCKS4 and SOCKS5), microsocks (SOCKS5 with a user name and
+// password), tinyproxy (CONNECT). Also the test folder itself, with TARVEL_CONFIG_HOME and TARVEL_CA_FILE set.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "PeerProcess.h"
+#include "TestPki.h"
+
+struct NginxPeer {
+  int httpPort = 0;
+  std::map<std::string, int> tlsPorts;  // by certificate: "good", "sanonly", "selfsigned", "wronghost", "expired"
+  std::string root;  // served folder
+};
+
+class NetTestPeers {
+public:
+  static NetTestPeers& Get();
+
+  const std::string& Folder() const { return m_folder; }
+  // A phone path (backslashes) for a file of the test folder.
+  std::u16string PhonePath(const std::string& name) const;
+  std::string LinuxPath(const std::string& name) const { return m_folder + "/" + name; }
+
+  // Each gives the peer, or null with the reason in error().
+  const NginxPeer* Nginx();
+  int DantePort();  // 0 when it cannot start
+  int MicrosocksPort();
+  int TinyproxyPort();
+  const std::string& Error() const { return m_error; }
+  // The user name and password that the microsocks peer accepts.
+  static const char* SocksUser() { return "tester"; }
+  static const char* SocksPassword() { return "s3cret-pass"; }
+
+  void StopAll();
+
+private:
+  NetTestPeers();
+  bool StartNginx();
+
+  std::string m_folder;
+  std::string m_error;
+  std::unique_ptr<TestPki> m_pki;
+  std::unique_ptr<NginxPeer> m_nginxInfo;
+  bool m_nginxTried = false;
+  PeerProcess m_nginx, m_dante, m_microsocks, m_tinyproxy;
+  int m_dantePort = 0, m_microsocksPort = 0, m_tinyproxyPort = 0;
+};
+
+// Skips or, in CI, fails the test when the peer cannot run.
+#define REQUIRE_PEER(value, name)                                                      \
+  do {                                                                                 \
+    if (!(value)) {                                                                    \
+      if (InCi()) FAIL() << name << ": " << NetTestPeers::Get().Error();               \
+      GTEST_SKIP() << name << ": " << NetTestPeers::Get().Error();                     \
+    }                                                                                  \
+  } while (0)
+
+std::string ReadFileText(const std::string& path);
+void WriteFileText(const std::string& path, const std::string& text);
+bool FileExistsOnDisk(const std::string& path);
