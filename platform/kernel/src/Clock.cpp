@@ -154,14 +154,15 @@ void PlatformClock::UseReal() {
 
 namespace wait_core {
 
+// Never destroyed: detached threads may still wait while the process exits.
 std::mutex& Lock() {
-  static std::mutex lock;
-  return lock;
+  static std::mutex* lock = new std::mutex;
+  return *lock;
 }
 
 static std::condition_variable& Condition() {
-  static std::condition_variable cv;
-  return cv;
+  static std::condition_variable* cv = new std::condition_variable;
+  return *cv;
 }
 
 void NotifyAll() {

@@ -9,10 +9,11 @@
 
 namespace {
 
+// Never destroyed: threads may still use the registry while the process exits.
 RegistryHive& Hive(int index) {
-  static RegistryHive currentUser("HKCU.reg");
-  static RegistryHive localMachine("HKLM.reg");
-  return index == 0 ? currentUser : localMachine;
+  static RegistryHive* currentUser = new RegistryHive("HKCU.reg");
+  static RegistryHive* localMachine = new RegistryHive("HKLM.reg");
+  return index == 0 ? *currentUser : *localMachine;
 }
 
 struct OpenKey {
@@ -21,7 +22,10 @@ struct OpenKey {
 };
 
 std::mutex g_handlesLock;
-std::unordered_set<OpenKey*> g_handles;
+std::unordered_set<OpenKey*>& Handles() {
+  static auto* handles = new std::unordered_set<OpenKey*>;
+  return *handles;
+}
 
 std::u16string Text(LPCWSTR text) { return text ? std::u16string(text) : std::u16string(); }
 
@@ -36,7 +40,7 @@ bool Resolve(HKEY key, LPCWSTR subKey, int& hive, std::vector<std::u16string>& p
   } else {
     std::lock_guard<std::mutex> guard(g_handlesLock);
     auto* open = reinterpret_cast<OpenKey*>(key);
-    if (!key || !g_handles.count(open)) return false;
+    if (!key || !Handles().count(open)) return false;
     hive = open->hive;
     path = open->path;
   }
@@ -47,7 +51,7 @@ bool Resolve(HKEY key, LPCWSTR subKey, int& hive, std::vector<std::u16string>& p
 HKEY NewHandle(int hive, std::vector<std::u16string> path) {
   auto* open = new OpenKey{hive, std::move(path)};
   std::lock_guard<std::mutex> guard(g_handlesLock);
-  g_handles.insert(open);
+  Handles().insert(open);
   return reinterpret_cast<HKEY>(open);
 }
 
@@ -120,7 +124,7 @@ LONG RegCloseKey(HKEY key) {
   auto* open = reinterpret_cast<OpenKey*>(key);
   {
     std::lock_guard<std::mutex> guard(g_handlesLock);
-    if (!key || !g_handles.erase(open)) return ERROR_INVALID_HANDLE;
+    if (!key || !Handles().erase(open)) return ERROR_INVALID_HANDLE;
   }
   delete open;
   return ERROR_SUCCESS;

@@ -12,13 +12,16 @@ namespace {
 
 // Named objects of this process, by exact name.
 std::mutex g_namesLock;
-std::map<std::u16string, KernelObject*> g_names;
+std::map<std::u16string, KernelObject*>& Names() {
+  static auto* names = new std::map<std::u16string, KernelObject*>;  // never destroyed
+  return *names;
+}
 
 void Unname(const std::u16string& name, KernelObject* object) {
   if (name.empty()) return;
   std::lock_guard<std::mutex> guard(g_namesLock);
-  auto it = g_names.find(name);
-  if (it != g_names.end() && it->second == object) g_names.erase(it);
+  auto it = Names().find(name);
+  if (it != Names().end() && it->second == object) Names().erase(it);
 }
 
 // The mutexes the calling thread owns; at its end they are abandoned.
@@ -46,8 +49,8 @@ HANDLE CreateNamed(LPCWSTR name, Make make) {
     return KernelObject::ToHandle(make());
   }
   std::lock_guard<std::mutex> guard(g_namesLock);
-  auto it = g_names.find(key);
-  if (it != g_names.end() && it->second->TryAddRef()) {
+  auto it = Names().find(key);
+  if (it != Names().end() && it->second->TryAddRef()) {
     if (!dynamic_cast<T*>(it->second)) {
       it->second->Release();
       SetLastError(ERROR_INVALID_HANDLE);
@@ -58,7 +61,7 @@ HANDLE CreateNamed(LPCWSTR name, Make make) {
   }
   T* object = make();
   object->m_name = key;
-  g_names[key] = object;
+  Names()[key] = object;
   SetLastError(ERROR_SUCCESS);
   return KernelObject::ToHandle(object);
 }
@@ -138,8 +141,8 @@ HANDLE CreateEvent(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, L
 HANDLE OpenEvent(DWORD, BOOL, LPCWSTR name) {
   std::u16string key = name ? std::u16string(name) : std::u16string();
   std::lock_guard<std::mutex> guard(g_namesLock);
-  auto it = g_names.find(key);
-  if (key.empty() || it == g_names.end() || !dynamic_cast<EventObject*>(it->second) || !it->second->TryAddRef()) {
+  auto it = Names().find(key);
+  if (key.empty() || it == Names().end() || !dynamic_cast<EventObject*>(it->second) || !it->second->TryAddRef()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
