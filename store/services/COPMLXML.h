@@ -44,7 +44,7 @@ public:
   static const char kEmptyChannelList[];
 
 protected:
-  bool AcceptDocument(TiXmlDocument* document) override;
+  bool AcceptDocument(TiXmlDocument* document, bool namedPath) override;
   void OnLoadFailed(const WCHAR* path, bool fileExists, bool namedPath) override;
 
 private:

@@ -67,8 +67,8 @@ protected:
   // on failure the file on disk is as it was.
   int SaveDocument();
   // Hooks of a load: whether a parsed document is acceptable, and what to do after a failed load of a file.
-  virtual bool AcceptDocument(TiXmlDocument* document) { return true; }
   // namedPath: the path is the one SetPath named.
+  virtual bool AcceptDocument(TiXmlDocument* document, bool namedPath) { return true; }
   virtual void OnLoadFailed(const WCHAR* path, bool fileExists, bool namedPath) {}
 
   WCHAR m_szPath[MAX_PATH];

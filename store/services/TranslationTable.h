@@ -23,6 +23,8 @@ public:
   CString GetLanguage() const;
 
 private:
+  void ParseLocked(const char* data, size_t length);
+
   mutable std::mutex m_lock;
   std::map<std::u16string, CString> m_entries;
   CString m_language;

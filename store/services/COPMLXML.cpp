@@ -1,0 +1,393 @@
+#include "COPMLXML.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "AppFolder.h"
+#include "RunLog.h"
+
+const char COPMLXML::kEmptyChannelList[] =
+    "<?xml version=\"1.0\" ?><opml version=\"1.0\"><head>   <title>Channels</title>   <options />   <keywordList />   "
+    "<updated /></head><body></body></opml>";
+
+namespace {
+
+typedef std::lock_guard<std::recursive_mutex> Guard;
+
+bool IsNamed(const TiXmlElement* element, const char* name) {
+  return element && element->Value() && strcasecmp(element->Value(), name) == 0;
+}
+
+bool IsOutline(const TiXmlElement* element) { return IsNamed(element, "outline"); }
+
+// A category is a top-level outline without a feed address.
+bool IsCategory(const TiXmlElement* element) { return IsOutline(element) && !element->Attribute("xmlUrl"); }
+
+CString Trimmed(CString text) {
+  text.Trim();
+  return text;
+}
+
+// The number an attribute text names: decimal digits only, 1 to 999999999; else -1.
+int StrictNumber(const char* text) {
+  if (!text) return -1;
+  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
+  long long value = 0;
+  int digits = 0;
+  for (; *text >= '0' && *text <= '9'; ++text, ++digits) {
+    value = value * 10 + (*text - '0');
+    if (value > 999999999) return -1;
+  }
+  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
+  if (!digits || *text || value < 1) return -1;
+  return static_cast<int>(value);
+}
+
+void CollectNumbers(const TiXmlNode* element, std::vector<int>& numbers, int depth) {
+  if (depth > 600) return;
+  for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    int number = StrictNumber(child->Attribute("uniqueID"));
+    if (number > 0) numbers.push_back(number);
+    CollectNumbers(child, numbers, depth + 1);
+  }
+}
+
+bool PathExists(const CString& path) { return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+CString FolderOf(const CString& path) {
+  int cut = path.ReverseFind(u'\\');
+  return cut >= 0 ? path.Left(cut) : CString();
+}
+
+}  // namespace
+
+COPMLXML::COPMLXML(OpmlAttributeCallback callback, void* context, int rssOnly)
+    : m_callback(callback), m_context(context), m_bRssOnly(rssOnly), m_bSaveBlocked(false) {}
+
+COPMLXML::~COPMLXML() = default;
+
+CString COPMLXML::AttributeText(const TiXmlElement* element, const char* name) const {
+  return Trimmed(ToWide(element->Attribute(name)));
+}
+
+void COPMLXML::SetAttributeText(TiXmlElement* element, const char* name, const WCHAR* value) {
+  char* narrow = ToNarrow(value ? value : u"");
+  element->SetAttribute(name, narrow);
+  delete[] narrow;
+}
+
+void COPMLXML::HandleNode(TiXmlElement* parent, TiXmlElement* element) {
+  Guard guard(Lock());
+  if (!IsOutline(element)) return;
+  CString category;
+  if (IsOutline(parent)) {
+    for (const TiXmlAttribute* a = parent->FirstAttribute(); a; a = a->Next()) {
+      CString name = ToWide(a->Name());
+      CString value = Trimmed(ToWide(a->Value()));
+      if (m_bRssOnly && name.CompareNoCase(u"type") == 0 && value.CompareNoCase(u"rss") != 0) return;
+      if (name.CompareNoCase(u"text") == 0 || name.CompareNoCase(u"title") == 0) category = value;
+    }
+  }
+  // Attributes straight from the element, so that a value holding "|" or ":" arrives whole.
+  bool reported = false;
+  for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+    CString name = ToWide(a->Name());
+    CString value = Trimmed(ToWide(a->Value()));
+    if (m_bRssOnly && name.CompareNoCase(u"type") == 0 && value.CompareNoCase(u"rss") != 0) return;
+    if (m_callback) {
+      m_callback(m_context, category, name, value);
+      reported = true;
+    }
+  }
+  if (reported) m_callback(m_context, category, CString(), CString());
+}
+
+int COPMLXML::CreateDefault() {
+  Guard guard(Lock());
+  delete m_pDocument;
+  m_pDocument = new TiXmlDocument();
+  m_pDocument->Parse(kEmptyChannelList, nullptr, TIXML_ENCODING_UTF8);
+  m_nEncoding = EncodingUtf8;
+  return 1;
+}
+
+TiXmlElement* COPMLXML::GetBody() const {
+  if (!m_pDocument) return nullptr;
+  TiXmlElement* root = m_pDocument->RootElement();
+  if (!root) return nullptr;
+  for (TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement())
+    if (IsNamed(child, "body")) return child;
+  return nullptr;
+}
+
+TiXmlElement* COPMLXML::EnsureBody() {
+  if (!m_pDocument) CreateDefault();
+  TiXmlElement* body = GetBody();
+  if (!body) {
+    CreateDefault();
+    body = GetBody();
+  }
+  return body;
+}
+
+TiXmlElement* COPMLXML::FindByAttribute(const char* attribute, const WCHAR* value, TiXmlElement** parent) const {
+  TiXmlElement* body = GetBody();
+  if (!body || !value) return nullptr;
+  for (TiXmlElement* top = body->FirstChildElement(); top; top = top->NextSiblingElement()) {
+    if (!IsOutline(top)) continue;
+    if (top->Attribute(attribute) && AttributeText(top, attribute) == value) {
+      if (parent) *parent = body;
+      return top;
+    }
+    for (TiXmlElement* child = top->FirstChildElement(); child; child = child->NextSiblingElement()) {
+      if (IsOutline(child) && child->Attribute(attribute) && AttributeText(child, attribute) == value) {
+        if (parent) *parent = top;
+        return child;
+      }
+    }
+  }
+  return nullptr;
+}
+
+TiXmlElement* COPMLXML::FindCategory(const WCHAR* name, bool ignoreCase) const {
+  TiXmlElement* body = GetBody();
+  if (!body || !name) return nullptr;
+  for (TiXmlElement* top = body->FirstChildElement(); top; top = top->NextSiblingElement()) {
+    if (!IsCategory(top) || !top->Attribute("text")) continue;
+    CString text = AttributeText(top, "text");
+    if (ignoreCase ? text.CompareNoCase(name) == 0 : text == name) return top;
+  }
+  return nullptr;
+}
+
+bool COPMLXML::IsNumberInUse(int number) const {
+  std::vector<int> numbers;
+  if (m_pDocument) CollectNumbers(m_pDocument, numbers, 0);
+  for (int used : numbers)
+    if (used == number) return true;
+  // Folders and templates left on disk belong to that number too.
+  CString folders[2];
+  folders[0] = FolderOf(CString(m_szPath));
+  WCHAR root[MAX_PATH] = {};
+  GetStorageRoot(root);
+  folders[1] = CString(root) + u"\\ChannelData";
+  for (int i = 0; i < 2; ++i) {
+    if (folders[i].IsEmpty() || (i == 1 && folders[1].CompareNoCase(folders[0]) == 0)) continue;
+    CString name;
+    name.Format(u"\\Ch%03d", number);
+    if (PathExists(folders[i] + name) || PathExists(folders[i] + name + u".tpl")) return true;
+  }
+  return false;
+}
+
+int COPMLXML::TakeChannelNumber(TiXmlElement* body) {
+  const char* text = body->Attribute("nextID");
+  int number = text ? StrictNumber(text) : 100;
+  if (number < 1) {
+    // Not a number: one past the highest number in the list.
+    std::vector<int> numbers;
+    CollectNumbers(m_pDocument, numbers, 0);
+    number = 100;
+    for (int used : numbers)
+      if (used >= number && used < 999999999) number = used + 1;
+  }
+  while (number < 999999999 && IsNumberInUse(number)) ++number;
+  CString next;
+  next.Format(u"%d", number + 1);
+  SetAttributeText(body, "nextID", next);
+  return number;
+}
+
+bool COPMLXML::Commit(const TiXmlDocument& snapshot) {
+  if (!m_bSaveBlocked && SaveDocument()) return true;
+  *m_pDocument = snapshot;
+  return false;
+}
+
+int COPMLXML::AddChannel(const WCHAR* category, const WCHAR* title, const WCHAR* address) {
+  Guard guard(Lock());
+  TiXmlElement* body = EnsureBody();
+  if (!body) return 0;
+  TiXmlDocument snapshot(*m_pDocument);
+  int number = TakeChannelNumber(body);
+  CString numberText;
+  numberText.Format(u"%d", number);
+
+  TiXmlElement* place = body;
+  if (category && *category) {
+    place = FindCategory(category, true);
+    if (!place) {
+      TiXmlElement outline("outline");
+      SetAttributeText(&outline, "type", u"rss");
+      SetAttributeText(&outline, "text", category);
+      SetAttributeText(&outline, "uniqueID", numberText);
+      place = body->InsertEndChild(outline)->ToElement();
+    }
+  }
+  if (!title || !address) {
+    Commit(snapshot);
+    return 0;
+  }
+  for (TiXmlElement* child = place->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    if (IsOutline(child) && AttributeText(child, "text").CompareNoCase(title) == 0) {
+      Commit(snapshot);
+      return 0;
+    }
+  }
+  TiXmlElement channel("outline");
+  SetAttributeText(&channel, "type", u"rss");
+  SetAttributeText(&channel, "text", title);
+  SetAttributeText(&channel, "uniqueID", numberText);
+  SetAttributeText(&channel, "xmlUrl", address);
+  place->InsertEndChild(channel);
+  return Commit(snapshot) ? number : 0;
+}
+
+int COPMLXML::AddCategory(const WCHAR* name) {
+  if (!name || !*name) return 0;
+  AddChannel(name, nullptr, nullptr);
+  return 0;
+}
+
+int COPMLXML::SetChannelAttribute(const WCHAR* address, const WCHAR* name, const WCHAR* value) {
+  Guard guard(Lock());
+  if (!m_pDocument || !address || !name) return 0;
+  TiXmlElement* channel = FindByAttribute("xmlUrl", address, nullptr);
+  if (!channel) return 0;
+  char* narrowName = ToNarrow(name);
+  char* narrowValue = ToNarrow(value ? value : u"");
+  const char* current = channel->Attribute(narrowName);
+  bool unchanged = current && std::strcmp(current, narrowValue) == 0;
+  int result = 1;
+  if (!unchanged) {
+    TiXmlDocument snapshot(*m_pDocument);
+    channel->SetAttribute(narrowName, narrowValue);
+    result = Commit(snapshot) ? 1 : 0;
+  }
+  delete[] narrowName;
+  delete[] narrowValue;
+  return result;
+}
+
+int COPMLXML::GetChannelAttribute(const WCHAR* address, const WCHAR* name, CString& value) {
+  Guard guard(Lock());
+  if (!m_pDocument || !address || !name) return 0;
+  TiXmlElement* channel = FindByAttribute("xmlUrl", address, nullptr);
+  if (!channel) return 0;
+  char* narrowName = ToNarrow(name);
+  value = AttributeText(channel, narrowName);
+  delete[] narrowName;
+  return 1;
+}
+
+int COPMLXML::FindChannel(const WCHAR* address, int remove) {
+  Guard guard(Lock());
+  if (!m_pDocument || !address) return 0;
+  TiXmlElement* parent = nullptr;
+  TiXmlElement* channel = FindByAttribute("xmlUrl", address, &parent);
+  if (!channel) return 0;
+  if (!remove) return 1;
+  TiXmlDocument snapshot(*m_pDocument);
+  parent->RemoveChild(channel);
+  return Commit(snapshot) ? 1 : 0;
+}
+
+int COPMLXML::MoveChannel(const WCHAR* address, const WCHAR* category) {
+  Guard guard(Lock());
+  TiXmlElement* body = GetBody();
+  if (!body || !address || !category) return 0;
+  TiXmlElement* target = nullptr;
+  TiXmlElement* channel = nullptr;
+  TiXmlElement* channelParent = nullptr;
+  for (TiXmlElement* top = body->FirstChildElement(); top && !(target && channel); top = top->NextSiblingElement()) {
+    if (!IsOutline(top)) continue;
+    if (IsCategory(top) && top->Attribute("text") && AttributeText(top, "text") == category) target = top;
+    if (top->Attribute("xmlUrl") && AttributeText(top, "xmlUrl") == address) {
+      channel = top;
+      channelParent = body;
+    }
+    for (TiXmlElement* child = top->FirstChildElement(); child && !(target && channel);
+         child = child->NextSiblingElement()) {
+      if (IsOutline(child) && child->Attribute("xmlUrl") && AttributeText(child, "xmlUrl") == address) {
+        channel = child;
+        channelParent = top;
+      }
+    }
+  }
+  // Only a channel moves, and only into a category: never into itself.
+  if (!target || !channel || target == channel) return 0;
+  TiXmlDocument snapshot(*m_pDocument);
+  target->InsertEndChild(*channel);
+  channelParent->RemoveChild(channel);
+  return Commit(snapshot) ? 1 : 0;
+}
+
+int COPMLXML::RenameOutline(const WCHAR* oldText, const WCHAR* newText) {
+  if (!newText || !*newText) return 0;
+  Guard guard(Lock());
+  if (!EnsureBody()) return 0;
+  TiXmlElement* category = FindCategory(oldText, false);
+  if (!category) return 0;
+  TiXmlDocument snapshot(*m_pDocument);
+  SetAttributeText(category, "text", newText);
+  return Commit(snapshot) ? 1 : 0;
+}
+
+int COPMLXML::DeleteOutline(const WCHAR* text, DeletedChannelCallback callback) {
+  if (!text || !*text) return 0;
+  Guard guard(Lock());
+  TiXmlElement* body = GetBody();
+  if (!body) return 0;
+  TiXmlElement* category = FindCategory(text, false);
+  if (!category) return 0;
+  std::vector<int> removed;
+  for (TiXmlElement* child = category->FirstChildElement(); child; child = child->NextSiblingElement())
+    if (const char* id = child->Attribute("uniqueID")) removed.push_back(std::atoi(id));
+  TiXmlDocument snapshot(*m_pDocument);
+  body->RemoveChild(category);
+  if (!Commit(snapshot)) return 0;
+  // The channels' files go only once the list no longer names them.
+  if (callback)
+    for (int number : removed) callback(number);
+  return 1;
+}
+
+bool COPMLXML::AcceptDocument(TiXmlDocument* document, bool namedPath) {
+  if (namedPath) m_bSaveBlocked = false;
+  if (!namedPath) return true;
+  // The channel list must be one: anything else would be replaced by the empty list at the first change.
+  TiXmlElement* root = document->RootElement();
+  if (!IsNamed(root, "opml")) return false;
+  for (TiXmlElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement())
+    if (IsNamed(child, "body")) return true;
+  return false;
+}
+
+void COPMLXML::OnLoadFailed(const WCHAR* path, bool fileExists, bool namedPath) {
+  if (!namedPath) return;
+  if (!fileExists) {
+    m_bSaveBlocked = false;
+    return;
+  }
+  // The user's channel list is never saved over: it is set aside first.
+  CString original(path);
+  CString stem = original;
+  int dot = original.ReverseFind(u'.');
+  if (dot > original.ReverseFind(u'\\')) stem = original.Left(dot);
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    CString aside = stem + u"-damaged";
+    if (attempt > 1) aside.AppendFormat(u"-%d", attempt);
+    aside += u".opml";
+    if (PathExists(aside)) continue;
+    if (MoveFile(path, aside)) {
+      m_bSaveBlocked = false;
+      WriteRunLog(CString(u"CEXML: The channel list does not load; it was set aside as ") + aside + u"\n");
+      return;
+    }
+    break;
+  }
+  m_bSaveBlocked = true;
+  WriteRunLog(CString(u"CEXML: The channel list does not load and cannot be set aside; it is not saved over.\n"));
+}

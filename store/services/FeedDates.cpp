@@ -1,0 +1,314 @@
+#include "FeedDates.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                     "July",    "August",   "September", "October", "November", "December"};
+const char* const kMonthAbbreviations[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+struct Zone {
+  const char* name;
+  int hhmm;
+};
+const Zone kZones[] = {{"UT", 0},     {"GMT", 0},    {"EST", -500}, {"EDT", -400},  {"CST", -600},
+                       {"CDT", -500}, {"MST", -700}, {"MDT", -600}, {"PST", -800},  {"PDT", -700},
+                       {"Z", 0},      {"A", -100},   {"M", -1200},  {"N", 100},     {"Y", 1200}};
+
+// Up to digits digits after blanks, as strptime reads them; null when none or out of range.
+const char* ReadNumber(const char* s, int digits, int minimum, int maximum, int& value) {
+  while (*s == ' ') ++s;
+  if (!IsDigit(*s)) return nullptr;
+  value = 0;
+  int read = 0;
+  while (read < digits && IsDigit(*s)) {
+    value = value * 10 + (*s - '0');
+    ++s;
+    ++read;
+    if (value * 10 > maximum) break;
+  }
+  if (value < minimum || value > maximum) return nullptr;
+  return s;
+}
+
+// Case-insensitive prefix match; the length matched or 0.
+size_t MatchWord(const char* s, const char* word) {
+  size_t n = 0;
+  while (word[n]) {
+    if (Lower(s[n]) != Lower(word[n])) return 0;
+    ++n;
+  }
+  return n;
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month0) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month0 == 1 && IsLeapYear(year) ? 29 : days[month0];
+}
+
+long long DaysFromCivil(long long year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  const long long era = (year >= 0 ? year : year - 399) / 400;
+  const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
+  const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + static_cast<long long>(dayOfEra) - 719468;
+}
+
+// The record read as UTC, moved by offset seconds east of UTC; 0 when it is no real date or outside the range.
+CeTimeValue ToUtcSeconds(const struct tm& record, int offset) {
+  int year = record.tm_year + 1900;
+  if (year < 1970 || year > 2106 || record.tm_mon < 0 || record.tm_mon > 11 || record.tm_mday < 1 ||
+      record.tm_mday > DaysInMonth(year, record.tm_mon))
+    return 0;
+  long long seconds = DaysFromCivil(year, static_cast<unsigned>(record.tm_mon + 1), static_cast<unsigned>(record.tm_mday)) *
+                          86400LL +
+                      record.tm_hour * 3600LL + record.tm_min * 60LL + record.tm_sec - offset;
+  if (seconds <= 0 || seconds > 0xFFFFFFFFLL) return 0;
+  return static_cast<CeTimeValue>(seconds);
+}
+
+// "+hh", "+hhmm", "+hh:mm" (or "-"): seconds east of UTC; false when it is no offset.
+bool ReadNumericOffset(const char* s, int& offset) {
+  if (*s != '+' && *s != '-') return false;
+  int sign = *s == '-' ? -1 : 1;
+  ++s;
+  int digits = 0, value = 0;
+  while (IsDigit(s[digits]) && digits < 4) value = value * 10 + (s[digits++] - '0');
+  if (digits == 0) return false;
+  int hours = 0, minutes = 0;
+  if (digits <= 2) {
+    hours = value;
+    if (s[digits] == ':' && IsDigit(s[digits + 1]) && IsDigit(s[digits + 2]))
+      minutes = (s[digits + 1] - '0') * 10 + (s[digits + 2] - '0');
+  } else {
+    hours = value / 100;
+    minutes = value % 100;
+  }
+  if (hours > 14 || minutes > 59) return false;
+  offset = sign * (hours * 3600 + minutes * 60);
+  return true;
+}
+
+}  // namespace
+
+const char* ParseTime(const char* input, const char* format, struct tm* record) {
+  if (!input || !format || !record) return nullptr;
+  const char* s = input;
+  bool dateSet = false;
+  int value = 0;
+  while (*format) {
+    char f = *format;
+    if (IsSpace(f)) {
+      while (IsSpace(*s)) ++s;
+      ++format;
+      continue;
+    }
+    if (f != '%') {
+      if (*s != f) return nullptr;
+      ++s;
+      ++format;
+      continue;
+    }
+    ++format;
+    char c = *format;
+    if (c == 'E' || c == 'O') c = *++format;
+    if (!c) return nullptr;
+    ++format;
+    switch (c) {
+      case '%':
+        if (*s != '%') return nullptr;
+        ++s;
+        break;
+      case 'Y':
+        if (!(s = ReadNumber(s, 4, 0, 9999, value))) return nullptr;
+        record->tm_year = value - 1900;
+        dateSet = true;
+        break;
+      case 'y':
+        if (!(s = ReadNumber(s, 2, 0, 99, value))) return nullptr;
+        record->tm_year = value < 69 ? value + 100 : value;
+        dateSet = true;
+        break;
+      case 'm':
+        if (!(s = ReadNumber(s, 2, 1, 12, value))) return nullptr;
+        record->tm_mon = value - 1;
+        dateSet = true;
+        break;
+      case 'd':
+      case 'e':
+        if (!(s = ReadNumber(s, 2, 1, 31, value))) return nullptr;
+        record->tm_mday = value;
+        dateSet = true;
+        break;
+      case 'H':
+        if (!(s = ReadNumber(s, 2, 0, 23, value))) return nullptr;
+        record->tm_hour = value;
+        break;
+      case 'M':
+        if (!(s = ReadNumber(s, 2, 0, 59, value))) return nullptr;
+        record->tm_min = value;
+        break;
+      case 'S':
+        if (!(s = ReadNumber(s, 2, 0, 61, value))) return nullptr;
+        record->tm_sec = value;
+        break;
+      case 'b':
+      case 'B':
+      case 'h': {
+        size_t matched = 0;
+        for (int month = 0; month < 12 && !matched; ++month) {
+          matched = MatchWord(s, kMonthNames[month]);
+          if (!matched) matched = MatchWord(s, kMonthAbbreviations[month]);
+          if (matched) record->tm_mon = month;
+        }
+        if (!matched) return nullptr;
+        s += matched;
+        dateSet = true;
+        break;
+      }
+      case 't':
+      case 'n':
+        while (IsSpace(*s)) ++s;
+        break;
+      case 'T':
+        if (!(s = ParseTime(s, "%H:%M:%S", record))) return nullptr;
+        break;
+      case 'R':
+        if (!(s = ParseTime(s, "%H:%M", record))) return nullptr;
+        break;
+      default:
+        return nullptr;
+    }
+  }
+  if (dateSet && record->tm_mon >= 0 && record->tm_mon <= 11 && record->tm_mday >= 1) {
+    int year = record->tm_year + 1900;
+    long long days = DaysFromCivil(year, static_cast<unsigned>(record->tm_mon + 1), static_cast<unsigned>(record->tm_mday));
+    record->tm_wday = static_cast<int>(((days % 7) + 11) % 7);
+    record->tm_yday = static_cast<int>(days - DaysFromCivil(year, 1, 1));
+  }
+  return s;
+}
+
+int ParseZoneOffset(const char* zone) {
+  if (!zone) return 0;
+  int offset = 0;
+  if (*zone == '+' || *zone == '-') return ReadNumericOffset(zone, offset) ? offset : 0;
+  if (*zone == '(') ++zone;
+  for (const Zone& entry : kZones) {
+    size_t matched = MatchWord(zone, entry.name);
+    // Whole words only: "MSK" is not "M".
+    if (matched && !IsAlpha(zone[matched])) {
+      int hhmm = entry.hhmm;
+      return hhmm * 60 - (hhmm / 100) * 2400;
+    }
+  }
+  return 0;
+}
+
+CeTimeValue ParseIsoDate(const char* text) {
+  if (!text) return 0;
+  struct tm record = {};
+  const char* p = ParseTime(text, "%t%Y-%m-%d", &record);
+  if (!p) return 0;
+  int offset = 0;
+  // The time after "T" or a blank; without it the date is midnight UTC.
+  if (*p == 'T' || *p == 't' || *p == ' ') {
+    const char* q = p + 1;
+    while (*q == ' ') ++q;
+    struct tm timed = record;
+    const char* r = IsDigit(*q) ? ParseTime(q, "%H:%M", &timed) : nullptr;
+    if (r) {
+      record = timed;
+      if (*r == ':') ++r;
+      if (IsDigit(r[0]) && IsDigit(r[1])) {
+        record.tm_sec = (r[0] - '0') * 10 + (r[1] - '0');
+        r += 2;
+      } else if (IsDigit(r[0])) {
+        record.tm_sec = r[0] - '0';
+        r += 1;
+      }
+      if (record.tm_sec > 61) return 0;
+      // A fraction of a second does not hide the zone.
+      if ((*r == '.' || *r == ',') && IsDigit(r[1])) {
+        ++r;
+        while (IsDigit(*r)) ++r;
+      }
+      while (*r == ' ') ++r;
+      if (*r == 'Z' || *r == 'z') {
+        offset = 0;
+      } else if (*r == '+' || *r == '-') {
+        if (!ReadNumericOffset(r, offset)) offset = 0;
+      } else if (IsAlpha(*r) || *r == '(') {
+        offset = ParseZoneOffset(r);
+      }
+    }
+  }
+  return ToUtcSeconds(record, offset);
+}
+
+CeTimeValue ParseRfc822Date(const char* text) {
+  if (!text) return 0;
+  const char* comma = std::strchr(text, ',');
+  const char* start = comma ? comma + 1 : text;
+  static const char* const kPatterns[] = {"%d %b %y %T", "%d %b %Y %T", "%d %b %y %H:%M", "%d %b %Y %H:%M"};
+  struct tm record = {};
+  const char* rest = nullptr;
+  for (const char* pattern : kPatterns) {
+    record = {};
+    rest = ParseTime(start, pattern, &record);
+    if (rest) break;
+  }
+  if (!rest) return 0;
+  // A following ":" and digit would mean the pattern took the seconds-less form of a longer time.
+  if (*rest == ':') return 0;
+  while (IsSpace(*rest)) ++rest;
+  return ToUtcSeconds(record, ParseZoneOffset(rest));
+}
+
+int NormalizeFeedDate(const WCHAR* text, WCHAR* output) {
+  if (!text || !output) return 0;
+  std::string narrow;
+  try {
+    for (const WCHAR* p = text; *p; ++p) narrow += *p < 0x80 ? static_cast<char>(*p) : ' ';
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  // Only a text already in the stored form passes through as it is.
+  size_t first = narrow.find_first_not_of(" \t\r\n");
+  size_t last = narrow.find_last_not_of(" \t\r\n");
+  if (first == std::string::npos) return 0;
+  std::string trimmed = narrow.substr(first, last - first + 1);
+  static const char kStoredForm[] = "dddd-dd-dd dd:dd:dd";
+  if (trimmed.size() == sizeof(kStoredForm) - 1) {
+    bool stored = true;
+    for (size_t i = 0; i < trimmed.size() && stored; ++i)
+      stored = kStoredForm[i] == 'd' ? IsDigit(trimmed[i]) : trimmed[i] == kStoredForm[i];
+    if (stored) return 0;
+  }
+  CeTimeValue seconds = ParseIsoDate(trimmed.c_str());
+  if (!seconds) seconds = ParseRfc822Date(trimmed.c_str());
+  if (seconds) {
+    const struct tm* local = CeLocalTime(&seconds);
+    char buffer[64];
+    int n = std::snprintf(buffer, sizeof(buffer), "%04d-%02d-%02d %02d:%02d:%02d", local->tm_year + 1900,
+                          local->tm_mon + 1, local->tm_mday, local->tm_hour, local->tm_min, local->tm_sec);
+    if (n == 19) {
+      for (int i = 0; i < n; ++i) output[i] = static_cast<WCHAR>(buffer[i]);
+      output[n] = 0;
+    }
+  }
+  return 1;
+}

@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "COPMLXML.h"
+#include "ServicesTestSupport.h"
+
+namespace {
+
+const WCHAR kUrlA[] = u"http://127.0.0.1/a.xml";
+const WCHAR kUrlB[] = u"http://127.0.0.1/b.xml";
+const WCHAR kUrlTop[] = u"http://127.0.0.1/top.xml";
+
+struct Report {
+  std::vector<std::string> calls;
+  static void Callback(void* context, const CString& category, const CString& name, const CString& value) {
+    static_cast<Report*>(context)->calls.push_back(Narrow(category) + "|" + Narrow(name) + "|" + Narrow(value));
+  }
+};
+
+std::vector<int> g_deleted;
+void OnDeleted(int number) { g_deleted.push_back(number); }
+
+std::string DocumentText(const COPMLXML& store) {
+  TiXmlPrinter printer;
+  store.GetDocument()->Accept(&printer);
+  return printer.CStr();
+}
+
+// A channel list in a private data folder.
+class ChannelList : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder.File("ChannelData"));
+    file = folder.File("ChannelData/Channels.opml");
+    path = folder.Phone("ChannelData/Channels.opml");
+    g_deleted.clear();
+  }
+  // The main screen's way: path set, load, empty list when there is none.
+  void Open(COPMLXML& store) {
+    store.SetPath(path, 0);
+    if (!store.LoadAndWalk(path)) store.CreateDefault();
+  }
+  void WriteList(const std::string& body, const std::string& bodyAttributes = "") {
+    WriteBytes(file, "<?xml version=\"1.0\" ?><opml version=\"1.0\"><head><title>Channels</title></head><body" +
+                         bodyAttributes + ">" + body + "</body></opml>");
+  }
+
+  TempFolder folder;
+  std::string file;
+  CString path;
+};
+
+TEST_F(ChannelList, GoldenFileAfterAddsCategoryEditsAndCounts) {
+  COPMLXML store(nullptr, nullptr, 1);
+  Open(store);
+  EXPECT_EQ(store.AddChannel(u"News", u"A", kUrlA), 100);
+  EXPECT_EQ(store.AddChannel(u"news", u"B", kUrlB), 101);  // the category matches without case
+  EXPECT_EQ(store.AddCategory(u"Sport"), 0);
+  EXPECT_EQ(store.AddChannel(nullptr, u"Top | Stories", kUrlTop), 103);
+  EXPECT_EQ(store.SetChannelAttribute(kUrlA, u"itemCount", u"12"), 1);
+  EXPECT_EQ(store.SetChannelAttribute(kUrlA, u"newItemCount", u"3"), 1);
+  EXPECT_EQ(store.SetChannelAttribute(kUrlA, u"lastUpdateTime", u"2008-03-05 14:07:00"), 1);
+  EXPECT_EQ(store.SetChannelAttribute(kUrlA, u"itemCount", u"13"), 1);  // keeps its place
+  EXPECT_EQ(store.SetChannelAttribute(kUrlB, u"label", u"Tech;Caf\u00e9 & <Bar>"), 1);
+  EXPECT_EQ(store.RenameOutline(u"Sport", u"Sports"), 1);
+  EXPECT_EQ(store.MoveChannel(kUrlB, u"Sports"), 1);
+  EXPECT_EQ(store.AddCategory(u"Empty"), 0);
+  EXPECT_EQ(store.DeleteOutline(u"Empty", OnDeleted), 1);
+  EXPECT_TRUE(g_deleted.empty());
+  EXPECT_EQ(ReadBytes(file), ReadBytes(FixturePath("golden/Channels-edited.opml")));
+
+  // The saved file reads back with every value whole.
+  Report report;
+  COPMLXML reader(Report::Callback, &report, 1);
+  ASSERT_EQ(reader.LoadAndWalk(path), 1);
+  std::vector<std::string> expected = {
+      "|type|rss", "|text|News", "|uniqueID|100", "||",
+      "News|type|rss", "News|text|A", "News|uniqueID|100", "News|xmlUrl|http://127.0.0.1/a.xml",
+      "News|itemCount|13", "News|newItemCount|3", "News|lastUpdateTime|2008-03-05 14:07:00", "News||",
+      "|type|rss", "|text|Sports", "|uniqueID|102", "||",
+      "Sports|type|rss", "Sports|text|B", "Sports|uniqueID|101", "Sports|xmlUrl|http://127.0.0.1/b.xml",
+      "Sports|label|Tech;Café & <Bar>", "Sports||",
+      "|type|rss", "|text|Top | Stories", "|uniqueID|103", "|xmlUrl|http://127.0.0.1/top.xml", "||"};
+  EXPECT_EQ(report.calls, expected);
+}
+
+TEST_F(ChannelList, AddingFollowsTheRulesOfTheList) {
+  COPMLXML store(nullptr, nullptr, 1);
+  Open(store);
+  EXPECT_EQ(store.AddChannel(u"News", u"A", kUrlA), 100);
+  EXPECT_EQ(store.AddChannel(u"News", u"a", kUrlB), 0);  // same title in the category
+  EXPECT_NE(DocumentText(store).find("nextID=\"102\""), std::string::npos);
+  EXPECT_EQ(store.AddChannel(nullptr, u"News", kUrlB), 0);  // a top-level outline of that title exists
+  EXPECT_EQ(store.AddChannel(u"Other", u"A", kUrlB), 104);  // the same title in another category is fine
+  std::string before = DocumentText(store);
+  EXPECT_EQ(store.AddCategory(u""), 0);
+  EXPECT_EQ(DocumentText(store), before);
+  EXPECT_EQ(store.AddCategory(u"News"), 0);  // only nextID moves
+  std::string after = DocumentText(store);
+  EXPECT_NE(after.find("nextID=\"106\""), std::string::npos);
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(before.begin(), before.end(), '\n'));
+
+  std::string disk = ReadBytes(file);
+  EXPECT_EQ(store.SetChannelAttribute(u"http://127.0.0.1/none", u"itemCount", u"1"), 0);
+  EXPECT_EQ(ReadBytes(file), disk);
+  CString value = u"unchanged";
+  EXPECT_EQ(store.GetChannelAttribute(u"http://127.0.0.1/none", u"label", value), 0);
+  EXPECT_EQ(Narrow(value), "unchanged");
+  EXPECT_EQ(store.GetChannelAttribute(kUrlA, u"label", value), 1);
+  EXPECT_EQ(Narrow(value), "");
+  EXPECT_EQ(store.HasChannel(kUrlB), 1);
+  EXPECT_EQ(store.DeleteChannel(kUrlB), 1);
+  EXPECT_EQ(store.HasChannel(kUrlB), 0);
+  EXPECT_EQ(store.DeleteChannel(kUrlB), 0);
+
+  // A channel already in the category moves to its end.
+  EXPECT_EQ(store.AddChannel(u"News", u"C", kUrlB), 106);
+  EXPECT_EQ(store.MoveChannel(kUrlA, u"News"), 1);
+  std::string text = DocumentText(store);
+  EXPECT_LT(text.find("text=\"C\""), text.find("text=\"A\""));
+  EXPECT_EQ(store.MoveChannel(kUrlA, u"Nowhere"), 0);
+  EXPECT_EQ(store.MoveChannel(u"http://127.0.0.1/none", u"News"), 0);
+}
+
+TEST_F(ChannelList, CategoryOperationsNeverTouchChannels) {
+  WriteList("<outline type=\"rss\" text=\"News\" uniqueID=\"100\" xmlUrl=\"http://127.0.0.1/a.xml\"/>"
+            "<outline type=\"rss\" text=\"Self\" uniqueID=\"101\" xmlUrl=\"http://127.0.0.1/b.xml\"/>"
+            "<outline type=\"rss\" text=\"Cat\" uniqueID=\"102\">"
+            "<outline type=\"rss\" text=\"Inner\" uniqueID=\"103\" xmlUrl=\"http://127.0.0.1/top.xml\"/></outline>",
+            " nextID=\"104\"");
+  COPMLXML store(nullptr, nullptr, 1);
+  Open(store);
+  // "News" is a channel: the add makes a category of that name instead of nesting in the channel.
+  EXPECT_EQ(store.AddChannel(u"News", u"X", u"http://127.0.0.1/x.xml"), 104);
+  TiXmlElement* body = store.GetDocument()->RootElement()->FirstChildElement("body");
+  TiXmlElement* channel = body->FirstChildElement("outline");
+  EXPECT_EQ(channel->FirstChildElement(), nullptr);
+  TiXmlElement* category = body->LastChild()->ToElement();
+  EXPECT_STREQ(category->Attribute("text"), "News");
+  EXPECT_EQ(category->Attribute("xmlUrl"), nullptr);
+  EXPECT_STREQ(category->FirstChildElement()->Attribute("text"), "X");
+
+  EXPECT_EQ(store.RenameOutline(u"Inner", u"Renamed"), 0);  // a channel inside a category
+  EXPECT_EQ(store.RenameOutline(u"Self", u"Renamed"), 0);   // a top-level channel
+  EXPECT_EQ(store.DeleteOutline(u"Self", OnDeleted), 0);
+  EXPECT_EQ(store.DeleteOutline(u"Inner", OnDeleted), 0);
+  EXPECT_EQ(store.HasChannel(u"http://127.0.0.1/b.xml"), 1);
+  EXPECT_EQ(store.MoveChannel(u"http://127.0.0.1/b.xml", u"Self"), 0);  // into itself
+  EXPECT_EQ(store.MoveChannel(u"http://127.0.0.1/top.xml", u"Self"), 0);  // into a channel
+  EXPECT_EQ(store.RenameOutline(u"Cat", u""), 0);
+  EXPECT_EQ(store.RenameOutline(u"News", u"Headlines"), 1);  // the category, not the channel
+  EXPECT_STREQ(channel->Attribute("text"), "News");
+  EXPECT_EQ(store.DeleteOutline(u"Cat", OnDeleted), 1);
+  EXPECT_EQ(g_deleted, std::vector<int>{103});
+  EXPECT_EQ(store.HasChannel(u"http://127.0.0.1/top.xml"), 0);
+}
+
+TEST_F(ChannelList, ChannelNumbersAreNeverZeroOrInUse) {
+  struct {
+    const char* bodyAttributes;
+    const char* outlines;
+    const char* onDisk;
+    int expected;
+  } cases[] = {
+      {"", "", "", 100},
+      {"", "<outline text=\"C\" uniqueID=\"100\"><outline text=\"A\" uniqueID=\"101\" xmlUrl=\"u\"/></outline>", "",
+       102},
+      {" nextID=\"abc\"", "<outline text=\"A\" uniqueID=\"100\" xmlUrl=\"u\"/><outline text=\"B\" uniqueID=\"205\" xmlUrl=\"v\"/>",
+       "", 206},
+      {" nextID=\"abc\"", "", "", 100},
+      {" nextID=\"0\"", "", "", 100},
+      {" nextID=\"-5\"", "", "", 100},
+      {" nextID=\"\"", "", "", 100},
+      {" nextID=\"12abc\"", "", "", 100},
+      {" nextID=\"99999999999999\"", "", "", 100},
+      {" nextID=\"7\"", "", "", 7},
+      {" nextID=\"150\"", "", "Ch150/", 151},
+      {" nextID=\"150\"", "", "Ch150/ Ch151.tpl", 152},
+      {" nextID=\"150\"", "<outline text=\"A\" uniqueID=\"150\" xmlUrl=\"u\"/>", "Ch151.tpl", 152},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    TempFolder data;
+    std::filesystem::create_directories(data.File("ChannelData"));
+    std::string disk = c.onDisk;
+    size_t start = 0;
+    while (start < disk.size()) {
+      size_t end = disk.find(' ', start);
+      std::string entry = disk.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      if (!entry.empty() && entry.back() == '/')
+        std::filesystem::create_directories(data.File("ChannelData/" + entry));
+      else if (!entry.empty())
+        WriteBytes(data.File("ChannelData/" + entry), "template");
+      start = end == std::string::npos ? disk.size() : end + 1;
+    }
+    WriteBytes(data.File("ChannelData/Channels.opml"), std::string("<opml version=\"1.0\"><head/><body") +
+                                                          c.bodyAttributes + ">" + c.outlines + "</body></opml>");
+    COPMLXML store(nullptr, nullptr, 1);
+    CString listPath = data.Phone("ChannelData/Channels.opml");
+    store.SetPath(listPath, 0);
+    ASSERT_EQ(store.LoadAndWalk(listPath), 1) << index;
+    EXPECT_EQ(store.AddChannel(u"New", u"Title", u"http://127.0.0.1/new.xml"), c.expected) << "case " << index;
+    std::string next = "nextID=\"" + std::to_string(c.expected + 1) + "\"";
+    EXPECT_NE(ReadBytes(data.File("ChannelData/Channels.opml")).find(next), std::string::npos) << "case " << index;
+    ++index;
+  }
+}
+
+TEST_F(ChannelList, WalkReportsOutlinesForTheScreens) {
+  WriteList("<outline text=\"News\" type=\"rss\">"
+            "<outline text=\"A | B: C\" type=\"rss\" xmlUrl=\"http://127.0.0.1/a.xml\"/>"
+            "<outline/>"
+            "</outline>"
+            "<outline text=\"Mixed\" type=\"link\" url=\"http://127.0.0.1/\"/>"
+            "<outline title=\"Folder\" type=\"folder\"><outline text=\"Hidden\" type=\"rss\"/></outline>"
+            "<outline text=\"  Padded  \" TYPE=\"RSS\"/>"
+            "<notoutline text=\"x\"/>");
+  Report report;
+  COPMLXML store(Report::Callback, &report, 1);
+  Open(store);
+  std::vector<std::string> expected = {"|text|News",          "|type|rss",   "||",          "News|text|A | B: C",
+                                       "News|type|rss",       "News|xmlUrl|http://127.0.0.1/a.xml", "News||",
+                                       "|text|Mixed",         "|title|Folder", "|text|Padded", "|TYPE|RSS", "||"};
+  EXPECT_EQ(report.calls, expected);
+
+  // Without the rss-only switch everything is reported, and "title" names the category.
+  Report all;
+  COPMLXML reader(Report::Callback, &all, 0);
+  ASSERT_EQ(reader.LoadAndWalk(path), 1);
+  EXPECT_NE(std::find(all.calls.begin(), all.calls.end(), "Folder|text|Hidden"), all.calls.end());
+  EXPECT_NE(std::find(all.calls.begin(), all.calls.end(), "|url|http://127.0.0.1/"), all.calls.end());
+}
+
+TEST_F(ChannelList, OpmlInEveryEncodingReadsWhole) {
+  struct {
+    const char* file;
+    const char* category;
+    const char* title;
+  } cases[] = {
+      {"xml/opml-windows-1251.opml", "Новости", "Лента «Вести» №1 😀 é"},
+      {"xml/opml-iso-8859-1.opml", "Catégorie", "Café Ünïcödé €5"},
+      {"xml/opml-utf-8-bom.opml", "日本語", "絵文字 😀 Ελληνικά"},
+      {"xml/opml-utf-8.opml", "Ελληνικά", "Ärger ½ 😀"},
+      {"xml/opml-utf-16.opml", "Кириллица", "😀 ok"},
+  };
+  for (const auto& c : cases) {
+    Report report;
+    COPMLXML reader(Report::Callback, &report, 1);
+    ASSERT_EQ(reader.LoadAndWalk(TempFolder::PhonePath(FixturePath(c.file))), 1) << c.file;
+    std::string title = std::string(c.category) + "|text|" + c.title;
+    EXPECT_NE(std::find(report.calls.begin(), report.calls.end(), title), report.calls.end())
+        << c.file << ": " << (report.calls.size() > 4 ? report.calls[4] : "");
+    EXPECT_EQ(report.calls[0], std::string("|text|") + c.category) << c.file;
+  }
+}
+
+TEST_F(ChannelList, ConvertedListIsSavedAsUtf8) {
+  WriteBytes(file, ReadBytes(FixturePath("xml/opml-windows-1251.opml")));
+  COPMLXML store(nullptr, nullptr, 1);
+  Open(store);
+  ASSERT_NE(store.GetDocument()->RootElement(), nullptr);
+  EXPECT_EQ(store.AddChannel(u"Новости", u"Ещё один", u"http://127.0.0.1/more.xml"), 101);
+  std::string saved = ReadBytes(file);
+  EXPECT_NE(saved.find("encoding=\"UTF-8\""), std::string::npos);
+  EXPECT_NE(saved.find("Ещё один"), std::string::npos);
+  EXPECT_NE(saved.find("Лента «Вести» №1 😀 é"), std::string::npos);
+
+  WriteBytes(file, ReadBytes(FixturePath("xml/opml-utf-8-bom.opml")));
+  Open(store);
+  EXPECT_EQ(store.AddCategory(u"More"), 0);
+  EXPECT_EQ(ReadBytes(file).compare(0, 3, "\xEF\xBB\xBF"), 0);  // the mark stays
+}
+
+TEST_F(ChannelList, DamagedListIsSetAsideNeverOverwritten) {
+  const std::string damaged = "<?xml version=\"1.0\"?><opml><body><outline text=\"Mine\" xmlUrl=";
+  WriteBytes(file, damaged);
+  {
+    COPMLXML store(nullptr, nullptr, 1);
+    store.SetPath(path, 0);
+    EXPECT_EQ(store.LoadAndWalk(path), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(ReadBytes(folder.File("ChannelData/Channels-damaged.opml")), damaged);
+    store.CreateDefault();
+    EXPECT_EQ(store.AddChannel(u"News", u"A", kUrlA), 100);  // a change after the start
+  }
+  EXPECT_EQ(ReadBytes(folder.File("ChannelData/Channels-damaged.opml")), damaged);
+  COPMLXML again(nullptr, nullptr, 1);
+  Open(again);
+  EXPECT_EQ(again.HasChannel(kUrlA), 1);
+
+  // Well-formed but no channel list: set aside as well, under the next free name.
+  WriteBytes(file, "<html><body><p>not a list</p></body></html>");
+  Open(again);
+  EXPECT_EQ(ReadBytes(folder.File("ChannelData/Channels-damaged-2.opml")),
+            "<html><body><p>not a list</p></body></html>");
+
+  // Files read for import are only read.
+  WriteBytes(folder.File("import.opml"), damaged);
+  COPMLXML importer(nullptr, nullptr, 1);
+  EXPECT_EQ(importer.LoadAndWalk(folder.Phone("import.opml")), 0);
+  EXPECT_EQ(ReadBytes(folder.File("import.opml")), damaged);
+}
+
+TEST_F(ChannelList, DamagedListThatCannotBeSetAsideIsNotSavedOver) {
+  const std::string damaged = "garbage";
+  WriteBytes(file, damaged);
+  WriteBytes(folder.File("ChannelData/Channels-damaged.opml"), "older");
+  for (int i = 2; i <= 100; ++i) WriteBytes(folder.File("ChannelData/Channels-damaged-" + std::to_string(i) + ".opml"), "older");
+  COPMLXML store(nullptr, nullptr, 1);
+  Open(store);
+  EXPECT_EQ(store.AddChannel(u"News", u"A", kUrlA), 0);
+  EXPECT_EQ(store.HasChannel(kUrlA), 0);
+  EXPECT_EQ(ReadBytes(file), damaged);
+}
+
+TEST_F(ChannelList, FailedSaveLeavesMemoryAndDiskAsTheyWere) {
+  COPMLXML store(nullptr, nullptr, 1);
+  Open(store);
+  ASSERT_EQ(store.AddChannel(u"News", u"A", kUrlA), 100);
+  ASSERT_EQ(store.AddChannel(u"Old", u"B", kUrlB), 101);
+  ASSERT_EQ(store.SetChannelAttribute(kUrlA, u"itemCount", u"5"), 1);
+  const std::string disk = ReadBytes(file);
+  const std::string memory = DocumentText(store);
+  // The temporary file cannot be written: every save fails.
+  std::filesystem::create_directories(file + ".tmp/blocked");
+
+  EXPECT_EQ(store.AddChannel(u"News", u"C", u"http://127.0.0.1/c.xml"), 0);
+  EXPECT_EQ(store.AddCategory(u"Fresh"), 0);
+  EXPECT_EQ(store.SetChannelAttribute(kUrlA, u"itemCount", u"6"), 0);
+  EXPECT_EQ(store.SetChannelAttribute(kUrlA, u"itemCount", u"5"), 1);  // no change, nothing to save
+  EXPECT_EQ(store.MoveChannel(kUrlA, u"Old"), 0);
+  EXPECT_EQ(store.RenameOutline(u"News", u"Renamed"), 0);
+  EXPECT_EQ(store.DeleteOutline(u"Old", OnDeleted), 0);
+  EXPECT_TRUE(g_deleted.empty());  // the channel files stay while the list names them
+  EXPECT_EQ(store.DeleteChannel(kUrlB), 0);
+  EXPECT_EQ(DocumentText(store), memory);
+  EXPECT_EQ(ReadBytes(file), disk);
+  EXPECT_EQ(store.HasChannel(kUrlB), 1);
+
+  std::filesystem::remove_all(file + ".tmp");
+  EXPECT_EQ(store.AddChannel(u"News", u"C", u"http://127.0.0.1/c.xml"), 102);
+  EXPECT_EQ(store.DeleteOutline(u"Old", OnDeleted), 1);
+  EXPECT_EQ(g_deleted, std::vector<int>{101});
+}
+
+TEST_F(ChannelList, SaveKilledAtAnyMomentLeavesAListThatLoads) {
+  {
+    COPMLXML store(nullptr, nullptr, 1);
+    Open(store);
+    for (int i = 0; i < 40; ++i) {
+      CString title, url;
+      title.Format(u"Channel %d", i);
+      url.Format(u"http://127.0.0.1/%d.xml", i);
+      ASSERT_GT(store.AddChannel(u"News", title, url), 0);
+    }
+  }
+  int changed = 0;
+  for (int round = 0; round < 8; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      COPMLXML store(nullptr, nullptr, 1);
+      store.SetPath(path, 0);
+      if (!store.LoadAndWalk(path)) _exit(3);
+      for (int i = 1;; ++i) {
+        CString count;
+        count.Format(u"%d", i);
+        store.SetChannelAttribute(u"http://127.0.0.1/7.xml", u"itemCount", count);
+      }
+    }
+    usleep(static_cast<useconds_t>(20000 + round * 7000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself";
+    COPMLXML reader(nullptr, nullptr, 1);
+    reader.SetPath(path, 0);
+    ASSERT_EQ(reader.LoadAndWalk(path), 1) << "round " << round;
+    EXPECT_EQ(reader.HasChannel(u"http://127.0.0.1/39.xml"), 1);
+    CString count;
+    reader.GetChannelAttribute(u"http://127.0.0.1/7.xml", u"itemCount", count);
+    if (!count.IsEmpty()) ++changed;
+  }
+  EXPECT_GT(changed, 0);
+}
+
+TEST_F(ChannelList, OneListSharedByTwoThreads) {
+  Report report;
+  COPMLXML store(nullptr, nullptr, 1);
+  Open(store);
+  std::thread adder([&] {
+    for (int i = 0; i < 60; ++i) {
+      CString title, url;
+      title.Format(u"Channel %d", i);
+      url.Format(u"http://127.0.0.1/%d.xml", i);
+      EXPECT_GT(store.AddChannel(i % 2 ? u"Odd" : u"Even", title, url), 0);
+    }
+  });
+  std::thread other([&] {
+    for (int i = 0; i < 60; ++i) {
+      CString url;
+      url.Format(u"http://127.0.0.1/%d.xml", i / 2);
+      store.SetChannelAttribute(url, u"newItemCount", u"1");
+      store.HasChannel(url);
+      if (i % 10 == 0) {
+        if (!store.LoadAndWalk(path)) store.CreateDefault();
+      }
+    }
+  });
+  adder.join();
+  other.join();
+  COPMLXML reader(nullptr, nullptr, 1);
+  ASSERT_EQ(reader.LoadAndWalk(path), 1);
+  for (int i = 0; i < 60; ++i) {
+    CString url;
+    url.Format(u"http://127.0.0.1/%d.xml", i);
+    EXPECT_EQ(reader.HasChannel(url), 1) << i;
+  }
+}
+
+TEST_F(ChannelList, ForeignDocumentsAndNoDocument) {
+  COPMLXML empty(nullptr, nullptr, 1);
+  EXPECT_EQ(empty.HasChannel(kUrlA), 0);
+  EXPECT_EQ(empty.SetChannelAttribute(kUrlA, u"a", u"b"), 0);
+  EXPECT_EQ(empty.MoveChannel(kUrlA, u"x"), 0);
+  EXPECT_EQ(empty.DeleteOutline(u"x", nullptr), 0);
+  CString value;
+  EXPECT_EQ(empty.GetChannelAttribute(kUrlA, u"a", value), 0);
+  EXPECT_EQ(empty.CreateDefault(), 1);
+  EXPECT_EQ(DocumentText(empty).find("<title>Channels</title>") != std::string::npos, true);
+
+  // An import file without body: the walk reads it, editing starts from the empty list.
+  WriteBytes(folder.File("foreign.opml"), "<opml><head/></opml>");
+  COPMLXML foreign(nullptr, nullptr, 1);
+  ASSERT_EQ(foreign.LoadAndWalk(folder.Phone("foreign.opml")), 1);
+  EXPECT_EQ(foreign.HasChannel(kUrlA), 0);
+  EXPECT_EQ(foreign.AddChannel(u"News", u"A", kUrlA), 100);
+  EXPECT_NE(ReadBytes(folder.File("foreign.opml")).find("xmlUrl"), std::string::npos);
+}
+
+}  // namespace

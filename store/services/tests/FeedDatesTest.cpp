@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "FeedDates.h"
+#include "ServicesTestSupport.h"
+
+namespace {
+
+const char kUtc[] = "UTC0";
+// Central Europe: +1 in winter, +2 in summer (last Sunday of March to last Sunday of October).
+const char kCentralEurope[] = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+// "" as an expectation: the buffer stays as it was; "KEEP": result 0, the caller keeps the text.
+struct DateCase {
+  const char* text;
+  const char* utc;
+  const char* centralEurope;
+};
+
+const DateCase kDates[] = {
+    {"Tue, 10 Jun 2003 04:00:00 GMT", "2003-06-10 04:00:00", "2003-06-10 06:00:00"},
+    {"10 Jun 03 04:00:00 +0000", "2003-06-10 04:00:00", "2003-06-10 06:00:00"},
+    {"Sat, 01 Mar 2008 10:00:00 -0800", "2008-03-01 18:00:00", "2008-03-01 19:00:00"},
+    {"Sat, 01 Mar 2008 10:00:00 EST", "2008-03-01 15:00:00", "2008-03-01 16:00:00"},
+    {"Sat, 01 Mar 2008 10:00:00 MST", "2008-03-01 17:00:00", "2008-03-01 18:00:00"},
+    {"Sat, 01 Mar 2008 10:00:00 (PDT)", "2008-03-01 17:00:00", "2008-03-01 18:00:00"},
+    {"Sat, 01 Mar 2008 10:00:00 UTC", "2008-03-01 10:00:00", "2008-03-01 11:00:00"},
+    {"Sat, 01 Mar 2008 10:00:00 A", "2008-03-01 11:00:00", "2008-03-01 12:00:00"},
+    // Zone names: whole words, any case.
+    {"Sat, 01 Mar 2008 10:00:00 est", "2008-03-01 15:00:00", "2008-03-01 16:00:00"},
+    {"Sat, 01 Mar 2008 10:00:00 MSK", "2008-03-01 10:00:00", "2008-03-01 11:00:00"},
+    {"Sat, 01 Mar 2008 10:00:00 +05:30", "2008-03-01 04:30:00", "2008-03-01 05:30:00"},
+    {"Sat, 01 Mar 2008 10:00:00 +0530", "2008-03-01 04:30:00", "2008-03-01 05:30:00"},
+    {"10 JUN 2003 04:00:00 GMT", "2003-06-10 04:00:00", "2003-06-10 06:00:00"},
+    {"10 june 2003 04:00:00 GMT", "2003-06-10 04:00:00", "2003-06-10 06:00:00"},
+    {"10 Jun 2003 04:00 GMT", "2003-06-10 04:00:00", "2003-06-10 06:00:00"},
+    {"2003-06-10T04:00:00Z", "2003-06-10 04:00:00", "2003-06-10 06:00:00"},
+    {"2003-06-10T04:00Z", "2003-06-10 04:00:00", "2003-06-10 06:00:00"},
+    {"2003-06-10T04:00:00+0200", "2003-06-10 02:00:00", "2003-06-10 04:00:00"},
+    {"2003-06-10T04:00:00+02:00", "2003-06-10 02:00:00", "2003-06-10 04:00:00"},
+    {"2003-06-10T04:00:00-05:00", "2003-06-10 09:00:00", "2003-06-10 11:00:00"},
+    {"2003-06-10T04:00:45Z", "2003-06-10 04:00:45", "2003-06-10 06:00:45"},
+    {"2003-06-10T04:00:5Z", "2003-06-10 04:00:05", "2003-06-10 06:00:05"},
+    {"2003-06-10T04:00:00.000+02:00", "2003-06-10 02:00:00", "2003-06-10 04:00:00"},
+    {"2003-06-10 04:00:00 GMT", "2003-06-10 04:00:00", "2003-06-10 06:00:00"},
+    {"2003-06-10 04:00:00+02:00", "2003-06-10 02:00:00", "2003-06-10 04:00:00"},
+    {"2003-06-10", "2003-06-10 00:00:00", "2003-06-10 02:00:00"},
+    // The night the clocks go back: both times are 02:30 local.
+    {"2008-10-26T00:30:00Z", "2008-10-26 00:30:00", "2008-10-26 02:30:00"},
+    {"2008-10-26T01:30:00Z", "2008-10-26 01:30:00", "2008-10-26 02:30:00"},
+    {"2003-06-10 04:00:00", "KEEP", "KEEP"},
+    {"", "KEEP", "KEEP"},
+    {"yesterday", "", ""},
+    {"20030610T040000Z", "", ""},
+    {"31 Jun 2003 04:00:00 GMT", "", ""},
+    {"Thu, 01 Jan 1970 00:00:00 GMT", "", ""},
+    {"Wed, 31 Dec 1969 23:00:00 GMT", "", ""},
+    {"1234567", "", ""},
+};
+
+void CheckDates(const char* zone, bool centralEurope) {
+  ScopedZone scoped(zone);
+  for (const DateCase& c : kDates) {
+    CString text(c.text);
+    WCHAR buffer[32] = {};
+    int result = NormalizeFeedDate(text, buffer);
+    const char* expected = centralEurope ? c.centralEurope : c.utc;
+    if (std::string(expected) == "KEEP") {
+      EXPECT_EQ(result, 0) << c.text;
+      EXPECT_EQ(buffer[0], 0) << c.text;
+    } else {
+      EXPECT_EQ(result, 1) << c.text;
+      EXPECT_EQ(Narrow(CString(buffer)), expected) << c.text << " in " << zone;
+    }
+  }
+}
+
+TEST(FeedDates, TableInUtc) { CheckDates(kUtc, false); }
+TEST(FeedDates, TableInCentralEuropeWithDaylightSaving) { CheckDates(kCentralEurope, true); }
+
+TEST(FeedDates, ParsersGiveUtcSecondsWhateverTheZone) {
+  ScopedZone scoped(kCentralEurope);
+  EXPECT_EQ(ParseRfc822Date("Tue, 10 Jun 2003 04:00:00 GMT"), 1055217600u);
+  EXPECT_EQ(ParseIsoDate("2003-06-10T04:00:00Z"), 1055217600u);
+  EXPECT_EQ(ParseIsoDate("2003-06-10"), 1055203200u);
+  EXPECT_EQ(ParseIsoDate("10 Jun 2003"), 0u);
+  EXPECT_EQ(ParseRfc822Date("2003-06-10T04:00:00Z"), 0u);
+  EXPECT_EQ(ParseRfc822Date(nullptr), 0u);
+}
+
+TEST(FeedDates, ZoneOffsets) {
+  struct {
+    const char* zone;
+    int seconds;
+  } cases[] = {{"+0000", 0},      {"-0500", -18000}, {"+0530", 19800}, {"+05:30", 19800}, {"+02", 7200},
+               {"GMT", 0},        {"UT", 0},         {"EST", -18000},  {"est", -18000},   {"EDT", -14400},
+               {"(PDT)", -25200}, {"M", -43200},     {"Y", 43200},     {"N", 3600},       {"MSK", 0},
+               {"MESZ", 0},       {"", 0},           {"+99", 0},       {"Zulu", 0}};
+  for (const auto& c : cases) EXPECT_EQ(ParseZoneOffset(c.zone), c.seconds) << c.zone;
+}
+
+TEST(FeedDates, PatternMatcher) {
+  struct tm record = {};
+  const char* rest = ParseTime(" 2003-06-10Trest", "%t%Y-%m-%d", &record);
+  ASSERT_NE(rest, nullptr);
+  EXPECT_STREQ(rest, "Trest");
+  EXPECT_EQ(record.tm_year, 103);
+  EXPECT_EQ(record.tm_mon, 5);
+  EXPECT_EQ(record.tm_mday, 10);
+  EXPECT_EQ(record.tm_wday, 2);  // a Tuesday
+  EXPECT_EQ(record.tm_yday, 160);
+
+  record = {};
+  ASSERT_NE(ParseTime("5 Sept 99 23:59:61", "%d %b %y %T", &record), nullptr);
+  EXPECT_EQ(record.tm_year, 99);
+  EXPECT_EQ(record.tm_mon, 8);
+  EXPECT_EQ(record.tm_sec, 61);
+  record = {};
+  ASSERT_NE(ParseTime("5 Sep 68", "%d %b %y", &record), nullptr);
+  EXPECT_EQ(record.tm_year, 168);
+
+  const char* failures[][2] = {{"2003-13-10", "%Y-%m-%d"}, {"32 Jun", "%d %b"},     {"10 Jux", "%d %b"},
+                               {"24:00", "%H:%M"},         {"2003-06-10t04", "%Y-%m-%dT%H"}, {"", "%d"}};
+  for (const auto& f : failures) {
+    record = {};
+    EXPECT_EQ(ParseTime(f[0], f[1], &record), nullptr) << f[0];
+  }
+}
+
+}  // namespace
