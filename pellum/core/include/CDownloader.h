@@ -133,6 +133,5 @@ protected:
   void* m_terminateEvent = nullptr;
   std::atomic<int> m_terminated{0};
   std::mutex m_terminateLock;
-  std::atomic<bool> m_connectionOpen{false};
   std::string m_tempFolder;  // Linux path of the private folder, empty until made
 };

@@ -297,6 +297,7 @@ int CDownloader::Post(CString& url, const CString& body, CString& responseText, 
 
 void CDownloader::Terminate() {
   WriteRunLog(u"CDownloader::Terminate()");
+  std::lock_guard<std::mutex> guard(m_terminateLock);
   m_terminated.store(1);
   m_connection->Terminate();
   if (m_terminateEvent) SetEvent(m_terminateEvent);
@@ -304,7 +305,18 @@ void CDownloader::Terminate() {
 
 int CDownloader::IsTerminated() { return m_terminated.load(); }
 
-void CDownloader::ClearTerminated() { m_terminated.store(0); }
+// A terminated connection refuses every later body, so the next operation gets a fresh one with the same agent
+// and proxy.
+void CDownloader::ClearTerminated() {
+  std::lock_guard<std::mutex> guard(m_terminateLock);
+  m_terminated.store(0);
+  if (!m_connection->IsTerminated()) return;
+  CString agent = m_connection->GetUserAgent();
+  delete m_connection;
+  m_connection = new CHttpConnection(kReceiveTimeout);
+  m_connection->SetUserAgent(agent);
+  SetProxy(m_proxy);
+}
 
 void CDownloader::BeforeRequest(int) {}
 

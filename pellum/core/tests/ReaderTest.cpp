@@ -402,3 +402,11 @@ TEST_F(ReaderTest, CredentialsInAnAddressNeverReachTheLog) {
   EXPECT_EQ(log.find("topsecret"), std::string::npos);
   server.ClearComplaints();
 }
+
+TEST(PellumSync, ComputeHashWritesTheLowNibbleFirst) {
+  CPellumSync sync(nullptr, u"", u"", u"h");
+  sync.ComputeHash(u"abc");
+  EXPECT_EQ(Narrow(sync.GetHash()), "9a99e363746018a6abe3521787052cc6c90d8dd9");
+  EXPECT_EQ(sync.Authenticate(), 0);
+  EXPECT_EQ(sync.IsReady(), 1);
+}
