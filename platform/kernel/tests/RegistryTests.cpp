@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -226,22 +227,29 @@ TEST(Registry, ConcurrentWritersLoseNoChange) {
 
 TEST(Registry, WriterKilledMidWriteLeavesOldOrNewValue) {
   TempConfig config;
-  const size_t kLength = 400000;
+  const size_t kLength = 100000;
   std::u16string a(kLength, u'a'), b(kLength, u'b');
+  // The kills are spread over a few writes' time, so that many land inside one.
+  auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\Big", u"Value", a), ERROR_SUCCESS);
-  for (int round = 0; round < 12; ++round) {
+  ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\Big", u"Value", b), ERROR_SUCCESS);
+  auto oneWrite = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 2;
+  int sawA = 0, sawB = 0;
+  for (int round = 0; round < 40; ++round) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (int i = 0;; ++i) WriteString(HKEY_CURRENT_USER, u"Software\\Big", u"Value", (i % 2) ? a : b);
+      for (int i = 0;; ++i) WriteString(HKEY_CURRENT_USER, u"Software\\Big", u"Value", (i % 2) ? b : a);
     }
-    usleep(static_cast<useconds_t>(3000 + round * 2500));
+    usleep(static_cast<useconds_t>(oneWrite.count() * ((round * 7) % 40 + 2) / 10));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     std::u16string value = ReadString(HKEY_CURRENT_USER, u"Software\\Big", u"Value");
     ASSERT_TRUE(value == a || value == b) << "round " << round << ": length " << value.size();
-    // The lock died with the writer: this process can write again.
-    ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\Big", u"Value", a), ERROR_SUCCESS);
+    (value == a ? sawA : sawB)++;
   }
+  EXPECT_GT(sawA, 0);  // the writer got through whole writes too
+  // The lock died with the writer: this process can write again.
+  EXPECT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\Big", u"Value", a), ERROR_SUCCESS);
 }
