@@ -79,8 +79,8 @@ public:
   int GetDateIndexCount() const { return static_cast<int>(m_index.size()); }
   CString GetDateIndexLink(int i) const;
   // Keeps the newest ArticlesNumber articles of the file as it is now (the index must have been built by Open) and
-  // deletes the older ones with their files. 0 when nothing was beyond the limit; with oldestOnly the result of
-  // deleting the oldest article; otherwise 1.
+  // deletes the older ones with their files; with oldestOnly only the oldest of them. 1 when articles were deleted;
+  // 0 when none was beyond the limit, or the file could not be changed.
   int DeleteOldest(int oldestOnly);
   // Deletes the article's own files (its page, the pictures named after the page's base, the pictures its text
   // names that no other live article names) and marks every live record with that link deleted. 1 when a record

@@ -123,7 +123,7 @@ TEST(ImageSourcesTest, ValuesAsTheTextNamesThem) {
       {u"<p>no pictures</p><img>", {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(CString(c.text).GetString() ? "case" : "");
+    SCOPED_TRACE(CString(c.text).GetLength());
     EXPECT_EQ(c.sources, ImageSourcesOf(c.text));
   }
 }

@@ -29,6 +29,7 @@ bool SeekFile(HANDLE file, uint64_t position) {
 bool ReadWholeFile(HANDLE file, std::vector<uint8_t>& out) {
   out.clear();
   DWORD high = 0;
+  SetLastError(NO_ERROR);
   DWORD low = GetFileSize(file, &high);
   if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
   uint64_t size = static_cast<uint64_t>(high) << 32 | low;

@@ -430,7 +430,6 @@ int CRSSBinFile::ApplyIntValue(const CString* key, const WCHAR* name, DWORD valu
   if (file != INVALID_HANDLE_VALUE) {
     std::vector<uint8_t> data;
     if (ReadWholeFile(file, data)) {
-      WriteRunLogF(u"SetIntValue() open file - %s", m_path.GetString());
       // Each sweep changes every due record; a 9999 that became 1 starts a new sweep from the first record.
       bool sweep = true;
       bool failed = false;
@@ -452,6 +451,7 @@ int CRSSBinFile::ApplyIntValue(const CString* key, const WCHAR* name, DWORD valu
             if (due && arrived) sweep = true;
           }
           if (!due) continue;
+          if (!changed) WriteRunLogF(u"SetIntValue() open file - %s", m_path.GetString());
           uint8_t bytes[4];
           WriteLe32(bytes, written);
           if (!SeekFile(file, position) || !WriteBytes(file, bytes, 4)) {
@@ -572,10 +572,7 @@ void CRSSBinFile::BuildDateIndex() {
 int CRSSBinFile::DeleteOldest(int oldestOnly) {
   if (!m_indexBuilt) return 0;
   std::vector<IndexEntry> none;
-  int marked = DeleteRecords(std::move(none), oldestOnly != 0);
-  if (marked < 0) return 0;
-  if (oldestOnly) return marked > 0 ? 1 : 0;
-  return 1;
+  return DeleteRecords(std::move(none), oldestOnly != 0) > 0 ? 1 : 0;
 }
 
 int CRSSBinFile::DeleteArticle(const WCHAR* linkText) {
@@ -591,16 +588,16 @@ int CRSSBinFile::DeleteArticle(const WCHAR* linkText) {
 // With victims given: every live record with the victim's link. Without: the purge, the oldest articles of the
 // file beyond ArticlesNumber (only the oldest one with oldestOnly). Everything is chosen and marked under one
 // exclusive open of the file as it is now; the files of the marked articles go afterwards.
-// Returns the number of records marked, 0 when there was nothing to delete, -1 when the file could not be read.
+// Returns the number of records marked: 0 when there was nothing to delete or the file could not be changed.
 int CRSSBinFile::DeleteRecords(std::vector<IndexEntry> victims, bool oldestOnly) {
   bool purge = victims.empty();
-  if (m_path.IsEmpty()) return -1;
+  if (m_path.IsEmpty()) return 0;
   HANDLE file = OpenExclusive(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) return -1;
+  if (file == INVALID_HANDLE_VALUE) return 0;
   std::vector<uint8_t> data;
   if (!ReadWholeFile(file, data)) {
     CloseHandle(file);
-    return -1;
+    return 0;
   }
   const uint8_t* d = data.data();
   std::vector<RecordSpan> live = LiveRecords(data);

@@ -110,7 +110,7 @@ TEST_F(CRSSBinFileTest, IsKnownItem) {
       {u"l1", u"", u"id-9", 0},  {u"x", u"", u"id-3", 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.link << " " << c.id);
+    SCOPED_TRACE(testing::Message() << CString(c.link).GetLength() << " " << CString(c.id).GetLength());
     EXPECT_EQ(c.known, file.IsKnownItem(c.link, c.title, c.id));
   }
   // The lists are kept: an article appended later is not in them.

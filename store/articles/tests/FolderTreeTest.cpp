@@ -73,7 +73,9 @@ TEST(CCeFileFindTest, RootOfThePattern) {
     CCeFileFind find;
     find.FindFile(c.pattern);
     find.FindNextFile();
-    if (!find.GetFileName().IsEmpty()) EXPECT_EQ(c.root, find.GetRoot()) << c.pattern.GetLength();
+    if (!find.GetFileName().IsEmpty()) {
+      EXPECT_EQ(c.root, find.GetRoot()) << c.pattern.GetLength();
+    }
   }
   CCeFileFind find;
   find.FindFile(folder.Phone() + u"\\*.*");
