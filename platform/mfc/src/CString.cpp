@@ -169,8 +169,12 @@ CString& CString::operator=(WCHAR ch) {
 void CString::Append(const WCHAR* text, int length) {
   if (!text || length <= 0) return;
   int old = GetLength();
-  // Keep a reference in case text lies in our own buffer, which PrepareWrite may free.
-  CString keep(*this);
+  // text may lie in our own buffer, which PrepareWrite may free: keep it alive then.
+  Data* d = GetData();
+  auto at = reinterpret_cast<uintptr_t>(text), begin = reinterpret_cast<uintptr_t>(m_pszData);
+  bool inside = at >= begin && at <= begin + static_cast<uintptr_t>(d->capacity) * sizeof(WCHAR);
+  CString keep;
+  if (inside) keep = *this;
   PrepareWrite(old + length);
   std::memmove(m_pszData + old, text, static_cast<size_t>(length) * sizeof(WCHAR));
   SetLength(old + length);

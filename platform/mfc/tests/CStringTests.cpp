@@ -223,3 +223,19 @@ TEST(CList, ListOfStrings) {
   list.RemoveAll();
   EXPECT_TRUE(list.IsEmpty());
 }
+
+TEST(CString, AppendingGrowsInPlace) {
+  CString s;
+  s += u'x';
+  int moves = 0;
+  for (int i = 0; i < 10000; ++i) {
+    const WCHAR* before = s.GetString();
+    s += u'x';
+    if (s.GetString() != before) ++moves;
+  }
+  EXPECT_EQ(s.GetLength(), 10001);
+  EXPECT_LT(moves, 40);  // geometric growth, not a copy per character
+  s.Append(s.GetString() + 9990, 11);  // a part of itself
+  EXPECT_EQ(s.GetLength(), 10012);
+  EXPECT_EQ(s.Right(3), CString(u"xxx"));
+}
