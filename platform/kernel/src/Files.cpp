@@ -80,20 +80,24 @@ HANDLE FailHandle(DWORD error) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+}  // namespace
+
 // Opens path and takes its lock (exclusive for share mode 0, else shared), then makes sure that the path still
 // names the file locked: a file replaced by rename meanwhile is opened again. -1 and the error on failure.
-int OpenLocked(const std::string& path, int flags, mode_t mode, bool exclusive, bool* created, DWORD* error) {
+int files::OpenLocked(const std::string& path, int flags, mode_t mode, bool exclusive, bool* created, DWORD* error) {
   for (int attempt = 0; attempt < 64; ++attempt) {
     *created = false;
-    int fd = open(path.c_str(), (flags & ~(O_CREAT | O_EXCL)) | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && (flags & O_CREAT)) {
-      fd = open(path.c_str(), flags | O_EXCL | O_CLOEXEC, mode);
-      if (fd < 0 && errno == EEXIST && !(flags & O_EXCL)) continue;  // made by another meanwhile
+    int fd;
+    if (flags & O_EXCL) {
+      fd = open(path.c_str(), flags | O_CLOEXEC, mode);
       *created = fd >= 0;
-    } else if (fd >= 0 && (flags & O_EXCL)) {
-      close(fd);
-      *error = ERROR_FILE_EXISTS;
-      return -1;
+    } else {
+      fd = open(path.c_str(), (flags & ~O_CREAT) | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT && (flags & O_CREAT)) {
+        fd = open(path.c_str(), flags | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno == EEXIST) continue;  // made by another meanwhile
+        *created = fd >= 0;
+      }
     }
     if (fd < 0) {
       int saved = errno;
@@ -119,8 +123,6 @@ int OpenLocked(const std::string& path, int flags, mode_t mode, bool exclusive, 
   *error = ERROR_SHARING_VIOLATION;
   return -1;
 }
-
-}  // namespace
 
 HANDLE CreateFile(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD creation,
                   DWORD flagsAndAttributes, HANDLE) {
@@ -154,7 +156,7 @@ HANDLE CreateFile(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIB
   mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   bool created = false;
   DWORD error = 0;
-  int fd = OpenLocked(linuxPath, flags, mode, shareMode == 0, &created, &error);
+  int fd = files::OpenLocked(linuxPath, flags, mode, shareMode == 0, &created, &error);
   if (fd < 0) return FailHandle(error);
   if (truncate && !created && ftruncate(fd, 0) != 0) {
     error = ErrorOfErrno(errno);

@@ -37,6 +37,25 @@ private:
 
 FileObject* FileFromHandle(HANDLE handle);  // sets ERROR_INVALID_HANDLE when it is none
 
+// open(2) of path with its lock taken: exclusive, else shared. The lock is taken before anything is changed and
+// the path checked to still name the file locked (one replaced by rename meanwhile is opened again). created
+// tells whether this open made the file. -1 and *error on failure; a lock held elsewhere is
+// ERROR_SHARING_VIOLATION, an existing file with O_EXCL ERROR_FILE_EXISTS.
+int OpenLocked(const std::string& path, int flags, mode_t mode, bool exclusive, bool* created, DWORD* error);
+// Whether a handle other than this process's own exclusive ones holds the file exclusively; fd is any open
+// descriptor of it.
+bool HeldExclusivelyElsewhere(int fd, const struct stat& st);
+
+// A folder search: the names found, returned one by one.
+class FindObject : public KernelObject {
+public:
+  std::string folder;              // Linux folder of the names; unused for cards
+  std::vector<std::string> names;  // in the order returned
+  size_t next = 0;
+  bool cards = false;              // names are Linux card folders
+  bool Next(WIN32_FIND_DATA* data);
+};  // sets ERROR_INVALID_HANDLE when it is none
+
 // The error of a failed call on linuxPath: ENOENT tells a missing file from a missing folder.
 DWORD ErrorOfErrno(int error, const std::string& linuxPath = std::string());
 BOOL FailWith(DWORD error);

@@ -224,6 +224,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
       return WAIT_FAILED;
     }
   }
+  // The wait keeps its objects alive, should another thread close a handle meanwhile.
+  for (auto* o : objects) o->AddRef();
   DWORD self = GetCurrentThreadId();
   DWORD result = WAIT_TIMEOUT;
   std::unique_lock<std::mutex> lock(wait_core::Lock());
@@ -246,6 +248,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   };
   wait_core::WaitUntil(lock, milliseconds, ready);
   for (auto* o : objects) o->CountWaiter(-1);
+  lock.unlock();
+  for (auto* o : objects) o->Release();
   return result;
 }
 
