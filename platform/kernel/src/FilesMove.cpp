@@ -1,0 +1,399 @@
+// Deleting, copying and moving files; folders; the C library's file functions.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "CodePage.h"
+#include "Files.h"
+#include "FilesInternal.h"
+
+using files::ErrorOfErrno;
+using files::FailWith;
+using files::FileObject;
+
+bool files::HeldExclusivelyElsewhere(int fd, const struct stat& st) {
+  if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+    flock(fd, LOCK_UN);
+    return false;
+  }
+  if (errno != EWOULDBLOCK) return false;
+  FileObject* own = FileObject::FindExclusive(st.st_dev, st.st_ino);
+  if (!own) return true;
+  own->Release();
+  return false;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether another holds the file at path exclusively (a folder or a file we cannot open is never held).
+bool HeldElsewhere(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool held = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && files::HeldExclusivelyElsewhere(fd, st);
+  close(fd);
+  return held;
+}
+
+std::string LastComponent(const WCHAR* phonePath) {
+  std::u16string_view path(phonePath);
+  while (!path.empty() && (path.back() == u'\\' || path.back() == u'/')) path.remove_suffix(1);
+  size_t slash = path.find_last_of(u"\\/");
+  return tarvel::WideToUtf8(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool CopyContents(int from, int to) {
+  std::vector<char> buffer(1 << 18);
+  for (;;) {
+    ssize_t n = read(from, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(to, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        if (w == 0) errno = ENOSPC;
+        return false;
+      }
+      done += w;
+    }
+  }
+}
+
+// A copy of the file or folder from beside target (so on target's file system), under a hidden temporary name.
+// Times and permissions are kept. "" and *error on failure.
+std::string CopyBeside(const std::string& from, const std::string& target, DWORD* error) {
+  std::string temporary = files::ParentOf(target) + "/.~" + fs::path(target).filename().string() + ".XXXXXX";
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0) {
+    *error = ErrorOfErrno(errno, from);
+    return {};
+  }
+  if (S_ISDIR(st.st_mode)) {
+    if (!mkdtemp(temporary.data())) {
+      *error = ErrorOfErrno(errno, temporary);
+      return {};
+    }
+    std::error_code failed;
+    fs::copy(from, temporary, fs::copy_options::recursive | fs::copy_options::copy_symlinks |
+                                  fs::copy_options::overwrite_existing, failed);
+    if (failed) {
+      *error = ErrorOfErrno(failed.value());
+      fs::remove_all(temporary, failed);
+      return {};
+    }
+    return temporary;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    std::error_code failed;
+    int fd = mkstemp(temporary.data());
+    if (fd >= 0) close(fd);
+    unlink(temporary.c_str());
+    fs::copy_symlink(from, temporary, failed);
+    if (failed) *error = ErrorOfErrno(failed.value());
+    return failed ? std::string() : temporary;
+  }
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    *error = ErrorOfErrno(errno, from);
+    return {};
+  }
+  int out = mkostemp(temporary.data(), O_CLOEXEC);
+  if (out < 0) {
+    *error = ErrorOfErrno(errno, target);
+    close(in);
+    return {};
+  }
+  bool ok = CopyContents(in, out);
+  int saved = errno;
+  if (ok) {
+    fchmod(out, st.st_mode & 07777);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    futimens(out, times);
+    ok = fsync(out) == 0 || errno == EINVAL;
+    saved = errno;
+  }
+  close(in);
+  if (close(out) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    unlink(temporary.c_str());
+    *error = ErrorOfErrno(saved);
+    return {};
+  }
+  return temporary;
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+// rename(2) of from to to on one file system. Without replace an existing target fails (ERROR_ALREADY_EXISTS);
+// with it, a target held exclusively by another is kept (ERROR_SHARING_VIOLATION), and one held exclusively by a
+// handle of this process keeps the new file locked until that handle is closed.
+bool RenameOnFs(const std::string& from, const std::string& to, bool replace, DWORD* error) {
+  struct stat target;
+  bool exists = lstat(to.c_str(), &target) == 0;
+  if (!exists) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+      *error = ErrorOfErrno(errno, to);
+      return false;
+    }
+    exists = lstat(to.c_str(), &target) == 0;  // the file system has no RENAME_NOREPLACE
+  }
+  FileObject* holder = nullptr;
+  if (exists) {
+    if (!replace) {
+      *error = ERROR_ALREADY_EXISTS;
+      return false;
+    }
+    if (S_ISDIR(target.st_mode)) {
+      *error = ERROR_ACCESS_DENIED;
+      return false;
+    }
+    if (S_ISREG(target.st_mode)) {
+      int probe = open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (probe >= 0 && flock(probe, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        holder = FileObject::FindExclusive(target.st_dev, target.st_ino);
+        if (!holder) {
+          close(probe);
+          *error = ERROR_SHARING_VIOLATION;
+          return false;
+        }
+      }
+      if (probe >= 0) close(probe);
+    }
+  }
+  int carried = -1;
+  if (holder) {
+    // The new file must stay locked for the holder: share the lock of our own exclusive handle on it, or take one.
+    struct stat source;
+    if (stat(from.c_str(), &source) == 0) {
+      if (FileObject* own = FileObject::FindExclusive(source.st_dev, source.st_ino)) {
+        carried = fcntl(own->Fd(), F_DUPFD_CLOEXEC, 0);
+        own->Release();
+      } else {
+        carried = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+        if (carried >= 0 && flock(carried, LOCK_EX | LOCK_NB) != 0) {
+          close(carried);
+          holder->Release();
+          *error = ERROR_SHARING_VIOLATION;
+          return false;
+        }
+      }
+    }
+  }
+  if (rename(from.c_str(), to.c_str()) != 0) {
+    *error = ErrorOfErrno(errno, to);
+    if (carried >= 0) close(carried);
+    if (holder) holder->Release();
+    return false;
+  }
+  if (holder) {
+    if (carried >= 0) holder->CarryLock(carried);
+    holder->Release();
+  }
+  return true;
+}
+
+}  // namespace
+
+BOOL DeleteFile(LPCWSTR path) {
+  std::string linuxPath = PhonePathToLinux(path);
+  if (linuxPath.empty()) return FailWith(ERROR_PATH_NOT_FOUND);
+  struct stat st;
+  if (lstat(linuxPath.c_str(), &st) != 0) return FailWith(ErrorOfErrno(errno, linuxPath));
+  if (S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+  if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return FailWith(ERROR_ACCESS_DENIED);  // read-only
+  if (HeldElsewhere(linuxPath)) return FailWith(ERROR_SHARING_VIOLATION);
+  if (unlink(linuxPath.c_str()) != 0) return FailWith(ErrorOfErrno(errno, linuxPath));
+  return TRUE;
+}
+
+BOOL MoveFileEx(LPCWSTR existing, LPCWSTR target, DWORD flags) {
+  std::string from = PhonePathToLinux(existing), to = PhonePathToLinux(target);
+  if (from.empty() || to.empty()) return FailWith(ERROR_PATH_NOT_FOUND);
+  struct stat source;
+  if (lstat(from.c_str(), &source) != 0) return FailWith(ErrorOfErrno(errno, from));
+  if (S_ISREG(source.st_mode) && HeldElsewhere(from)) return FailWith(ERROR_SHARING_VIOLATION);
+  bool replace = flags & MOVEFILE_REPLACE_EXISTING;
+  if (from == to) {
+    // The same entry: a change of case only, or nothing.
+    std::string spelled = files::ParentOf(to) + "/" + LastComponent(target);
+    if (spelled == from) return TRUE;
+    if (rename(from.c_str(), spelled.c_str()) != 0) return FailWith(ErrorOfErrno(errno, spelled));
+    return TRUE;
+  }
+  DWORD error = 0;
+  if (RenameOnFs(from, to, replace, &error)) return TRUE;
+  if (error != ERROR_NOT_SAME_DEVICE) return FailWith(error);
+
+  // Another file system: copy beside the target, rename the copy into place, then remove the source.
+  struct stat existingTarget;
+  bool replaced = lstat(to.c_str(), &existingTarget) == 0;
+  if (replaced && !replace) return FailWith(ERROR_ALREADY_EXISTS);
+  std::string copy = CopyBeside(from, to, &error);
+  if (copy.empty()) return FailWith(error);
+  if (!RenameOnFs(copy, to, replace, &error)) {
+    RemoveTree(copy);
+    return FailWith(error);
+  }
+  bool removed = S_ISDIR(source.st_mode) ? (RemoveTree(from), lstat(from.c_str(), &source) != 0)
+                                         : unlink(from.c_str()) == 0;
+  if (!removed) {
+    int saved = errno;
+    if (!replaced) RemoveTree(to);
+    return FailWith(ErrorOfErrno(saved, from));
+  }
+  return TRUE;
+}
+
+BOOL MoveFile(LPCWSTR existing, LPCWSTR target) { return MoveFileEx(existing, target, MOVEFILE_COPY_ALLOWED); }
+
+BOOL CopyFile(LPCWSTR existing, LPCWSTR target, BOOL failIfExists) {
+  std::string from = PhonePathToLinux(existing), to = PhonePathToLinux(target);
+  if (from.empty() || to.empty()) return FailWith(ERROR_PATH_NOT_FOUND);
+  struct stat source, existingTarget;
+  if (stat(from.c_str(), &source) != 0) return FailWith(ErrorOfErrno(errno, from));
+  if (S_ISDIR(source.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+  if (lstat(to.c_str(), &existingTarget) == 0) {
+    if (failIfExists) return FailWith(ERROR_FILE_EXISTS);
+    if (source.st_dev == existingTarget.st_dev && source.st_ino == existingTarget.st_ino)
+      return FailWith(ERROR_SHARING_VIOLATION);
+  }
+  if (HeldElsewhere(from)) return FailWith(ERROR_SHARING_VIOLATION);
+  DWORD error = 0;
+  std::string copy = CopyBeside(from, to, &error);
+  if (copy.empty()) return FailWith(error);
+  if (!RenameOnFs(copy, to, !failIfExists, &error)) {
+    unlink(copy.c_str());
+    return FailWith(error == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : error);
+  }
+  return TRUE;
+}
+
+BOOL CreateDirectory(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
+  std::string linuxPath = PhonePathToLinux(path);
+  if (linuxPath.empty()) return FailWith(ERROR_PATH_NOT_FOUND);
+  if (mkdir(linuxPath.c_str(), 0777) != 0)
+    return FailWith(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorOfErrno(errno, linuxPath));
+  return TRUE;
+}
+
+BOOL RemoveDirectory(LPCWSTR path) {
+  std::string linuxPath = PhonePathToLinux(path);
+  if (linuxPath.empty()) return FailWith(ERROR_PATH_NOT_FOUND);
+  if (rmdir(linuxPath.c_str()) != 0)
+    return FailWith(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorOfErrno(errno, linuxPath));
+  return TRUE;
+}
+
+namespace {
+
+int ErrnoOfError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+      return ENOSPC;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_INVALID_PARAMETER:
+      return EINVAL;
+    default:
+      return EACCES;
+  }
+}
+
+}  // namespace
+
+FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
+  if (!path || !mode) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  bool plus = false;
+  for (const WCHAR* m = mode; *m && *m != u','; ++m)
+    if (*m == u'+') plus = true;
+  int flags;
+  bool truncate = false;
+  const char* stdioMode;
+  switch (mode[0]) {
+    case u'r':
+      flags = plus ? O_RDWR : O_RDONLY;
+      stdioMode = plus ? "r+" : "r";
+      break;
+    case u'w':
+      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT;
+      truncate = true;
+      stdioMode = plus ? "w+" : "w";
+      break;
+    case u'a':
+      flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      stdioMode = plus ? "a+" : "a";
+      break;
+    default:
+      errno = EINVAL;
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+  }
+  std::string linuxPath = PhonePathToLinux(path);
+  if (linuxPath.empty()) {
+    errno = ENOENT;
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return nullptr;
+  }
+  bool created = false;
+  DWORD error = 0;
+  int fd = files::OpenLocked(linuxPath, flags, 0666, false, &created, &error);
+  if (fd < 0) {
+    SetLastError(error);
+    errno = ErrnoOfError(error);
+    return nullptr;
+  }
+  if (truncate && !created && ftruncate(fd, 0) != 0) {
+    int saved = errno;
+    close(fd);
+    SetLastError(ErrorOfErrno(saved));
+    errno = saved;
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, stdioMode);
+  if (!file) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+  }
+  return file;
+}
+
+int _wremove(const WCHAR* path) {
+  if (DeleteFile(path)) return 0;
+  errno = ErrnoOfError(GetLastError());
+  return -1;
+}
+
+int _wrename(const WCHAR* existing, const WCHAR* target) {
+  if (MoveFile(existing, target)) return 0;
+  errno = ErrnoOfError(GetLastError());
+  return -1;
+}
