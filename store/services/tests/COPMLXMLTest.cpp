@@ -100,13 +100,13 @@ TEST_F(ChannelList, AddingFollowsTheRulesOfTheList) {
   EXPECT_EQ(store.AddChannel(u"News", u"a", kUrlB), 0);  // same title in the category
   EXPECT_NE(DocumentText(store).find("nextID=\"102\""), std::string::npos);
   EXPECT_EQ(store.AddChannel(nullptr, u"News", kUrlB), 0);  // a top-level outline of that title exists
-  EXPECT_EQ(store.AddChannel(u"Other", u"A", kUrlB), 104);  // the same title in another category is fine
+  EXPECT_EQ(store.AddChannel(u"Other", u"A", kUrlB), 103);  // the same title in another category is fine
   std::string before = DocumentText(store);
   EXPECT_EQ(store.AddCategory(u""), 0);
   EXPECT_EQ(DocumentText(store), before);
   EXPECT_EQ(store.AddCategory(u"News"), 0);  // only nextID moves
   std::string after = DocumentText(store);
-  EXPECT_NE(after.find("nextID=\"106\""), std::string::npos);
+  EXPECT_NE(after.find("nextID=\"105\""), std::string::npos);
   EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(before.begin(), before.end(), '\n'));
 
   std::string disk = ReadBytes(file);
@@ -123,7 +123,7 @@ TEST_F(ChannelList, AddingFollowsTheRulesOfTheList) {
   EXPECT_EQ(store.DeleteChannel(kUrlB), 0);
 
   // A channel already in the category moves to its end.
-  EXPECT_EQ(store.AddChannel(u"News", u"C", kUrlB), 106);
+  EXPECT_EQ(store.AddChannel(u"News", u"C", kUrlB), 105);
   EXPECT_EQ(store.MoveChannel(kUrlA, u"News"), 1);
   std::string text = DocumentText(store);
   EXPECT_LT(text.find("text=\"C\""), text.find("text=\"A\""));

@@ -63,8 +63,10 @@ TEST(CTiXML, EveryEncodingReadsEveryCharacter) {
   xml.seen.clear();
   ASSERT_EQ(xml.LoadAndWalk(TempFolder::PhonePath(FixturePath("xml/feed-windows-1251.xml"))), 1);
   EXPECT_EQ(TextOf(xml, "description"), "Текст <b> ё");
+  xml.seen.clear();
   ASSERT_EQ(xml.LoadAndWalk(TempFolder::PhonePath(FixturePath("xml/feed-iso-8859-1.xml"))), 1);
   EXPECT_EQ(TextOf(xml, "description"), "Prix : 5€ ÿ");
+  xml.seen.clear();
   ASSERT_EQ(xml.LoadAndWalk(TempFolder::PhonePath(FixturePath("xml/feed-utf-8.xml"))), 1);
   EXPECT_EQ(TextOf(xml, "description"), "ß 😀 中文");
 }

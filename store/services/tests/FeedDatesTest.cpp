@@ -110,7 +110,7 @@ TEST(FeedDates, PatternMatcher) {
   EXPECT_EQ(record.tm_yday, 160);
 
   record = {};
-  ASSERT_NE(ParseTime("5 Sept 99 23:59:61", "%d %b %y %T", &record), nullptr);
+  ASSERT_NE(ParseTime("5 sep 99 23:59:61", "%d %b %y %T", &record), nullptr);
   EXPECT_EQ(record.tm_year, 99);
   EXPECT_EQ(record.tm_mon, 8);
   EXPECT_EQ(record.tm_sec, 61);

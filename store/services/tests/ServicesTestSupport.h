@@ -62,7 +62,13 @@ inline std::string Narrow(const CString& text) {
   std::string out;
   for (int i = 0; i < text.GetLength(); ++i) {
     unsigned c = text[i];
-    if (c < 0x80) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.GetLength()) {
+      unsigned code = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
+      out += static_cast<char>(0xF0 | code >> 18);
+      out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (c < 0x80) {
       out += static_cast<char>(c);
     } else if (c < 0x800) {
       out += static_cast<char>(0xC0 | c >> 6);
