@@ -36,7 +36,10 @@ BOOL CContentDecoder::Begin(const CString& encoding) {
   m_raw = FALSE;
   m_started = FALSE;
   m_firstCount = 0;
-  if (name.CompareNoCase(u"gzip") == 0 || name.CompareNoCase(u"x-gzip") == 0) return Restart(15 + 16);
+  if (name.CompareNoCase(u"gzip") == 0 || name.CompareNoCase(u"x-gzip") == 0) {
+    m_started = TRUE;  // nothing to tell apart
+    return Restart(15 + 16);
+  }
   if (name.CompareNoCase(u"deflate") == 0) return Restart(15);
   return FALSE;
 }

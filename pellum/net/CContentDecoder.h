@@ -26,7 +26,7 @@ private:
   z_stream_s* m_stream = nullptr;
   BOOL m_ended = FALSE;
   BOOL m_raw = FALSE;  // deflate: tried as a raw stream
-  BOOL m_started = FALSE;  // deflate: some input was accepted
+  BOOL m_started = FALSE;  // the stream's kind is settled (deflate: after its first two bytes)
   BYTE m_first[2] = {0, 0};
   int m_firstCount = 0;
   BYTE* m_out = nullptr;

@@ -160,15 +160,13 @@ TEST(Sha1Test, ResultCodes) {
   EXPECT_EQ(shaStateError, Sha1Result(&context, again));
   EXPECT_EQ(shaStateError, Sha1Input(&context, u"d", 1));
   // A unit above 255 counts with its low byte only.
-  EXPECT_EQ(Sha1Hex("abc"), [] {
-    Sha1Context c;
-    Sha1Reset(&c);
-    const WCHAR units[] = {0x161, 0x262, 0x363};
-    Sha1Input(&c, units, 3);
-    BYTE d[20];
-    Sha1Result(&c, d);
-    return Hex(d, 20);
-  }());
+  Sha1Context high;
+  Sha1Reset(&high);
+  const WCHAR units[] = {0x161, 0x262, 0x363};
+  Sha1Input(&high, units, 3);
+  BYTE digest[20];
+  Sha1Result(&high, digest);
+  EXPECT_EQ(Sha1Hex("abc"), Hex(digest, 20));
 }
 
 TEST(Sha1Test, OverlongMessageCorruptsTheContext) {

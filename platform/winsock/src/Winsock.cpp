@@ -13,12 +13,12 @@
 #include "SocketTable.h"
 #include "winsock2.h"
 
-// The BSD calls themselves, past the overloads of the same names.
+// The BSD calls themselves, past the macros of the same names.
+#undef select
+#undef gethostbyname
 namespace bsd {
 inline int Select(int n, fd_set* r, fd_set* w, fd_set* e, timeval* t) { return ::select(n, r, w, e, t); }
 }  // namespace bsd
-#undef select
-#undef gethostbyname
 
 namespace {
 

@@ -1,0 +1,32 @@
+#include "HttpTestSupport.h"
+
+#include <memory>
+
+std::string Narrow(const CString& text) {
+  std::string out;
+  for (int i = 0; i < text.GetLength(); ++i) out += static_cast<char>(text[i]);
+  return out;
+}
+
+FetchResult Fetch(CHttpConnection& connection, int service, const CString& host, int port, const CString& target,
+                  const std::string& fileName, const CHttpHeaderList& headers) {
+  FetchResult result;
+  NetTestPeers& peers = NetTestPeers::Get();
+  result.opened = connection.Open(service, host, port);
+  if (result.opened) {
+    std::unique_ptr<CHttpRequest> request(connection.CreateRequest(target, HTTP_METHOD_GET));
+    request->AddHeaders(headers);
+    connection.SendRequest(request.get());
+    std::unique_ptr<CHttpResponse> response(connection.ReceiveResponse());
+    if (response) {
+      result.answered = true;
+      result.status = response->statusCode;
+      result.stored = connection.GetFile(response.get(), peers.PhonePath(fileName).c_str());
+      result.lastError = connection.GetLastError();
+    }
+    connection.Close();
+  }
+  std::string path = peers.LinuxPath(fileName);
+  result.body = FileExistsOnDisk(path) ? ReadFileText(path) : "<none>";
+  return result;
+}

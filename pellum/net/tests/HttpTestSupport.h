@@ -1,0 +1,22 @@
+// Helpers of the HTTP connection tests: one request from open to stored body.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CHttpConnection.h"
+#include "NetTestPeers.h"
+
+struct FetchResult {
+  bool opened = false;
+  bool answered = false;
+  int status = -1;
+  bool stored = false;
+  DWORD lastError = 0;
+  std::string body;  // the file's content afterwards ("<none>" when there is no file)
+};
+
+FetchResult Fetch(CHttpConnection& connection, int service, const CString& host, int port, const CString& target,
+                  const std::string& fileName, const CHttpHeaderList& headers = {});
+
+std::string Narrow(const CString& text);

@@ -1,0 +1,185 @@
+// Requests to real peers on loopback: nginx directly and through dante, microsocks and tinyproxy, over HTTP and HTTPS.
+#include <gtest/gtest.h>
+#include <sslsock.h>
+
+#include <memory>
+
+#include "CHttpConnection.h"
+#include "HttpTestSupport.h"
+
+namespace {
+
+enum class Route { Direct, Socks4, Socks5, Socks5Password, HttpProxy };
+
+const char* RouteName(Route route) {
+  switch (route) {
+    case Route::Direct: return "Direct";
+    case Route::Socks4: return "Socks4";
+    case Route::Socks5: return "Socks5";
+    case Route::Socks5Password: return "Socks5Password";
+    case Route::HttpProxy: return "HttpProxy";
+  }
+  return "?";
+}
+
+// Sets the connection's proxy for the route; false (with the test skipped or failed) when its peer cannot run.
+bool UseRoute(CHttpConnection& connection, Route route) {
+  NetTestPeers& peers = NetTestPeers::Get();
+  ProxyInfo proxy;
+  proxy.host = u"127.0.0.1";
+  switch (route) {
+    case Route::Direct:
+      connection.SetProxy(nullptr);
+      return true;
+    case Route::Socks4:
+    case Route::Socks5:
+      proxy.type = route == Route::Socks4 ? PROXY_SOCKS4 : PROXY_SOCKS5;
+      proxy.port = peers.DantePort();
+      break;
+    case Route::Socks5Password:
+      proxy.type = PROXY_SOCKS5;
+      proxy.port = peers.MicrosocksPort();
+      proxy.useCredentials = TRUE;
+      proxy.user = NetTestPeers::SocksUser();
+      proxy.password = NetTestPeers::SocksPassword();
+      break;
+    case Route::HttpProxy:
+      proxy.type = PROXY_HTTP;
+      proxy.port = peers.TinyproxyPort();
+      break;
+  }
+  if (!proxy.port) return false;
+  connection.SetProxy(&proxy);
+  return true;
+}
+
+class PeerRouteTest : public ::testing::TestWithParam<std::tuple<Route, int>> {};
+
+}  // namespace
+
+TEST_P(PeerRouteTest, FetchesPlainAndCompressedBodies) {
+  auto [route, service] = GetParam();
+  NetTestPeers& peers = NetTestPeers::Get();
+  const NginxPeer* nginx = peers.Nginx();
+  REQUIRE_PEER(nginx, "nginx");
+  CHttpConnection connection(12000);
+  REQUIRE_PEER(UseRoute(connection, route), RouteName(route));
+  int port = service == 3 ? nginx->tlsPorts.at("good") : nginx->httpPort;
+  std::string name = std::string(RouteName(route)) + std::to_string(service);
+
+  // Fixed length, binary.
+  FetchResult binary = Fetch(connection, service, u"localhost", port, u"/nogzip/data.bin", name + ".bin");
+  ASSERT_TRUE(binary.opened) << SslGetLastErrorText();
+  EXPECT_EQ(200, binary.status);
+  EXPECT_TRUE(binary.stored);
+  EXPECT_EQ(ReadFileText(nginx->root + "/nogzip/data.bin"), binary.body);
+  EXPECT_EQ(300001, connection.GetContentLength());
+
+  // Text: nginx compresses it and sends it chunked.
+  FetchResult text = Fetch(connection, service, u"localhost", port, u"/feed.txt", name + ".txt");
+  ASSERT_TRUE(text.opened);
+  EXPECT_EQ(200, text.status);
+  EXPECT_TRUE(text.stored);
+  EXPECT_EQ(ReadFileText(nginx->root + "/feed.txt"), text.body);
+
+  // The Host header carries the port, which is not the scheme's default here.
+  FetchResult headers = Fetch(connection, service, u"localhost", port, u"/headers", name + ".head");
+  EXPECT_EQ("host=localhost:" + std::to_string(port) + " ua=\n", headers.body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, PeerRouteTest,
+                         ::testing::Combine(::testing::Values(Route::Direct, Route::Socks4, Route::Socks5,
+                                                              Route::Socks5Password, Route::HttpProxy),
+                                            ::testing::Values(2, 3)),
+                         [](const auto& info) {
+                           return std::string(RouteName(std::get<0>(info.param))) +
+                                  (std::get<1>(info.param) == 3 ? "Https" : "Http");
+                         });
+
+TEST(PeerTlsTest, CertificatesAreCheckedAgainstTheTrustStoreAndTheHost) {
+  const NginxPeer* nginx = NetTestPeers::Get().Nginx();
+  REQUIRE_PEER(nginx, "nginx");
+  const struct {
+    const char* certificate;
+    bool accepted;
+    const char* reason;  // part of the refusal's text
+  } cases[] = {{"good", true, ""},
+               {"sanonly", true, ""},
+               {"selfsigned", false, "issuer"},
+               {"wronghost", false, "hostname mismatch"},
+               {"expired", false, "expired"}};
+  for (const auto& c : cases) {
+    CHttpConnection connection(5000);
+    FetchResult result = Fetch(connection, 3, u"localhost", nginx->tlsPorts.at(c.certificate), u"/small.txt",
+                               std::string("tls-") + c.certificate);
+    EXPECT_EQ(c.accepted, result.opened) << c.certificate;
+    if (c.accepted) {
+      EXPECT_EQ("Hello from nginx\n", result.body) << c.certificate;
+    } else {
+      EXPECT_NE(std::string::npos, std::string(SslGetLastErrorText()).find(c.reason))
+          << c.certificate << ": " << SslGetLastErrorText();
+    }
+  }
+}
+
+TEST(PeerTlsTest, ThroughATunnelTheCertificateMustNameTheServer) {
+  NetTestPeers& peers = NetTestPeers::Get();
+  const NginxPeer* nginx = peers.Nginx();
+  REQUIRE_PEER(nginx, "nginx");
+  for (Route route : {Route::Socks5, Route::HttpProxy}) {
+    CHttpConnection connection(5000);
+    REQUIRE_PEER(UseRoute(connection, route), RouteName(route));
+    FetchResult wrong = Fetch(connection, 3, u"localhost", nginx->tlsPorts.at("wronghost"), u"/small.txt", "tw");
+    EXPECT_FALSE(wrong.opened) << RouteName(route);
+    FetchResult plainToTls = Fetch(connection, 3, u"localhost", nginx->httpPort, u"/small.txt", "tp");
+    EXPECT_FALSE(plainToTls.opened) << RouteName(route);
+  }
+}
+
+TEST(PeerTlsTest, DecryptedBytesCountAsReadable) {
+  const NginxPeer* nginx = NetTestPeers::Get().Nginx();
+  REQUIRE_PEER(nginx, "nginx");
+  CHttpConnection connection(2000);
+  ASSERT_TRUE(connection.Open(3, u"localhost", nginx->tlsPorts.at("good")));
+  std::unique_ptr<CHttpRequest> request(connection.CreateRequest(u"/nogzip/hundred.bin", HTTP_METHOD_GET));
+  connection.SendRequest(request.get());
+  // One byte at a time: the rest of each TLS record waits inside TLS, not in the socket.
+  CHttpSocket& socket = connection.GetSocket();
+  std::string received;
+  char c;
+  int count;
+  while ((count = socket.Receive(&c, 1)) == 1) received += c;
+  EXPECT_EQ(0, count);
+  ASSERT_GT(received.size(), 1000u);
+  EXPECT_EQ(ReadFileText(nginx->root + "/nogzip/hundred.bin"), received.substr(received.size() - 1000));
+  connection.Close();
+}
+
+TEST(PeerTransferTest, PartialAnswerIsAppended) {
+  NetTestPeers& peers = NetTestPeers::Get();
+  const NginxPeer* nginx = peers.Nginx();
+  REQUIRE_PEER(nginx, "nginx");
+  std::string whole = ReadFileText(nginx->root + "/nogzip/hundred.bin");
+  WriteFileText(peers.LinuxPath("partial.bin"), whole.substr(0, 100));
+  CHttpConnection connection(5000);
+  CHttpHeader range{u"Range", u"bytes=100-"};
+  FetchResult result = Fetch(connection, 2, u"127.0.0.1", nginx->httpPort, u"/nogzip/hundred.bin", "partial.bin",
+                             {&range});
+  EXPECT_EQ(206, result.status);
+  EXPECT_TRUE(result.stored);
+  EXPECT_EQ(whole, result.body);
+  EXPECT_EQ(1000, connection.GetContentLength());
+  EXPECT_EQ(1000, connection.GetPosition());
+
+  // Without an earlier file a partial answer has nothing to append to.
+  FetchResult missing = Fetch(connection, 2, u"127.0.0.1", nginx->httpPort, u"/nogzip/hundred.bin", "none.bin",
+                              {&range});
+  EXPECT_EQ(206, missing.status);
+  EXPECT_FALSE(missing.stored);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), missing.lastError);
+}
+
+TEST(PeerTransferTest, UnresolvableHostFailsBeforeConnecting) {
+  CHttpConnection connection(5000);
+  EXPECT_FALSE(connection.Open(2, u"", 80));
+}

@@ -1,0 +1,479 @@
+// The HTTP client against a scripted server: exact request bytes, chunk extensions and trailers, bodies cut short,
+// garbage, compressed bodies, the CONNECT exchange, SOCKS replies and an abort from another thread.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "AppFolder.h"
+#include "CHttpConnection.h"
+#include "HttpTestSupport.h"
+#include "RunLog.h"
+#include "ScriptedServer.h"
+
+namespace {
+
+// Answers every connection with the given bytes after reading the request's head, then closes.
+ScriptedServer::Script Answer(const std::string& bytes) {
+  return [bytes](int fd) {
+    ScriptedServer::ReadRequestHead(fd);
+    ScriptedServer::SendText(fd, bytes);
+  };
+}
+
+std::string Compress(const std::string& text, int windowBits) {
+  z_stream stream{};
+  deflateInit2(&stream, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+  std::string out(compressBound(static_cast<uLong>(text.size())) + 64, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+FetchResult FetchFrom(ScriptedServer& server, const std::string& name, unsigned int timeout = 5000,
+                      const CHttpHeaderList& headers = {}) {
+  CHttpConnection connection(timeout);
+  return Fetch(connection, 2, u"127.0.0.1", server.Port(), u"/x", name, headers);
+}
+
+}  // namespace
+
+TEST(ScriptedHttpTest, RequestBytesAsTheServerReceivesThem) {
+  ScriptedServer server([&](int fd) {
+    server.Record(ScriptedServer::ReadRequestHead(fd));
+    ScriptedServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  });
+  CHttpConnection connection(5000);
+  connection.SetUserAgent(u"TarvelTest/1.0");
+  ASSERT_TRUE(connection.Open(2, u"127.0.0.1", server.Port()));
+  std::unique_ptr<CHttpRequest> request(connection.CreateRequest(u"/feed?q=1&x=\x01y", HTTP_METHOD_GET));
+  CHttpHeader extra{u"X-Extra", u"value\r\nX-Injected: 1"};
+  request->AddHeaders({&extra});
+  CString lines[] = {CString(u"X-Line: 1")};
+  connection.SendRequest(request.get(), lines, 1);
+  std::unique_ptr<CHttpResponse> response(connection.ReceiveResponse());
+  ASSERT_TRUE(response);
+  EXPECT_EQ(200, response->statusCode);
+  connection.Close();
+  std::string port = std::to_string(server.Port());
+  EXPECT_EQ("GET /feed?q=1&x=%01y HTTP/1.1\r\n"
+            "Host: 127.0.0.1:" + port + "\r\n"
+            "Connection: close\r\n"
+            "User-Agent: TarvelTest/1.0\r\n"
+            "Accept-Encoding: gzip,deflate\r\n"
+            "X-Extra: valueX-Injected: 1\r\n"
+            "X-Line: 1\r\n"
+            "\r\n",
+            server.Received());
+}
+
+TEST(ScriptedHttpTest, PostSendsItsBodyAfterTheHeaders) {
+  ScriptedServer server([&](int fd) {
+    std::string head = ScriptedServer::ReadRequestHead(fd);
+    server.Record(head + ScriptedServer::ReadExactly(fd, 7));
+    ScriptedServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  });
+  CHttpConnection connection(5000);
+  ASSERT_TRUE(connection.Open(2, u"127.0.0.1", server.Port()));
+  std::unique_ptr<CHttpRequest> request(connection.CreateRequest(u"/post", HTTP_METHOD_POST));
+  request->body = u"a=1&b=2";
+  request->SetHeader(u"Content-Length", 7);
+  connection.SendRequest(request.get());
+  std::unique_ptr<CHttpResponse> response(connection.ReceiveResponse());
+  ASSERT_TRUE(response);
+  connection.Close();
+  std::string received = server.Received();
+  EXPECT_EQ(0u, received.find("POST /post HTTP/1.1\r\n"));
+  EXPECT_NE(std::string::npos, received.find("Content-Length: 7\r\n\r\na=1&b=2"));
+}
+
+TEST(ScriptedHttpTest, ChunkExtensionsAndTrailers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "5;name=value\r\nhello\r\n6 ; x=\"y\"\r\n world\r\n0\r\nX-Trailer: t\r\nY: u\r\n\r\n",
+       "hello world"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", "hello"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, CHUNKED\r\n\r\n3\r\nabc\r\n0\r\n\r\n", "abc"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nA\n0123456789\n0\n\n", "0123456789"},
+  };
+  for (const auto& [answer, body] : cases) {
+    ScriptedServer server(Answer(answer));
+    FetchResult result = FetchFrom(server, "chunked.txt");
+    EXPECT_TRUE(result.stored) << answer;
+    EXPECT_EQ(body, result.body) << answer;
+  }
+}
+
+TEST(ScriptedHttpTest, BrokenBodiesFailAndLeaveNoFile) {
+  std::string gzip = Compress(std::string(5000, 'z'), 15 + 16);
+  const std::pair<std::string, const char*> cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n1234", "closed before Content-Length"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nonly part", "closed inside a chunk"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", "closed before the last chunk"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n", "closed before the last line"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-5\r\nhello\r\n0\r\n\r\n", "negative size"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n", "malformed size"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5x\r\nhello\r\n0\r\n\r\n", "junk after size"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFF\r\nhello\r\n", "oversized chunk"},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nhello\r\n0\r\n\r\n", "chunk longer than size"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\nhello", "malformed Content-Length: earlier copy kept"},
+      {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\nnot compressed at all", "corrupt gzip"},
+      {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzip.substr(0, gzip.size() / 2), "truncated gzip"},
+      {"HTTP/1.1 200 OK\r\nContent-Encoding: br\r\n\r\nbrotli bytes", "coding never asked for: earlier copy kept"},
+  };
+  NetTestPeers& peers = NetTestPeers::Get();
+  for (const auto& [answer, what] : cases) {
+    WriteFileText(peers.LinuxPath("broken.txt"), "an older copy");
+    ScriptedServer server(Answer(answer));
+    FetchResult result = FetchFrom(server, "broken.txt");
+    EXPECT_EQ(200, result.status) << what;
+    EXPECT_FALSE(result.stored) << what;
+    EXPECT_NE(0u, result.lastError) << what;
+    // Refused before the file was opened, the earlier copy stays; otherwise nothing is left.
+    bool refusedFirst = std::string(what).find("earlier copy kept") != std::string::npos;
+    EXPECT_EQ(refusedFirst ? "an older copy" : "<none>", result.body) << what;
+  }
+}
+
+TEST(ScriptedHttpTest, PartialAnswerCutShortKeepsTheEarlierFile) {
+  NetTestPeers& peers = NetTestPeers::Get();
+  std::string before(100, 'b');
+  WriteFileText(peers.LinuxPath("resume.bin"), before);
+  ScriptedServer server(Answer("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 100-149/150\r\n"
+                               "Content-Length: 50\r\n\r\n" + std::string(20, 'n')));
+  FetchResult result = FetchFrom(server, "resume.bin");
+  EXPECT_EQ(206, result.status);
+  EXPECT_FALSE(result.stored);
+  EXPECT_EQ(before, result.body);
+}
+
+TEST(ScriptedHttpTest, CompressedBodiesAreDecoded) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
+  const std::pair<const char*, int> codings[] = {{"gzip", 15 + 16}, {"deflate", 15}, {"deflate", -15}};
+  for (const auto& [coding, bits] : codings) {
+    std::string body = Compress(text, bits);
+    ScriptedServer server(Answer(std::string("HTTP/1.1 200 OK\r\nContent-Encoding: ") + coding +
+                                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body));
+    FetchResult result = FetchFrom(server, "decoded.txt");
+    EXPECT_TRUE(result.stored) << coding << bits;
+    EXPECT_EQ(text, result.body) << coding << bits;
+  }
+}
+
+TEST(ScriptedHttpTest, GarbageAnswers) {
+  {
+    ScriptedServer server(Answer("SSH-2.0-OpenSSH\r\n\r\n"));
+    FetchResult result = FetchFrom(server, "garbage1");
+    EXPECT_EQ(0, result.status);  // an answer, but no status: the transfer layer refuses it
+  }
+  {
+    ScriptedServer server(Answer(std::string("\x16\x03\x01\x00\xff binary without a line end", 31)));
+    FetchResult result = FetchFrom(server, "garbage2");
+    EXPECT_FALSE(result.answered);
+  }
+  {
+    ScriptedServer server(Answer("HTTP/1.1 200 OK\r\nX-Long: " + std::string(100000, 'a') + "\r\n\r\nbody"));
+    FetchResult result = FetchFrom(server, "garbage3");
+    EXPECT_FALSE(result.answered);
+  }
+  {
+    std::string many = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 1000; ++i) many += "X-" + std::to_string(i) + ": v\r\n";
+    ScriptedServer server(Answer(many + "\r\n"));
+    FetchResult result = FetchFrom(server, "garbage4");
+    EXPECT_FALSE(result.answered);
+  }
+}
+
+TEST(ScriptedHttpTest, HeaderLines) {
+  ScriptedServer server(Answer("HTTP/1.1 200 OK\r\nX-A:value\r\nX-B : v2 \r\n  X-C:  spaced  \r\n"
+                               "no colon here\r\nX-D: after\r\n\r\n"));
+  CHttpConnection connection(5000);
+  ASSERT_TRUE(connection.Open(2, u"127.0.0.1", server.Port()));
+  std::unique_ptr<CHttpRequest> request(connection.CreateRequest(u"/", HTTP_METHOD_GET));
+  connection.SendRequest(request.get());
+  std::unique_ptr<CHttpResponse> response(connection.ReceiveResponse());
+  ASSERT_TRUE(response);
+  ASSERT_EQ(3u, response->headers.size());
+  EXPECT_EQ("X-A", Narrow(response->headers[0]->name));
+  EXPECT_EQ("value", Narrow(response->headers[0]->value));
+  EXPECT_EQ("X-B ", Narrow(response->headers[1]->name));
+  EXPECT_EQ("v2", Narrow(response->headers[1]->value));
+  EXPECT_EQ("X-C", Narrow(response->headers[2]->name));
+  EXPECT_EQ("spaced", Narrow(response->headers[2]->value));
+  connection.Close();
+}
+
+TEST(ScriptedHttpTest, InterimAnswersAreSkipped) {
+  ScriptedServer server(Answer("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc"));
+  FetchResult result = FetchFrom(server, "interim.txt");
+  EXPECT_EQ(200, result.status);
+  EXPECT_EQ("abc", result.body);
+}
+
+TEST(ScriptedHttpTest, BodyEndsAtContentLengthOrOnATimeOut) {
+  // The body's stated length ends it, though the server keeps the connection open.
+  ScriptedServer kept([](int fd) {
+    ScriptedServer::ReadRequestHead(fd);
+    ScriptedServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+    ScriptedServer::WaitForClose(fd, 10000);
+  });
+  FetchResult result = FetchFrom(kept, "kept.txt", 3000);
+  EXPECT_TRUE(result.stored);
+  EXPECT_EQ("hello", result.body);
+  // Without a length only the close ends it: a server that stays silent makes the read time out.
+  ScriptedServer silent([](int fd) {
+    ScriptedServer::ReadRequestHead(fd);
+    ScriptedServer::SendText(fd, "HTTP/1.1 200 OK\r\n\r\nhello");
+    ScriptedServer::WaitForClose(fd, 10000);
+  });
+  FetchResult timedOut = FetchFrom(silent, "silent.txt", 300);
+  EXPECT_FALSE(timedOut.stored);
+  EXPECT_EQ("<none>", timedOut.body);
+}
+
+TEST(ScriptedHttpTest, AbortFromAnotherThreadEndsAStalledRead) {
+  ScriptedServer server([](int fd) {
+    ScriptedServer::ReadRequestHead(fd);
+    ScriptedServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nfirst bytes");
+    ScriptedServer::WaitForClose(fd, 30000);
+  });
+  NetTestPeers& peers = NetTestPeers::Get();
+  CHttpConnection connection(30000);
+  ASSERT_TRUE(connection.Open(2, u"127.0.0.1", server.Port()));
+  std::unique_ptr<CHttpRequest> request(connection.CreateRequest(u"/", HTTP_METHOD_GET));
+  connection.SendRequest(request.get());
+  std::unique_ptr<CHttpResponse> response(connection.ReceiveResponse());
+  ASSERT_TRUE(response);
+  auto stored = std::async(std::launch::async, [&] {
+    return connection.GetFile(response.get(), peers.PhonePath("aborted.txt").c_str());
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto start = std::chrono::steady_clock::now();
+  connection.Terminate();
+  ASSERT_EQ(std::future_status::ready, stored.wait_for(std::chrono::seconds(1)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_FALSE(stored.get());
+  EXPECT_TRUE(connection.IsTerminated());
+  EXPECT_FALSE(FileExistsOnDisk(peers.LinuxPath("aborted.txt")));
+  connection.Close();
+  server.Stop();
+}
+
+TEST(ScriptedHttpTest, SecretsNeverReachTheRunLog) {
+  ScriptedServer server(Answer("HTTP/1.1 200 OK\r\nSet-Cookie: id=hidden-cookie-value\r\nContent-Length: 2\r\n\r\nok"));
+  SetRunLogEnabled(1);
+  CHttpHeader authorization{u"Authorization", u"Basic c2VjcmV0LXZhbHVl"};
+  CHttpHeader proxy{u"Proxy-Authorization", u"Basic cHJveHktc2VjcmV0"};
+  CHttpHeader cookie{u"Cookie", u"session=top-secret-session"};
+  FetchResult result = FetchFrom(server, "secret.txt", 5000, {&authorization, &proxy, &cookie});
+  SetRunLogEnabled(0);
+  EXPECT_TRUE(result.stored);
+  WCHAR folder[MAX_PATH];
+  GetAppFolder(folder);
+  std::string path;
+  for (const WCHAR* p = folder; *p; ++p) path += *p == u'\\' ? '/' : static_cast<char>(*p);
+  std::string log = ReadFileText(path + "/Tarvel_RunLog.txt");
+  EXPECT_NE(std::string::npos, log.find("Header (Authorization : )"));
+  EXPECT_EQ(std::string::npos, log.find("c2VjcmV0LXZhbHVl"));
+  EXPECT_EQ(std::string::npos, log.find("cHJveHktc2VjcmV0"));
+  EXPECT_EQ(std::string::npos, log.find("top-secret-session"));
+  EXPECT_EQ(std::string::npos, log.find("hidden-cookie-value"));
+}
+
+TEST(ScriptedHttpTest, ConnectTunnel) {
+  // A proxy that opens the tunnel, then plays the server.
+  ScriptedServer proxy([&](int fd) {
+    proxy.Record(ScriptedServer::ReadRequestHead(fd));
+    ScriptedServer::SendText(fd, "HTTP/1.0 200 Connection established\r\nProxy-agent: EvilProxy/1.0\r\n\r\n");
+    proxy.Record(ScriptedServer::ReadRequestHead(fd));
+    ScriptedServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  });
+  ProxyInfo info;
+  info.type = PROXY_HTTP;
+  info.host = u"127.0.0.1";
+  info.port = proxy.Port();
+  CHttpConnection connection(5000);
+  connection.SetProxy(&info);
+  connection.SetUserAgent(u"Tarvel/2");
+  FetchResult result = Fetch(connection, 2, u"feeds.example.test", 8080, u"/rss", "tunnel.txt");
+  ASSERT_TRUE(result.opened);
+  EXPECT_EQ("ok", result.body);
+  EXPECT_EQ("CONNECT feeds.example.test:8080 HTTP/1.1\r\nHost: feeds.example.test:8080\r\n\r\n"
+            "GET /rss HTTP/1.1\r\nHost: feeds.example.test:8080\r\nConnection: close\r\nUser-Agent: Tarvel/2\r\n"
+            "Accept-Encoding: gzip,deflate\r\n\r\n",
+            proxy.Received());
+  EXPECT_EQ("Tarvel/2", Narrow(connection.GetUserAgent()));
+  EXPECT_EQ("EvilProxy/1.0", Narrow(connection.GetProxyAgent()));
+}
+
+TEST(ScriptedHttpTest, ConnectRefusalsFailTheConnection) {
+  const char* answers[] = {"HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n",
+                           "HTTP/1.1 502 Bad Gateway\r\n\r\n", "garbage\r\n\r\n", ""};
+  for (const char* answer : answers) {
+    ScriptedServer proxy(Answer(answer));
+    ProxyInfo info;
+    info.type = PROXY_HTTP;
+    info.host = u"127.0.0.1";
+    info.port = proxy.Port();
+    CHttpConnection connection(5000);
+    connection.SetProxy(&info);
+    EXPECT_FALSE(connection.Open(2, u"feeds.example.test", 80)) << answer;
+  }
+}
+
+namespace {
+
+// A SOCKS proxy that records what it is sent and answers with the given replies, one per expected request.
+struct SocksScript {
+  std::vector<size_t> requestSizes;  // bytes to read before each reply
+  std::vector<std::string> replies;
+  bool splitReplies = false;  // send each reply in pieces
+};
+
+ScriptedServer::Script PlaySocks(ScriptedServer& server, SocksScript script) {
+  return [&server, script](int fd) {
+    for (size_t i = 0; i < script.replies.size(); ++i) {
+      server.Record(ScriptedServer::ReadExactly(fd, script.requestSizes[i]));
+      const std::string& reply = script.replies[i];
+      if (script.splitReplies) {
+        for (char c : reply) {
+          ScriptedServer::SendText(fd, std::string(1, c));
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+      } else {
+        ScriptedServer::SendText(fd, reply);
+      }
+    }
+    server.Record("|");
+    server.Record(ScriptedServer::ReadRequestHead(fd));
+    ScriptedServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  };
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += static_cast<char>(v);
+  return out;
+}
+
+bool OpenThroughSocks(ScriptedServer& server, int type, bool credentials, const CString& host, int port,
+                      std::string* body = nullptr) {
+  ProxyInfo info;
+  info.type = type;
+  info.host = u"127.0.0.1";
+  info.port = server.Port();
+  info.useCredentials = credentials;
+  info.user = u"user";
+  info.password = u"pw";
+  CHttpConnection connection(500);
+  connection.SetProxy(&info);
+  FetchResult result = Fetch(connection, 2, host, port, u"/", "socks.txt");
+  if (body) *body = result.body;
+  return result.opened;
+}
+
+}  // namespace
+
+TEST(ScriptedSocksTest, Socks5RepliesAreReadToTheirFullLength) {
+  // Bound addresses of each type, the reply arriving byte by byte.
+  const std::string replies[] = {Bytes({5, 0, 0, 1, 127, 0, 0, 1, 0x1F, 0x90}),
+                                 Bytes({5, 0, 0, 3, 9}) + "proxy.lan" + Bytes({0x1F, 0x90}),
+                                 Bytes({5, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 80})};
+  for (const std::string& reply : replies) {
+    ScriptedServer real(PlaySocks(real, {{3, 17}, {Bytes({5, 0}), reply}, true}));
+    std::string body;
+    EXPECT_TRUE(OpenThroughSocks(real, PROXY_SOCKS5, false, u"abcdefghij", 8080, &body));
+    EXPECT_EQ("ok", body);
+    // Greeting, then a 17-byte CONNECT for a 10-character name, reserved byte 0, the port big-endian.
+    EXPECT_EQ(Bytes({5, 1, 0}) + Bytes({5, 1, 0, 3, 10}) + "abcdefghij" + Bytes({0x1F, 0x90}),
+              real.Received().substr(0, 20));
+  }
+}
+
+TEST(ScriptedSocksTest, Socks5UserAndPassword) {
+  ScriptedServer server(PlaySocks(server, {{4, 9, 19}, {Bytes({5, 2}), Bytes({1, 0}), Bytes({5, 0, 0, 1, 0, 0, 0, 0, 0, 0})}}));
+  EXPECT_TRUE(OpenThroughSocks(server, PROXY_SOCKS5, true, u"host.example", 80));
+  EXPECT_EQ(Bytes({5, 2, 0, 2}) + Bytes({1, 4}) + "user" + Bytes({2}) + "pw" + Bytes({5, 1, 0, 3, 12}) +
+                "host.example" + Bytes({0, 80}),
+            server.Received().substr(0, 32));
+}
+
+TEST(ScriptedSocksTest, Socks5Refusals) {
+  const std::vector<SocksScript> scripts = {
+      {{3}, {Bytes({5, 0xFF})}},                                     // no acceptable method
+      {{3, 17}, {Bytes({5, 0}), Bytes({5, 5, 0, 1, 0, 0, 0, 0, 0, 0})}},  // connection refused
+      {{3, 17}, {Bytes({5, 0}), Bytes({5, 0, 0, 9, 0, 0})}},         // unknown address type
+      {{3, 17}, {Bytes({5, 0}), Bytes({5, 0, 0, 1, 0})}},            // cut short
+      {{3}, {Bytes({4, 0})}},                                        // wrong version
+  };
+  for (const SocksScript& script : scripts) {
+    ScriptedServer server(PlaySocks(server, script));
+    EXPECT_FALSE(OpenThroughSocks(server, PROXY_SOCKS5, false, u"abcdefghij", 8080));
+  }
+  // A name longer than 255 bytes cannot be sent.
+  ScriptedServer server(PlaySocks(server, {{4, 1}, {Bytes({5, 2})}}));
+  ProxyInfo info;
+  info.type = PROXY_SOCKS5;
+  info.host = u"127.0.0.1";
+  info.port = server.Port();
+  info.useCredentials = TRUE;
+  info.user = CString(u'u', 300);
+  CHttpConnection connection(3000);
+  connection.SetProxy(&info);
+  EXPECT_FALSE(connection.Open(2, u"h", 80));
+}
+
+TEST(ScriptedSocksTest, Socks4) {
+  {
+    ScriptedServer server(PlaySocks(server, {{9}, {Bytes({0, 0x5A, 0, 0, 0, 0, 0, 0})}, true}));
+    EXPECT_TRUE(OpenThroughSocks(server, PROXY_SOCKS4, false, u"127.0.0.1", 8080));
+    EXPECT_EQ(Bytes({4, 1, 0x1F, 0x90, 127, 0, 0, 1, 0}), server.Received().substr(0, 9));
+  }
+  {
+    ScriptedServer server(PlaySocks(server, {{13}, {Bytes({0, 0x5A, 0, 0, 0, 0, 0, 0})}}));
+    EXPECT_TRUE(OpenThroughSocks(server, PROXY_SOCKS4, true, u"127.0.0.1", 80));
+    EXPECT_EQ(Bytes({4, 1, 0, 80, 127, 0, 0, 1}) + "user" + Bytes({0}), server.Received().substr(0, 13));
+  }
+  const std::string refusals[] = {Bytes({0, 0x5B, 0, 0, 0, 0, 0, 0}), Bytes({0, 0x5A, 0})};
+  for (const std::string& reply : refusals) {
+    ScriptedServer server(PlaySocks(server, {{9}, {reply}}));
+    EXPECT_FALSE(OpenThroughSocks(server, PROXY_SOCKS4, false, u"127.0.0.1", 8080));
+  }
+}
+
+TEST(ScriptedSocketTest, ReceiveReportsCloseAndTimeOut) {
+  ScriptedServer silent([](int fd) { ScriptedServer::WaitForClose(fd, 5000); });
+  CHttpSocket socket;
+  ASSERT_TRUE(socket.Create());
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(silent.Port()));
+  ASSERT_TRUE(socket.Connect(address));
+  socket.SetTimeout(200);
+  char buffer[8];
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(-1, socket.Receive(buffer, sizeof buffer));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  socket.Close();
+  EXPECT_EQ(-1, socket.Receive(buffer, sizeof buffer));
+  EXPECT_EQ(0, socket.Send("x", 1));
+
+  ScriptedServer closing([](int) {});
+  ASSERT_TRUE(socket.Create());
+  address.sin_port = htons(static_cast<uint16_t>(closing.Port()));
+  ASSERT_TRUE(socket.Connect(address));
+  EXPECT_EQ(0, socket.Receive(buffer, sizeof buffer));
+  socket.Close();
+}
