@@ -9,7 +9,7 @@ struct CWideStringBuffer {
   WORD m_nLength;
 
   // Longest text the 16-bit counts can hold with the buffer's slack; longer texts are cut.
-  static const int MaxLength = 0xFFFF - 64;
+  static constexpr int MaxLength = 0xFFFF - 64;
 
   void Init();
   void Assign(const WCHAR* text);
