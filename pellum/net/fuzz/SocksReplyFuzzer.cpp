@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fd < 0) return;
     FuzzLoopback::Play(fd, data + 1, size - 1);
     char buffer[512];
-    while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+    while (::recv(fd, static_cast<void*>(buffer), sizeof buffer, 0) > 0) {
     }
     ::close(fd);
   });

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,7 @@ bool PeerProcess::Start(const std::vector<std::string>& argv, const std::string&
     int null = ::open("/dev/null", O_RDONLY);
     if (null >= 0) dup2(null, 0);
     setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test program that crashes takes its peers with it
     execv(args[0], args.data());
     _exit(127);
   }
