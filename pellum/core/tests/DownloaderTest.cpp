@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -148,11 +149,22 @@ TEST_F(DownloaderTest, ErrorCodes) {
     if (c.code != 0) EXPECT_FALSE(PathPresent(folder.File("out.txt"))) << c.url;
   }
 
+  // Without the kept validators, which would make these a 304.
+  downloader.ResetRequestState();
   CString address(WebPeers::Get().Nginx("/feed.xml").c_str());
   EXPECT_EQ(downloader.SaveHttpObject(address, folder.Phone("no/such/folder/out.txt")), 0);
   EXPECT_EQ(downloader.GetErrorCode(), kTransferStoreFailed);
-  EXPECT_EQ(downloader.SaveHttpObject(address, u"\\dev\\full"), 0);
+}
+
+TEST_F(DownloaderTest, FullStorage) {
+  std::string tiny = folder.File("tiny");
+  mkdir(tiny.c_str(), 0700);
+  if (mount("tmpfs", tiny.c_str(), "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "no tmpfs mount here";
+  CString address(WebPeers::Get().Nginx("/big.bin").c_str());
+  EXPECT_EQ(downloader.SaveHttpObject(address, folder.Phone("tiny/big.bin")), 0);
   EXPECT_EQ(downloader.GetErrorCode(), kTransferDiskFull);
+  EXPECT_FALSE(PathPresent(folder.File("tiny/big.bin")));
+  umount(tiny.c_str());
 }
 
 TEST_F(DownloaderTest, RedirectWithoutLocation) {
@@ -171,8 +183,14 @@ TEST_F(DownloaderTest, BasicAgainstLighttpd) {
   downloader.SetCredentials(u"alice", u"wonder land", 1);
   ASSERT_EQ(Save(WebPeers::Get().Lighttpd("/basic/secret.txt")), 1);
   EXPECT_EQ(Body(), "basic body\n");
-  EXPECT_EQ(downloader.GetStage(), 6);
+  // The authorised request keeps the validators: its 304 leaves the stored file as it was.
+  ASSERT_FALSE(downloader.GetETag().IsEmpty());
+  WriteFileBytes(folder.File("out.txt"), "kept copy");
+  EXPECT_EQ(Save(WebPeers::Get().Lighttpd("/basic/secret.txt")), 1);
+  EXPECT_EQ(downloader.GetErrorCode(), 0);
+  EXPECT_EQ(Body(), "kept copy");
 
+  downloader.ResetRequestState();
   unlink(folder.File("out.txt").c_str());
   downloader.SetCredentials(u"alice", u"wrong", 1);
   EXPECT_EQ(Save(WebPeers::Get().Lighttpd("/basic/secret.txt")), 0);
@@ -196,7 +214,8 @@ TEST_F(DownloaderTest, DigestAgainstLighttpd) {
 TEST_F(DownloaderTest, BasicHeaderAndDigestChallengeParsing) {
   std::vector<std::string> challenges = {"Basic realm=\"plain\"",
                                          "Digest realm=\"a, b\", nonce=\"n1\", opaque=\"o1\", qop=\"auth\"",
-                                         "Digest realm=\"a, b\", nonce=\"n2\""};
+                                         "Digest realm=\"a, b\", nonce=\"n2\", qop=\"auth\"",
+                                         "Digest realm=\"r\", nonce=\"n3\""};
   size_t next = 0;
   LoopbackHttpServer server;
   ASSERT_TRUE(server.Start([&](const HttpTestRequest& request) {
@@ -212,13 +231,18 @@ TEST_F(DownloaderTest, BasicHeaderAndDigestChallengeParsing) {
   }));
   std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/p?q=1";
   downloader.SetCredentials(u"bob", u"pw", 1);
-  for (size_t i = 0; i < challenges.size(); ++i) ASSERT_EQ(Save(url), 1) << i;
+  for (size_t i = 0; i < 3; ++i) ASSERT_EQ(Save(url), 1) << i;
+  // A fresh downloader holds no earlier challenge.
+  TestDownloader fresh;
+  fresh.SetCredentials(u"bob", u"pw", 1);
+  CString address(url.c_str());
+  ASSERT_EQ(fresh.SaveHttpObject(address, folder.Phone("out.txt")), 1);
 
   std::vector<std::string> answers;
   for (const HttpTestRequest& request : server.Requests()) {
     if (request.HasHeader("Authorization")) answers.push_back(request.Header("Authorization"));
   }
-  ASSERT_EQ(answers.size(), 3u);
+  ASSERT_EQ(answers.size(), 4u);
   EXPECT_EQ(answers[0], "Basic Ym9iOnB3");
 
   auto digest = DigestFields(answers[1]);
@@ -232,13 +256,17 @@ TEST_F(DownloaderTest, BasicHeaderAndDigestChallengeParsing) {
   EXPECT_EQ(digest["response"], Md5Hex(ha1 + ":n1:00000001:" + digest["cnonce"] + ":auth:" + ha2));
   EXPECT_NE(answers[1].find("qop=auth, cnonce=\""), std::string::npos);
 
-  // Without qop: no qop, cnonce or nc; the earlier opaque is still sent.
-  auto plain = DigestFields(answers[2]);
+  // A challenge without opaque after one with it: the earlier opaque is still sent.
+  EXPECT_EQ(DigestFields(answers[2])["opaque"], "o1");
+  EXPECT_EQ(DigestFields(answers[2])["nonce"], "n2");
+
+  // Without qop: no qop, cnonce or nc, and the response is MD5(HA1:nonce:HA2).
+  auto plain = DigestFields(answers[3]);
   EXPECT_EQ(plain.count("qop"), 0u);
   EXPECT_EQ(plain.count("cnonce"), 0u);
   EXPECT_EQ(plain.count("nc"), 0u);
-  EXPECT_EQ(plain["opaque"], "o1");
-  EXPECT_EQ(plain["response"], Md5Hex(ha1 + ":n2:" + ha2));
+  EXPECT_EQ(plain.count("opaque"), 0u);
+  EXPECT_EQ(plain["response"], Md5Hex(Md5Hex("bob:r:pw") + ":n3:" + ha2));
 }
 
 TEST_F(DownloaderTest, DigestQopChoice) {

@@ -25,7 +25,7 @@ TEST(FileHelpers, PathTests) {
   TestFolder folder;
   WriteFileBytes(folder.File("f"), "x");
   EXPECT_TRUE(PathExists(folder.Phone("f")));
-  EXPECT_TRUE(PathExists(folder.Phone()));
+  EXPECT_FALSE(PathExists(folder.Phone()));  // a folder does not open as a file
   EXPECT_FALSE(PathExists(folder.Phone("missing")));
   EXPECT_TRUE(IsFolder(folder.Phone()));
   EXPECT_FALSE(IsFolder(folder.Phone("f")));

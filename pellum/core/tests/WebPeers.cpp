@@ -37,6 +37,7 @@ WebPeers::WebPeers() {
   std::filesystem::create_directories(m_folder + "/www/dir");
   std::filesystem::create_directories(m_folder + "/nginx-temp");
   WriteFileBytes(m_folder + "/www/feed.xml", "<rss version=\"2.0\"><channel><title>T</title></channel></rss>\n");
+  WriteFileBytes(m_folder + "/www/big.bin", std::string(256 * 1024, 'x'));
   WriteFileBytes(m_folder + "/www/basic/secret.txt", "basic body\n");
   WriteFileBytes(m_folder + "/www/digest/secret.txt", "digest body\n");
 }
@@ -76,7 +77,7 @@ bool WebPeers::StartNginx() {
       << "daemon off;\nmaster_process off;\nerror_log " << d << "/nginx-error.log;\npid " << d << "/nginx.pid;\n"
       << "events { worker_connections 64; }\n"
       << "http {\n  access_log off;\n  absolute_redirect off;\n  etag on;\n"
-      << "  default_type text/plain;\n"
+      << "  default_type text/plain;\n  types { text/xml xml; }\n"
       << "  client_body_temp_path " << d << "/nginx-temp/body;\n  proxy_temp_path " << d << "/nginx-temp/proxy;\n"
       << "  fastcgi_temp_path " << d << "/nginx-temp/fcgi;\n  uwsgi_temp_path " << d << "/nginx-temp/uwsgi;\n"
       << "  scgi_temp_path " << d << "/nginx-temp/scgi;\n"
@@ -96,7 +97,7 @@ bool WebPeers::StartNginx() {
       << "    location = /r305 { return 305 \"use proxy\"; }\n"
       << "    location = /not-found { return 404 \"no such page\"; }\n"
       << "    location = /no-challenge { return 401 \"who are you\"; }\n"
-      << "    location = /negotiate { add_header WWW-Authenticate \"Negotiate abc\" always; return 401; }\n"
+      << "    location = /negotiate { add_header WWW-Authenticate 'Bearer realm=\"api\"' always; return 401; }\n"
       << "    location = /drop { return 444; }\n"
       << "  }\n"
       << "  server {\n    listen 127.0.0.1:" << m_nginxOtherPort << ";\n    root " << d << "/www;\n"
