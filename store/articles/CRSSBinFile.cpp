@@ -380,8 +380,11 @@ int CRSSBinFile::AppendRecords(const std::vector<ArticleRecord>& records) {
 int CRSSBinFile::SaveBufToFile() {
   WriteRunLogF(u"SaveBufToFile() open file - %s", m_path.GetString());
   int result = AppendRecords(m_pending);
-  if (result) m_pending.clear();
-  ReloadIfLoaded();
+  // After a failure the file is as it was (and may still be held): the copy stays as it is.
+  if (result) {
+    m_pending.clear();
+    ReloadIfLoaded();
+  }
   return result;
 }
 
@@ -400,7 +403,7 @@ int CRSSBinFile::AddChannelItem(const WCHAR* titleText, const WCHAR* linkText, c
   record.description = descriptionText ? descriptionText : u"";
   record.pageFileName = pageFileText ? pageFileText : u"";
   int result = AppendRecords(one);
-  ReloadIfLoaded();
+  if (result) ReloadIfLoaded();
   if (result && m_indexBuilt) {
     ArticleRecord stored = StoredForm(record);
     if ((stored.type & ArticleKindMask) != ArticleKindError && stored.link != ErrorArticleLink) {
@@ -465,8 +468,8 @@ int CRSSBinFile::ApplyIntValue(const CString* key, const WCHAR* name, DWORD valu
       }
     }
     CloseHandle(file);
+    ReloadIfLoaded();
   }
-  ReloadIfLoaded();
   ReadRecord(currentRecord);
   return changed;
 }

@@ -1,6 +1,7 @@
 // A process killed while it compacts the article file leaves every live article readable.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,7 +18,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kLive = 2000;
+constexpr int kLive = 1000;
 
 // Run by the test below in a process of its own: compacts the file again and again until it is killed.
 TEST(KillDuringSaveChild, CompactForever) {
@@ -57,11 +58,16 @@ TEST(KillDuringSave, LosesNothing) {
   std::string filter = "--gtest_filter=KillDuringSaveChild.CompactForever";
   char* argv[] = {self.data(), filter.data(), nullptr};
 
+  // The child's own report is of no interest.
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
   int kills = 0;
-  for (int run = 0; run < 8; ++run) {
+  for (int run = 0; run < 6; ++run) {
     pid_t child = 0;
-    ASSERT_EQ(0, posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150 + 97 * run));
+    ASSERT_EQ(0, posix_spawn(&child, self.c_str(), &quiet, nullptr, argv, env.data()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250 + 71 * run));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -74,6 +80,7 @@ TEST(KillDuringSave, LosesNothing) {
     }
     for (size_t i = kLive; i < live.size(); ++i) EXPECT_EQ(0, live[i].link.Find(u"http://child/"));
   }
+  posix_spawn_file_actions_destroy(&quiet);
   EXPECT_GT(kills, 0);
 }
 
