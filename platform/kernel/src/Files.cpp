@@ -26,7 +26,7 @@ std::multimap<std::pair<dev_t, ino_t>, FileObject*>& Table() {
 }  // namespace
 
 FileObject::FileObject(int fd, DWORD access, bool exclusive, const struct stat& st)
-    : m_fd(fd), m_access(access), m_exclusive(exclusive), m_dev(st.st_dev), m_ino(st.st_ino) {
+    : m_fd(fd), m_access(access), m_exclusive(exclusive), m_dev(st.st_dev), m_ino(st.st_ino), m_process(getpid()) {
   std::lock_guard<std::mutex> lock(g_tableLock);
   Table().emplace(std::make_pair(m_dev, m_ino), this);
 }
@@ -54,7 +54,7 @@ FileObject* FileObject::FindExclusive(dev_t dev, ino_t ino) {
   std::lock_guard<std::mutex> lock(g_tableLock);
   auto range = Table().equal_range(std::make_pair(dev, ino));
   for (auto it = range.first; it != range.second; ++it)
-    if (it->second->m_exclusive && it->second->TryAddRef()) return it->second;
+    if (it->second->m_exclusive && it->second->m_process == getpid() && it->second->TryAddRef()) return it->second;
   return nullptr;
 }
 

@@ -32,6 +32,7 @@ private:
   bool m_exclusive;
   dev_t m_dev;
   ino_t m_ino;
+  pid_t m_process;  // a child made by fork sees the table but holds none of it
   std::vector<int> m_carried;
 };
 
@@ -45,6 +46,8 @@ int OpenLocked(const std::string& path, int flags, mode_t mode, bool exclusive, 
 // Whether a handle other than this process's own exclusive ones holds the file exclusively; fd is any open
 // descriptor of it.
 bool HeldExclusivelyElsewhere(int fd, const struct stat& st);
+// Whether any handle, this process's included, holds the file at path exclusively.
+bool HeldExclusively(const std::string& path);
 
 // A folder search: the names found, returned one by one.
 class FindObject : public KernelObject {

@@ -29,6 +29,15 @@ bool files::HeldExclusivelyElsewhere(int fd, const struct stat& st) {
   return false;
 }
 
+bool files::HeldExclusively(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool held = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -218,7 +227,7 @@ BOOL DeleteFile(LPCWSTR path) {
   if (lstat(linuxPath.c_str(), &st) != 0) return FailWith(ErrorOfErrno(errno, linuxPath));
   if (S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
   if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return FailWith(ERROR_ACCESS_DENIED);  // read-only
-  if (HeldElsewhere(linuxPath)) return FailWith(ERROR_SHARING_VIOLATION);
+  if (files::HeldExclusively(linuxPath)) return FailWith(ERROR_SHARING_VIOLATION);
   if (unlink(linuxPath.c_str()) != 0) return FailWith(ErrorOfErrno(errno, linuxPath));
   return TRUE;
 }
@@ -274,7 +283,7 @@ BOOL CopyFile(LPCWSTR existing, LPCWSTR target, BOOL failIfExists) {
     if (source.st_dev == existingTarget.st_dev && source.st_ino == existingTarget.st_ino)
       return FailWith(ERROR_SHARING_VIOLATION);
   }
-  if (HeldElsewhere(from)) return FailWith(ERROR_SHARING_VIOLATION);
+  if (files::HeldExclusively(from)) return FailWith(ERROR_SHARING_VIOLATION);
   DWORD error = 0;
   std::string copy = CopyBeside(from, to, &error);
   if (copy.empty()) return FailWith(error);
