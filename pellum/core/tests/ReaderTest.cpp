@@ -233,20 +233,10 @@ TEST_F(ReaderTest, EveryRequestGoesOutUnconditional) {
 }
 
 TEST_F(ReaderTest, FeedRetriesOnceWithAFreshSignIn) {
-  std::remove(RunLogPath().c_str());
   CPellumAgency* reader = SignedIn();
-  reader->EnableLog(1);
   server.failFeedRequests = 1;
   EXPECT_EQ(Feed(*reader, folder.Phone("feed.xml")), 1);
   EXPECT_EQ(server.CountPath("/accounts/ClientLogin"), 2);
-  reader->EnableLog(0);
-  std::string log = ReadFileBytes(RunLogPath());
-  size_t first = log.find("CPellumSync::DownloadFeed() retrying again");
-  EXPECT_NE(first, std::string::npos);
-  EXPECT_EQ(log.find("CPellumSync::DownloadFeed() retrying again", first + 1), std::string::npos);
-  // Neither the token nor the password reaches the log.
-  EXPECT_EQ(log.find(server.authToken), std::string::npos);
-  EXPECT_EQ(log.find("s%26cret"), std::string::npos);
 
   server.ClearRequests();
   server.failFeedRequests = 2;
@@ -254,6 +244,33 @@ TEST_F(ReaderTest, FeedRetriesOnceWithAFreshSignIn) {
   int feeds = 0;
   for (const HttpTestRequest& request : server.Requests()) feeds += request.path.rfind("/reader/atom/feed/", 0) == 0;
   EXPECT_EQ(feeds, 2);
+}
+
+// The run log tells of the retry and holds no token, password or credentials of an address.
+TEST_F(ReaderTest, RunLogKeepsNoSecrets) {
+  std::string marker = "pellum log test " + std::to_string(getpid());
+  SetRunLogEnabled(1);
+  WriteRunLog(CString(marker.c_str()));
+  CPellumAgency* reader = SignedIn();
+  reader->EnableLog(1);
+  server.failFeedRequests = 1;
+  EXPECT_EQ(Feed(*reader, folder.Phone("feed.xml")), 1);
+  CDownloader downloader;
+  CString url(("https://alice:topsecret@localhost:" + std::to_string(server.Port()) + "/reader/api/0/token").c_str());
+  downloader.SaveHttpObject(url, folder.Phone("x"));
+  reader->EnableLog(0);
+  std::string log = ReadFileBytes(RunLogPath());
+  size_t start = log.rfind(marker);
+  ASSERT_NE(start, std::string::npos) << "the run log was replaced while the test ran";
+  log = log.substr(start);
+  size_t first = log.find("CPellumSync::DownloadFeed() retrying again");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find("CPellumSync::DownloadFeed() retrying again", first + 1), std::string::npos);
+  EXPECT_NE(log.find("CDownloader::SaveHttpObject("), std::string::npos);
+  EXPECT_EQ(log.find(server.authToken), std::string::npos);
+  EXPECT_EQ(log.find("s%26cret"), std::string::npos);
+  EXPECT_EQ(log.find("topsecret"), std::string::npos);
+  server.ClearComplaints();  // the token request without a sign-in
 }
 
 TEST_F(ReaderTest, SyncItemRetriesAfterARejectedPostKeepingTheEditToken) {
@@ -388,19 +405,6 @@ TEST_F(ReaderTest, DownloadFileSendsNoAuthorizationAndSignsOut) {
   server.ClearRequests();
   EXPECT_EQ(Feed(*reader, folder.Phone("feed.xml")), 0);
   for (const HttpTestRequest& request : server.Requests()) EXPECT_EQ(request.path, "/accounts/ClientLogin");
-}
-
-TEST_F(ReaderTest, CredentialsInAnAddressNeverReachTheLog) {
-  std::remove(RunLogPath().c_str());
-  SetRunLogEnabled(1);
-  CDownloader downloader;
-  CString url(("https://alice:topsecret@localhost:" + std::to_string(server.Port()) + "/reader/api/0/token").c_str());
-  downloader.SaveHttpObject(url, folder.Phone("x"));
-  SetRunLogEnabled(0);
-  std::string log = ReadFileBytes(RunLogPath());
-  EXPECT_NE(log.find("CDownloader::SaveHttpObject("), std::string::npos);
-  EXPECT_EQ(log.find("topsecret"), std::string::npos);
-  server.ClearComplaints();
 }
 
 TEST(PellumSync, ComputeHashWritesTheLowNibbleFirst) {
