@@ -1,5 +1,5 @@
 // The bytes of an XML file as UTF-8 text for the parser: byte-order mark and declaration read, other encodings
-// converted, line ends made line feeds.
+// converted, line ends made line feeds, malformed UTF-8 replaced by U+FFFD.
 #pragma once
 
 #include <cstddef>

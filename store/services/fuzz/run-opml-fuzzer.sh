@@ -13,4 +13,4 @@ mkdir -p "$corpus"
 cp store/services/tests/fixtures/xml/* store/services/tests/fixtures/golden/* "$corpus/"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-"$build/fuzz/opml_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$corpus"
+"$build/fuzz/opml_fuzzer" -artifact_prefix="$build/fuzz/" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$corpus"
