@@ -9,6 +9,7 @@
 
 #include "ArticleRecord.h"
 #include "CRSSBinFile.h"
+#include "FeedBytes.h"
 #include "FeedPictures.h"
 #include "FeedSettings.h"
 #include "FeedText.h"
@@ -125,6 +126,49 @@ CRSSXML::CRSSXML(FeedNodeCallback nodeCallback, CancelCallback cancelCallback, v
       articleLimit(readLimit ? ReadArticlesNumber() : 0) {}
 
 CRSSXML::~CRSSXML() = default;
+
+namespace {
+
+bool ReadWholeFile(const WCHAR* path, std::string& bytes) {
+  HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD high = 0;
+  DWORD size = GetFileSize(file, &high);
+  bool ok = size != INVALID_FILE_SIZE && high == 0 && size < 0x7FFFFFFF;
+  if (ok) {
+    bytes.resize(size);
+    DWORD done = 0;
+    while (done < size) {
+      DWORD got = 0;
+      if (!ReadFile(file, bytes.data() + done, size - done, &got, nullptr) || got == 0) break;
+      done += got;
+    }
+    bytes.resize(done);
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+}  // namespace
+
+int CRSSXML::LoadRepaired(const WCHAR* path, bool walk) {
+  std::string bytes;
+  if (!path || wcslen(path) >= MAX_PATH || !ReadWholeFile(path, bytes))
+    return walk ? CTiXML::LoadAndWalk(path) : CTiXML::LoadFile(path);
+  SetPath(path, 0);
+  return LoadFromMemory(bytes.data(), bytes.size(), walk);
+}
+
+int CRSSXML::LoadFile(const WCHAR* path) { return LoadRepaired(path, false); }
+
+int CRSSXML::LoadAndWalk(const WCHAR* path) { return LoadRepaired(path, true); }
+
+int CRSSXML::LoadFromMemory(const char* data, size_t length, bool walk) {
+  std::string repaired;
+  if (data && RepairStrayAmpersands(data, length, repaired))
+    return CTiXML::LoadFromMemory(repaired.data(), repaired.size(), walk);
+  return CTiXML::LoadFromMemory(data, length, walk);
+}
 
 bool CRSSXML::Cancelled(void* element) { return cancelCallback && cancelCallback(element) != 0; }
 

@@ -46,6 +46,11 @@ public:
   CRSSXML(FeedNodeCallback nodeCallback, CancelCallback cancelCallback, void* callbackContext, int readLimit);
   ~CRSSXML();
 
+  // Loads as CTiXML does, with every "&" that starts no XML reference kept as text (see FeedBytes.h).
+  int LoadFile(const WCHAR* path);
+  int LoadAndWalk(const WCHAR* path);
+  int LoadFromMemory(const char* data, size_t length, bool walk);
+
   void HandleNode(TiXmlElement* parent, TiXmlElement* element) override;
   void Walk(TiXmlElement* parent, TiXmlElement* node) override;
 
@@ -84,6 +89,7 @@ public:
 
 private:
   struct Item;
+  int LoadRepaired(const WCHAR* path, bool walk);
   bool Cancelled(void* element);
   CString ElementText(const TiXmlElement* element);
   CString ResolveAgainstBase(const TiXmlElement* element, const CString& link);

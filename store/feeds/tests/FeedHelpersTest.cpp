@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "FeedBytes.h"
 #include "FeedPictures.h"
 #include "FeedTestSupport.h"
 #include "FeedText.h"
@@ -100,4 +103,31 @@ TEST(PictureExtension, ComesFromThePathOfTheAddress) {
 TEST(EncodeJobField, PercentEncodesTheFieldSeparator) {
   EXPECT_EQ(Narrow(EncodeJobField(u"http://x.example/a|b||c")), "http://x.example/a%7Cb%7C%7Cc");
   EXPECT_EQ(Narrow(EncodeJobField(u"http://x.example/a")), "http://x.example/a");
+}
+
+TEST(RepairStrayAmpersands, KeepsAmpersandsThatStartNoXmlReference) {
+  struct Case {
+    const char* in;
+    const char* out;  // null: unchanged
+  } cases[] = {
+      {"<a>AT&T &amp; &lt; &#233; &#xE9;</a>", "<a>AT&amp;T &amp; &lt; &#233; &#xE9;</a>"},
+      {"<a>Caf&eacute;&nbsp;x</a>", "<a>Caf&amp;eacute;&amp;nbsp;x</a>"},
+      {"<a href=\"/?a=1&b=2\"/>", "<a href=\"/?a=1&amp;b=2\"/>"},
+      {"<a>&#;&#x;&</a>", "<a>&amp;#;&amp;#x;&amp;</a>"},
+      {"<a><![CDATA[x & y]]> & <!-- a & b --><?pi & ?></a>", "<a><![CDATA[x & y]]> &amp; <!-- a & b --><?pi & ?></a>"},
+      {"<!DOCTYPE rss [<!ENTITY e \"&#38;\"> & ]><rss>&</rss>", "<!DOCTYPE rss [<!ENTITY e \"&#38;\"> & ]><rss>&amp;</rss>"},
+      {"<a>&amp; &quot; &apos; &gt;</a>", nullptr},
+      {"<a>no ampersand</a>", nullptr},
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>&</a>", nullptr},
+      {"<a><![CDATA[unterminated & ", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string out = "untouched";
+    bool changed = RepairStrayAmpersands(c.in, strlen(c.in), out);
+    EXPECT_EQ(changed, c.out != nullptr) << c.in;
+    EXPECT_EQ(out, c.out ? c.out : "untouched") << c.in;
+  }
+  const char utf16[] = {'<', 0, 'a', 0, '&', 0};
+  std::string out;
+  EXPECT_FALSE(RepairStrayAmpersands(utf16, sizeof(utf16), out));
 }
