@@ -10,6 +10,7 @@ CHttpSocket::CHttpSocket() : m_socket(INVALID_SOCKET), m_timeout(5000) {}
 CHttpSocket::~CHttpSocket() { Close(); }
 
 int CHttpSocket::Create() {
+  if (m_socket.load() != INVALID_SOCKET) Close();
   SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
   std::lock_guard<std::mutex> guard(m_closeLock);
   m_socket = s;
@@ -31,7 +32,7 @@ int CHttpSocket::Send(const void* bytes, int length) {
 
 int CHttpSocket::Receive(void* buffer, int size) {
   SOCKET s = m_socket.load();
-  if (s == INVALID_SOCKET) return -1;
+  if (s == INVALID_SOCKET || s >= FD_SETSIZE) return -1;
   fd_set readable;
   FD_ZERO(&readable);
   FD_SET(static_cast<int>(s), &readable);

@@ -115,7 +115,9 @@ bool NetTestPeers::StartNginx() {
       {"selfsigned", {"localhost", {"localhost"}, -1, 30, true}},
       {"wronghost", {"wrong.example", {"wrong.example"}, -1, 30, false}},
       {"expired", {"localhost", {"localhost"}, -60, -30, false}},
+      {"sanfirst", {"localhost", {"other.example"}, -1, 30, false}},
   };
+  std::map<std::string, std::pair<std::string, std::string>> files;
   info->httpPort = PeerProcess::FreePort();
   std::ostringstream config;
   config << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
@@ -136,12 +138,22 @@ bool NetTestPeers::StartNginx() {
       m_error = "certificate " + cert.name + " could not be made";
       return false;
     }
+    files[cert.name] = {certificateFile, keyFile};
     int port = PeerProcess::FreePort();
     info->tlsPorts[cert.name] = port;
     config << "  server {\n    listen 127.0.0.1:" << port << " ssl;\n"
            << "    ssl_certificate " << certificateFile << ";\n    ssl_certificate_key " << keyFile << ";\n"
            << "    location = /headers { return 200 \"host=$http_host ua=$http_user_agent\\n\"; }\n  }\n";
   }
+  // One port, two servers: only a client that names the host (SNI) gets the certificate that fits.
+  int sniPort = PeerProcess::FreePort();
+  info->tlsPorts["sni"] = sniPort;
+  config << "  server {\n    listen 127.0.0.1:" << sniPort << " ssl default_server;\n    server_name _;\n"
+         << "    ssl_certificate " << files["wronghost"].first << ";\n    ssl_certificate_key "
+         << files["wronghost"].second << ";\n  }\n"
+         << "  server {\n    listen 127.0.0.1:" << sniPort << " ssl;\n    server_name localhost;\n"
+         << "    ssl_certificate " << files["good"].first << ";\n    ssl_certificate_key " << files["good"].second
+         << ";\n  }\n";
   config << "}\n";
   WriteFileText(base + "/nginx.conf", config.str());
   if (!m_nginx.Start({program, "-p", base, "-c", base + "/nginx.conf"}, base + "/output.log")) {

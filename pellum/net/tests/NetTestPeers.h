@@ -12,7 +12,9 @@
 
 struct NginxPeer {
   int httpPort = 0;
-  std::map<std::string, int> tlsPorts;  // by certificate: "good", "sanonly", "selfsigned", "wronghost", "expired"
+  // By certificate: "good", "sanonly", "selfsigned", "wronghost", "expired", "sanfirst" (the host only in the common
+  // name); "sni" serves "good" to a client that names localhost and "wronghost" to any other.
+  std::map<std::string, int> tlsPorts;
   std::string root;  // served folder
 };
 

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <sslsock.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "CHttpConnection.h"
 #include "HttpTestSupport.h"
@@ -107,7 +110,9 @@ TEST(PeerTlsTest, CertificatesAreCheckedAgainstTheTrustStoreAndTheHost) {
                {"sanonly", true, ""},
                {"selfsigned", false, "issuer"},
                {"wronghost", false, "hostname mismatch"},
-               {"expired", false, "expired"}};
+               {"expired", false, "expired"},
+               {"sanfirst", false, "hostname mismatch"},  // alternative names count before the common name
+               {"sni", true, ""}};
   for (const auto& c : cases) {
     CHttpConnection connection(5000);
     FetchResult result = Fetch(connection, 3, u"localhost", nginx->tlsPorts.at(c.certificate), u"/small.txt",
@@ -133,6 +138,10 @@ TEST(PeerTlsTest, ThroughATunnelTheCertificateMustNameTheServer) {
     EXPECT_FALSE(wrong.opened) << RouteName(route);
     FetchResult plainToTls = Fetch(connection, 3, u"localhost", nginx->httpPort, u"/small.txt", "tp");
     EXPECT_FALSE(plainToTls.opened) << RouteName(route);
+    // The server name goes through the tunnel too.
+    FetchResult named = Fetch(connection, 3, u"localhost", nginx->tlsPorts.at("sni"), u"/small.txt", "ts");
+    EXPECT_TRUE(named.opened) << RouteName(route) << ": " << SslGetLastErrorText();
+    EXPECT_EQ("Hello from nginx\n", named.body) << RouteName(route);
   }
 }
 
@@ -152,6 +161,25 @@ TEST(PeerTlsTest, DecryptedBytesCountAsReadable) {
   EXPECT_EQ(0, count);
   ASSERT_GT(received.size(), 1000u);
   EXPECT_EQ(ReadFileText(nginx->root + "/nogzip/hundred.bin"), received.substr(received.size() - 1000));
+  connection.Close();
+}
+
+TEST(PeerTlsTest, AbortEndsAStalledSecureRead) {
+  const NginxPeer* nginx = NetTestPeers::Get().Nginx();
+  REQUIRE_PEER(nginx, "nginx");
+  CHttpConnection connection(30000);
+  ASSERT_TRUE(connection.Open(3, u"localhost", nginx->tlsPorts.at("good")));
+  // No request is sent: the server waits, and so does the read.
+  auto aborter = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    connection.Terminate();
+    return std::chrono::steady_clock::now();
+  });
+  std::unique_ptr<CHttpResponse> response(connection.ReceiveResponse());
+  auto ended = std::chrono::steady_clock::now();
+  EXPECT_FALSE(response);
+  EXPECT_LT(ended - aborter.get(), std::chrono::seconds(1));
+  EXPECT_TRUE(connection.IsTerminated());
   connection.Close();
 }
 

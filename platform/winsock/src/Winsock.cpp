@@ -178,7 +178,11 @@ int connect(SOCKET s, const struct sockaddr* address, int length) {
   if (!Valid(s)) return Fail(WSAENOTSOCK);
   if (!address || length <= 0) return Fail(WSAEFAULT);
   int fd = static_cast<int>(s);
-  std::shared_ptr<SocketState> state = SocketTable::Instance().Get(fd);
+  // A shutdown from another thread marks the socket; it is looked up anew while the connect waits.
+  auto aborted = [fd] {
+    std::shared_ptr<SocketState> state = SocketTable::Instance().Find(fd);
+    return state && (state->receiveShut || state->sendShut);
+  };
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0) return FailErrno();
   bool wasBlocking = (flags & O_NONBLOCK) == 0;
@@ -189,7 +193,7 @@ int connect(SOCKET s, const struct sockaddr* address, int length) {
     // Wait in slices, so that a shutdown from another thread ends the wait.
     error = ETIMEDOUT;
     for (int waited = 0; waited < kConnectTimeoutMilliseconds; waited += 100) {
-      if (state->receiveShut || state->sendShut) {
+      if (aborted()) {
         error = ECONNABORTED;
         break;
       }
@@ -207,9 +211,10 @@ int connect(SOCKET s, const struct sockaddr* address, int length) {
     }
   }
   if (wasBlocking) fcntl(fd, F_SETFL, flags);
-  if (error && (state->receiveShut || state->sendShut)) error = ECONNABORTED;
+  if (error && aborted()) error = ECONNABORTED;
   if (error) return Fail(error == ECONNABORTED ? WSAECONNABORTED : ErrnoToWsa(error));
-  if (state->secure && !state->deferHandshake) return RunHandshake(fd, *state);
+  std::shared_ptr<SocketState> state = SocketTable::Instance().Find(fd);
+  if (state && state->secure && !state->deferHandshake) return RunHandshake(fd, *state);
   return 0;
 }
 
