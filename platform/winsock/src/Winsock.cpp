@@ -257,7 +257,10 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
     result = static_cast<int>(n);
   }
   // A receive that a local shutdown ended is an error, not the peer's end of data.
-  if (result <= 0 && state && state->receiveShut) return Fail(WSAESHUTDOWN);
+  if (result <= 0) {
+    if (!state) state = SocketTable::Instance().Find(fd);
+    if (state && state->receiveShut) return Fail(WSAESHUTDOWN);
+  }
   return result;
 }
 
