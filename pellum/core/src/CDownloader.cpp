@@ -406,7 +406,11 @@ int CDownloader::FollowRedirect(CHttpRequest*& request, CHttpResponse*& response
     service = m_service;
     server = m_server;
     port = m_port;
-    m_currentUrl.Format(service == 3 ? u"https://%s%s" : u"http://%s%s", server.GetString(), object.GetString());
+    // The port belongs to the address unless it is the scheme's own.
+    bool defaultPort = port == (service == 3 ? 443 : 80);
+    CString host = server;
+    if (!defaultPort) host.AppendFormat(u":%d", static_cast<int>(port));
+    m_currentUrl.Format(service == 3 ? u"https://%s%s" : u"http://%s%s", host.GetString(), object.GetString());
   }
   if (service != m_originService || server.CompareNoCase(m_originServer.GetString()) != 0 || port != m_originPort) {
     m_sameOrigin = false;

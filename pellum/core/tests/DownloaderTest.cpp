@@ -117,8 +117,7 @@ TEST_F(DownloaderTest, ConditionalRequestKeepsTheFileOn304) {
   EXPECT_EQ(Save(WebPeers::Get().Nginx("/feed.xml")), 1);
   EXPECT_EQ(downloader.GetErrorCode(), 0);
   EXPECT_EQ(Body(), "kept copy");
-  // Last-Modified alone makes the request conditional too.
-  CString lastModified = downloader.GetLastModified();
+  // Without the validators the body comes again.
   downloader.ResetRequestState();
   EXPECT_EQ(Save(WebPeers::Get().Nginx("/feed.xml")), 1);
   EXPECT_NE(Body(), "kept copy");
@@ -146,7 +145,9 @@ TEST_F(DownloaderTest, ErrorCodes) {
     EXPECT_EQ(Save(c.url), c.code == 0 ? 1 : 0) << c.url;
     EXPECT_EQ(downloader.GetErrorCode(), c.code) << c.url;
     // An error page is never stored as the body.
-    if (c.code != 0) EXPECT_FALSE(PathPresent(folder.File("out.txt"))) << c.url;
+    if (c.code != 0) {
+      EXPECT_FALSE(PathPresent(folder.File("out.txt"))) << c.url;
+    }
   }
 
   // Without the kept validators, which would make these a 304.

@@ -414,3 +414,25 @@ TEST(PellumSync, ComputeHashWritesTheLowNibbleFirst) {
   EXPECT_EQ(sync.Authenticate(), 0);
   EXPECT_EQ(sync.IsReady(), 1);
 }
+
+TEST_F(ReaderTest, RelativeRedirectOverHttpsStaysOnHttps) {
+  LoopbackHttpServer secure;
+  ASSERT_TRUE(secure.Start(
+      [](const HttpTestRequest& request) {
+        HttpTestResponse response;
+        if (request.path == "/from") {
+          response.status = 302;
+          response.reason = "Found";
+          response.headers.push_back({"Location", "/to?x=1"});
+        } else {
+          response.body = "arrived " + request.target;
+        }
+        return response;
+      },
+      Certificates().CertificateFile(), Certificates().KeyFile()));
+  CDownloader downloader;
+  CString url(("https://localhost:" + std::to_string(secure.Port()) + "/from").c_str());
+  ASSERT_EQ(downloader.SaveHttpObject(url, folder.Phone("out.txt")), 1);
+  EXPECT_EQ(ReadFileBytes(folder.File("out.txt")), "arrived /to?x=1");
+  EXPECT_EQ(Narrow(downloader.GetCurrentUrl()), "https://localhost:" + std::to_string(secure.Port()) + "/to?x=1");
+}
