@@ -69,7 +69,8 @@ COPMLXML::COPMLXML(OpmlAttributeCallback callback, void* context, int rssOnly)
 COPMLXML::~COPMLXML() = default;
 
 CString COPMLXML::AttributeText(const TiXmlElement* element, const char* name) const {
-  return Trimmed(ToWide(element->Attribute(name)));
+  const std::string* value = element->Attribute(std::string(name));
+  return value ? Trimmed(ToWide(*value)) : CString();
 }
 
 void COPMLXML::SetAttributeText(TiXmlElement* element, const char* name, const WCHAR* value) {
@@ -84,8 +85,8 @@ void COPMLXML::HandleNode(TiXmlElement* parent, TiXmlElement* element) {
   CString category;
   if (IsOutline(parent)) {
     for (const TiXmlAttribute* a = parent->FirstAttribute(); a; a = a->Next()) {
-      CString name = ToWide(a->Name());
-      CString value = Trimmed(ToWide(a->Value()));
+      CString name = ToWide(a->NameTStr());
+      CString value = Trimmed(ToWide(a->ValueStr()));
       if (m_bRssOnly && name.CompareNoCase(u"type") == 0 && value.CompareNoCase(u"rss") != 0) return;
       if (name.CompareNoCase(u"text") == 0 || name.CompareNoCase(u"title") == 0) category = value;
     }
@@ -93,8 +94,8 @@ void COPMLXML::HandleNode(TiXmlElement* parent, TiXmlElement* element) {
   // Attributes straight from the element, so that a value holding "|" or ":" arrives whole.
   bool reported = false;
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
-    CString name = ToWide(a->Name());
-    CString value = Trimmed(ToWide(a->Value()));
+    CString name = ToWide(a->NameTStr());
+    CString value = Trimmed(ToWide(a->ValueStr()));
     if (m_bRssOnly && name.CompareNoCase(u"type") == 0 && value.CompareNoCase(u"rss") != 0) return;
     if (m_callback) {
       m_callback(m_context, category, name, value);

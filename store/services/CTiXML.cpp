@@ -214,9 +214,14 @@ int CTiXML::SaveDocument() {
 }
 
 CString CTiXML::ToWide(const char* text) const {
+  if (!text) return CString();
+  return ToWide(std::string(text));
+}
+
+CString CTiXML::ToWide(const std::string& bytes) const {
   CString out;
-  if (!text) return out;
-  int length = static_cast<int>(std::strlen(text));
+  const char* text = bytes.data();
+  int length = static_cast<int>(bytes.size());
   out.Preallocate(length);
   int position = 0;
   while (position < length) {
@@ -224,6 +229,7 @@ CString CTiXML::ToWide(const char* text) const {
     int used = Utf8Decode(text, position, length, codePoint);
     if (used <= 0) break;
     position += used;
+    if (codePoint == 0) codePoint = 0xFFFD;
     if (codePoint > 0xFFFF) {
       codePoint -= 0x10000;
       out += static_cast<WCHAR>(0xD800 + (codePoint >> 10));
@@ -257,9 +263,9 @@ int CTiXML::GetNameAndText(const TiXmlNode* node, CString& name, CString& text) 
   name.Empty();
   text.Empty();
   if (!node) return 1;
-  name = ToWide(node->Value());
+  name = ToWide(node->ValueStr());
   const TiXmlNode* child = node->FirstChild();
-  if (child && child->ToText()) text = ToWide(child->Value());
+  if (child && child->ToText()) text = ToWide(child->ValueStr());
   return 1;
 }
 
@@ -267,9 +273,9 @@ CString CTiXML::GetAttributes(const TiXmlElement* element) const {
   CString out;
   if (!element) return out;
   for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
-    out += ToWide(attribute->Name());
+    out += ToWide(attribute->NameTStr());
     out += u":";
-    out += ToWide(attribute->Value());
+    out += ToWide(attribute->ValueStr());
     out += u"|";
   }
   return out;

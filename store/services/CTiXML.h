@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <string>
 
 #include <afx.h>
 #include <tinyxml.h>
@@ -45,6 +46,8 @@ public:
 
   // A document text as a wide string (bad UTF-8 sequences become U+FFFD); null gives an empty string.
   CString ToWide(const char* text) const;
+  // The same for a whole TinyXML string: a NUL that a character reference put inside it becomes U+FFFD.
+  CString ToWide(const std::string& text) const;
   // A wide text as a new narrow array (characters x 6 + 1 bytes) that the caller frees with delete[]; null gives null.
   char* ToNarrow(const WCHAR* text) const;
   // Always 1: the node's name and the text of its first child when that child is a text node.

@@ -178,6 +178,14 @@ TEST(CTiXML, WhiteSpaceIsKept) {
   EXPECT_EQ(TextOf(xml, "script"), "  line one\n    line two  ");
 }
 
+TEST(CTiXML, CharacterReferencesNeverCutTexts) {
+  RecordingXML xml;
+  const char text[] = "<a t=\"x&#0;y\">p&#0;q &#x1F600; &#xD800;</a>";
+  ASSERT_EQ(xml.LoadFromMemory(text, sizeof(text) - 1, true), 1);
+  EXPECT_EQ(xml.seen[0], ">a=p\xEF\xBF\xBDq \xF0\x9F\x98\x80 \xEF\xBF\xBD");
+  EXPECT_EQ(Narrow(xml.GetAttributes(xml.GetDocument()->RootElement())), "t:x\xEF\xBF\xBDy|");
+}
+
 TEST(CTiXML, EncodingFollowsEachLoad) {
   TempFolder folder;
   WriteBytes(folder.File("plain.xml"), "<a>Gr\xC3\xBC\xC3\x9F" "e</a>");
