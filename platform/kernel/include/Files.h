@@ -117,17 +117,18 @@ BOOL FlushFileBuffers(HANDLE file);
 BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite);
 BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite);
 
-BOOL DeleteFile(LPCWSTR path);
+BOOL DeleteFile(LPCWSTR path);  // refused while the file is held exclusively or is read-only
 BOOL CopyFile(LPCWSTR existing, LPCWSTR target, BOOL failIfExists);
 // Fails with ERROR_ALREADY_EXISTS when the target exists; copies and deletes across file systems.
 BOOL MoveFile(LPCWSTR existing, LPCWSTR target);
 // MOVEFILE_REPLACE_EXISTING replaces the target by one rename, also while the caller holds it open exclusively
-// (the new file stays locked until that handle is closed).
+// (the new file stays locked until that handle is closed); a target another holds exclusively is kept
+// (ERROR_SHARING_VIOLATION). MOVEFILE_WRITE_THROUGH makes the rename durable before returning.
 BOOL MoveFileEx(LPCWSTR existing, LPCWSTR target, DWORD flags);
 BOOL CreateDirectory(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
 BOOL RemoveDirectory(LPCWSTR path);
 // A folder is exactly FILE_ATTRIBUTE_DIRECTORY; a file FILE_ATTRIBUTE_NORMAL, or FILE_ATTRIBUTE_READONLY when
-// it cannot be written.
+// it cannot be written. A symbolic link that the path names is followed here (a search never follows one).
 DWORD GetFileAttributes(LPCWSTR path);
 BOOL SetFileAttributes(LPCWSTR path, DWORD attributes);  // only FILE_ATTRIBUTE_READONLY has an effect
 BOOL GetFileAttributesEx(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info);

@@ -144,6 +144,14 @@ std::string CopyBeside(const std::string& from, const std::string& target, DWORD
   return temporary;
 }
 
+// Makes the folder's entries durable (a rename in it survives a crash).
+void SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 void RemoveTree(const std::string& path) {
   std::error_code ignored;
   fs::remove_all(path, ignored);
@@ -247,7 +255,10 @@ BOOL MoveFileEx(LPCWSTR existing, LPCWSTR target, DWORD flags) {
     return TRUE;
   }
   DWORD error = 0;
-  if (RenameOnFs(from, to, replace, &error)) return TRUE;
+  if (RenameOnFs(from, to, replace, &error)) {
+    if (flags & MOVEFILE_WRITE_THROUGH) SyncFolder(files::ParentOf(to));
+    return TRUE;
+  }
   if (error != ERROR_NOT_SAME_DEVICE) return FailWith(error);
 
   // Another file system: copy beside the target, rename the copy into place, then remove the source.
@@ -267,6 +278,7 @@ BOOL MoveFileEx(LPCWSTR existing, LPCWSTR target, DWORD flags) {
     if (!replaced) RemoveTree(to);
     return FailWith(ErrorOfErrno(saved, from));
   }
+  if (flags & MOVEFILE_WRITE_THROUGH) SyncFolder(files::ParentOf(to));
   return TRUE;
 }
 
