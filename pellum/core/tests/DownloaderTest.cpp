@@ -161,11 +161,14 @@ TEST_F(DownloaderTest, FullStorage) {
   std::string tiny = folder.File("tiny");
   mkdir(tiny.c_str(), 0700);
   if (mount("tmpfs", tiny.c_str(), "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "no tmpfs mount here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{tiny};
   CString address(WebPeers::Get().Nginx("/big.bin").c_str());
   EXPECT_EQ(downloader.SaveHttpObject(address, folder.Phone("tiny/big.bin")), 0);
   EXPECT_EQ(downloader.GetErrorCode(), kTransferDiskFull);
   EXPECT_FALSE(PathPresent(folder.File("tiny/big.bin")));
-  umount(tiny.c_str());
 }
 
 TEST_F(DownloaderTest, RedirectWithoutLocation) {
