@@ -24,4 +24,16 @@ TEST(Module, ProgramFileNameIsThePhonePathOfTheExecutable) {
   EXPECT_EQ(std::u16string(small), expected.substr(0, 4));
 }
 
+TEST(Module, LibraryHandleNamesTheLibraryFile) {
+  HMODULE library = GetModuleHandle(u"libc.so.6");
+  ASSERT_NE(library, nullptr);
+  ASSERT_NE(library, GetModuleHandle(nullptr));
+  WCHAR name[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileName(library, name, MAX_PATH), 0u);
+  std::string path = PhonePathToLinux(name);
+  EXPECT_NE(path.find("/libc"), std::string::npos) << path;
+  EXPECT_EQ(GetModuleHandle(u"libtarvel-none.so"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
 }  // namespace
