@@ -1,6 +1,5 @@
 #include "CTiXML.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -196,19 +195,11 @@ int CTiXML::SaveDocument() {
   ok = std::fflush(file) == 0 && ok;
   ok = fsync(fileno(file)) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
-  if (ok) ok = MoveFileEx(temporary, m_szPath, MOVEFILE_REPLACE_EXISTING) != FALSE;
+  if (ok) ok = MoveFileEx(temporary, m_szPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
   if (!ok) {
     DeleteFile(temporary);
     LogLoadFailure(m_szPath, u"CEXML: Cannot save XML.\n");
     return 0;
-  }
-  // The rename itself reaches the disk with the folder.
-  std::string folder = PhonePathToLinux(m_szPath);
-  folder = folder.substr(0, folder.find_last_of('/') + 1);
-  int handle = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (handle >= 0) {
-    fsync(handle);
-    close(handle);
   }
   return 1;
 }
