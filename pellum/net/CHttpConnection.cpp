@@ -382,7 +382,7 @@ BOOL CHttpConnection::ReceiveBlock(BYTE* block, int size, int& count) {
       break;
     }
     count += got;
-    m_position += got;
+    m_position = m_position > 0x7FFFFFFF - got ? 0x7FFFFFFF : m_position + got;
     if (m_chunked) {
       m_chunkLeft -= got;
       if (m_chunkLeft == 0 && !ReadChunkEnd()) return FALSE;
