@@ -130,22 +130,21 @@ CRSSXML::~CRSSXML() = default;
 namespace {
 
 bool ReadWholeFile(const WCHAR* path, std::string& bytes) {
-  HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD high = 0;
-  DWORD size = GetFileSize(file, &high);
-  bool ok = size != INVALID_FILE_SIZE && high == 0 && size < 0x7FFFFFFF;
+  FILE* file = _wfopen(path, u"rb");
+  if (!file) return false;
+  bool ok = fseek(file, 0, SEEK_END) == 0;
+  long size = ok ? ftell(file) : -1;
+  ok = ok && size >= 0 && fseek(file, 0, SEEK_SET) == 0;
   if (ok) {
-    bytes.resize(size);
-    DWORD done = 0;
-    while (done < size) {
-      DWORD got = 0;
-      if (!ReadFile(file, bytes.data() + done, size - done, &got, nullptr) || got == 0) break;
-      done += got;
-    }
-    bytes.resize(done);
+    bytes.resize(static_cast<size_t>(size));
+    size_t got = size ? fread(bytes.data(), 1, bytes.size(), file) : 0;
+    // A file that grew or shrank meanwhile: take what is there.
+    bytes.resize(got);
+    char more[16384];
+    while (size_t n = fread(more, 1, sizeof(more), file)) bytes.append(more, n);
+    ok = !ferror(file);
   }
-  CloseHandle(file);
+  fclose(file);
   return ok;
 }
 
@@ -172,7 +171,13 @@ int CRSSXML::LoadFromMemory(const char* data, size_t length, bool walk) {
 
 bool CRSSXML::Cancelled(void* element) { return cancelCallback && cancelCallback(element) != 0; }
 
-CString CRSSXML::ElementText(const TiXmlElement* element) { return ToWide(NarrowText(element).c_str()); }
+CString CRSSXML::ElementText(const TiXmlElement* element) {
+  const TiXmlNode* first = element->FirstChild();
+  const TiXmlText* only = first ? first->ToText() : nullptr;
+  if (only && !first->NextSibling()) return Utf8ToWide(only->ValueStr().data(), only->ValueStr().size());
+  std::string text = NarrowText(element);
+  return Utf8ToWide(text.data(), text.size());
+}
 
 CString CRSSXML::ResolveAgainstBase(const TiXmlElement* element, const CString& link) {
   if (link.IsEmpty() || !UrlScheme(link).IsEmpty()) return link;
@@ -320,8 +325,15 @@ int CRSSXML::UpdateChannel() {
   int limit = ReadArticlesNumber();
   CString binPath = GetBinPath();
   CRSSBinFile file(1);
-  file.Open(binPath, 0, 0);
+  // The stored articles are read once; a file that exists but cannot be read (held elsewhere too long) ends the
+  // update before anything is decided on it, so no stored article is taken for a new one.
+  file.Open(binPath, 0, 1);
+  if (!file.IsLoaded() && GetFileAttributes(binPath) != INVALID_FILE_ATTRIBUTES) {
+    WriteRunLog(u"CRSSXML::UpdateChannel() cannot read the article file.");
+    return UpdateChannelWriteFailed;
+  }
   channelScheme = UrlScheme(GetChannelLink());
+  downloadImages = ReadSettingInt(u"DownloadImage", 1) ? 1 : 0;
 
   int handled = 0;
   for (TiXmlElement* item = container->FirstChildElement(); item; item = item->NextSiblingElement()) {
@@ -332,10 +344,12 @@ int CRSSXML::UpdateChannel() {
 
   if (!file.SaveBufToFile()) {
     // The articles are not stored: no pictures are fetched for them, and the next update finds them again.
+    downloadImages = -1;
     imageJobs.clear();
     WriteRunLog(u"CRSSXML::UpdateChannel() cannot append the new articles.");
     return UpdateChannelWriteFailed;
   }
+  downloadImages = -1;
   file.Open(binPath, 1, 1);
   file.DeleteOldest(0);
   file.DeleteArticle(ErrorArticleLink);
@@ -427,7 +441,13 @@ int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
       if (!CString(text).Trim().IsEmpty()) item.summary = text;
     } else if (NameIs(name, "content:encoded") || NameIs(name, "content")) {
       const char* type = AttributeNoCase(child, "type");
-      CString text = type && NameIs(type, "xhtml") ? ToWide(XhtmlMarkup(child).c_str()) : ElementText(child);
+      CString text;
+      if (type && NameIs(type, "xhtml")) {
+        std::string markup = XhtmlMarkup(child);
+        text = Utf8ToWide(markup.data(), markup.size());
+      } else {
+        text = ElementText(child);
+      }
       if (!CString(text).Trim().IsEmpty()) item.content = text;
     }
   }
@@ -480,14 +500,27 @@ int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
   return 1;
 }
 
+bool CRSSXML::DownloadImagesOn() {
+  // Read once per update: the download of the pictures asks the setting again before it fetches them.
+  return downloadImages >= 0 ? downloadImages != 0 : ReadSettingInt(u"DownloadImage", 1) != 0;
+}
+
 bool CRSSXML::ScanPictures(Item& item) {
-  if (!ReadSettingInt(u"DownloadImage", 1)) return true;
   CString& text = item.description;
-  if (text.Find(u'<') < 0) return true;
-  CString lower = text;
-  lower.MakeLower();
+  if (text.Find(u'<') < 0 || !DownloadImagesOn()) return true;
+  // Only the ASCII letters of "<img" and "src=" are searched, so an ASCII lower-casing does.
+  int length = text.GetLength();
+  const WCHAR* original = text.GetString();
+  CString lower;
+  WCHAR* buffer = lower.GetBufferSetLength(length);
+  for (int i = 0; i < length; ++i) {
+    WCHAR c = original[i];
+    buffer[i] = (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c + 32) : c;
+  }
+  lower.ReleaseBufferSetLength(length);
+
   CString binPath;
-  CString out;
+  std::u16string out;
   int copied = 0;
   int p = 0;
   bool ok = true;
@@ -521,12 +554,16 @@ bool CRSSXML::ScanPictures(Item& item) {
         item.pictures.emplace_back(address, local);
       }
     }
-    out += text.Mid(copied, start - copied);
-    out += local;
+    if (out.empty()) out.reserve(static_cast<size_t>(length));
+    out.append(original + copied, static_cast<size_t>(start - copied));
+    out.append(local.GetString(), static_cast<size_t>(local.GetLength()));
     copied = end;
-    if (!ReadSettingInt(u"DownloadImage", 1)) break;
+    if (downloadImages < 0 && !DownloadImagesOn()) break;
   }
-  if (copied) text = out + text.Mid(copied);
+  if (copied) {
+    out.append(original + copied, static_cast<size_t>(length - copied));
+    text = CString(out.data(), static_cast<int>(out.size()));
+  }
   return ok;
 }
 

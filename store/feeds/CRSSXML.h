@@ -99,6 +99,7 @@ private:
   bool IsLinkTaken(const CString& link, CRSSBinFile& file);
   CString UniqueLink(const CString& link, CRSSBinFile& file);
   bool ScanPictures(Item& item);
+  bool DownloadImagesOn();
   CString DateForReport(const CString& text);
 
   // Lookups of the current update: final links, item keys (id or link), and queued picture address -> local name.
@@ -106,4 +107,6 @@ private:
   std::unordered_set<std::u16string> seenItemKeys;
   std::unordered_map<std::u16string, CString> queuedPictures;
   CString channelScheme;
+  // Settings "DownloadImage" as read at the start of the update, -1 outside one.
+  int downloadImages = -1;
 };

@@ -1,5 +1,8 @@
 #include "FeedText.h"
 
+#include <string>
+
+#include "CTiXML.h"
 #include "TextUtilities.h"
 
 namespace {
@@ -64,13 +67,14 @@ CString DecodeFeedEntities(const CString& text) {
   int length = text.GetLength();
   int amp = text.Find(u'&');
   if (amp < 0) return text;
-  CString out(s, amp);
+  std::u16string out(s, static_cast<size_t>(amp));
+  out.reserve(static_cast<size_t>(length));
   int i = amp;
   while (i < length) {
     if (s[i] != u'&') {
       int next = i;
       while (next < length && s[next] != u'&') ++next;
-      out.Append(s + i, next - i);
+      out.append(s + i, static_cast<size_t>(next - i));
       i = next;
       continue;
     }
@@ -85,13 +89,43 @@ CString DecodeFeedEntities(const CString& text) {
     }
     int referenceEnd = end + 1;  // with its terminator
     if (IsMarkupName(name, nameLength) || IsMarkupNumber(name, nameLength)) {
-      out.Append(s + i, referenceEnd - i);
+      out.append(s + i, static_cast<size_t>(referenceEnd - i));
     } else {
-      out += DecodeHtmlEntities(CString(s + i, referenceEnd - i));
+      CString decoded = DecodeHtmlEntities(CString(s + i, referenceEnd - i));
+      out.append(decoded.GetString(), static_cast<size_t>(decoded.GetLength()));
     }
     i = referenceEnd;
   }
-  return out;
+  return CString(out.data(), static_cast<int>(out.size()));
+}
+
+CString Utf8ToWide(const char* text, size_t length) {
+  if (!text || !length) return CString();
+  std::u16string out;
+  out.resize(length);
+  size_t n = 0;
+  size_t i = 0;
+  while (i < length) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c && c < 0x80) {
+      out[n++] = c;
+      ++i;
+      continue;
+    }
+    DWORD codePoint = 0;
+    int used = CTiXML::Utf8Decode(text, static_cast<int>(i), static_cast<int>(length), codePoint);
+    if (used <= 0) break;
+    i += static_cast<size_t>(used);
+    if (codePoint == 0) codePoint = 0xFFFD;
+    if (codePoint > 0xFFFF) {
+      codePoint -= 0x10000;
+      out[n++] = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+      out[n++] = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+    } else {
+      out[n++] = static_cast<char16_t>(codePoint);
+    }
+  }
+  return CString(out.data(), static_cast<int>(n));
 }
 
 unsigned int FeedTextHash(const CString& text) {

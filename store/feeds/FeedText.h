@@ -3,10 +3,15 @@
 
 #include <afx.h>
 
+#include <cstddef>
+
 // "&", "<", ">", '"' and "'" as character references, so that a text shows as written.
 CString EscapeHtml(const CString& text);
 // The character references of an item's text decoded, except those of the markup-significant characters
 // (&lt; &gt; &amp; &quot; &apos; and their numeric forms), which stay as written so that escaped text stays text.
 CString DecodeFeedEntities(const CString& text);
+// UTF-8 bytes of a document text as a wide string, as CTiXML::ToWide reads them (bad sequences become U+FFFD,
+// code points above U+FFFF surrogate pairs).
+CString Utf8ToWide(const char* text, size_t length);
 // A 32-bit FNV-1a hash of the text's UTF-16 units.
 unsigned int FeedTextHash(const CString& text);
