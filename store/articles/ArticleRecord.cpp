@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ArticleRecordFormat.h"
 #include "CRSSBinFile.h"
@@ -76,7 +79,20 @@ size_t TextBytes(const CString& text) { return 2 * (static_cast<size_t>(text.Get
 size_t FieldUnits(const uint8_t* data, size_t pos, size_t bytes) {
   size_t units = bytes / 2;
   const uint8_t* p = data + pos;
-  for (size_t i = 0; i < units; ++i)
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= units; i += 8) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero))) break;
+  }
+#endif
+  for (; i + 4 <= units; i += 4) {
+    uint64_t word;
+    std::memcpy(&word, p + 2 * i, 8);
+    if ((word - 0x0001000100010001ull) & ~word & 0x8000800080008000ull) break;
+  }
+  for (; i < units; ++i)
     if (p[2 * i] == 0 && p[2 * i + 1] == 0) return i;
   return units;
 }
@@ -153,6 +169,17 @@ CString FieldText(const uint8_t* data, size_t pos, size_t bytes) {
   std::memcpy(buffer, data + pos, 2 * units);
   text.ReleaseBufferSetLength(static_cast<int>(units));
   return text;
+}
+
+void AssignFieldText(CString& target, const uint8_t* data, size_t pos, size_t bytes) {
+  size_t units = FieldUnits(data, pos, bytes);
+  if (units == 0) {
+    target.Empty();
+    return;
+  }
+  WCHAR* buffer = target.GetBuffer(static_cast<int>(units));
+  std::memcpy(buffer, data + pos, 2 * units);
+  target.ReleaseBufferSetLength(static_cast<int>(units));
 }
 
 bool FieldEquals(const uint8_t* data, size_t pos, size_t bytes, const CString& text) {

@@ -31,6 +31,8 @@ size_t WholeRecordsEnd(const uint8_t* data, size_t size);
 
 // Text of a field up to its first zero unit.
 CString FieldText(const uint8_t* data, size_t pos, size_t bytes);
+// The same into target, reusing its buffer when it holds the only reference.
+void AssignFieldText(CString& target, const uint8_t* data, size_t pos, size_t bytes);
 // Whether the field's text equals text (exact, case-sensitive).
 bool FieldEquals(const uint8_t* data, size_t pos, size_t bytes, const CString& text);
 void DecodeRecord(const uint8_t* data, const RecordSpan& span, ArticleRecord& out);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "AppFolder.h"
 #include "ArticleFiles.h"
@@ -55,7 +56,7 @@ bool IsDatedEntry(const CString& date, const CString& link) {
 }
 
 // The live records of data, in file order, up to the first damaged one.
-std::vector<RecordSpan> LiveRecords(const std::vector<uint8_t>& data) {
+std::vector<RecordSpan> LiveRecords(const ByteBuffer& data) {
   std::vector<RecordSpan> live;
   RecordSpan span;
   for (size_t offset = 0; ParseRecordSpan(data.data(), data.size(), offset, span); offset += span.size)
@@ -103,15 +104,15 @@ void CRSSBinFile::ClearCurrent() {
   id.Empty();
 }
 
-void CRSSBinFile::SetCurrent(const ArticleRecord& record) {
-  title = record.title;
-  link = record.link;
-  id = record.id;
-  date = record.date;
-  ReadFlag = record.readFlag;
-  Type = record.type;
-  description = record.description;
-  pageFileName = record.pageFileName;
+void CRSSBinFile::SetCurrent(const uint8_t* data, const RecordSpan& span) {
+  Type = span.type;
+  ReadFlag = span.readFlag;
+  AssignFieldText(title, data, span.titlePos, span.titleBytes);
+  AssignFieldText(link, data, span.linkPos, span.linkBytes);
+  AssignFieldText(id, data, span.idPos, span.idBytes);
+  AssignFieldText(date, data, span.datePos, span.dateBytes);
+  AssignFieldText(description, data, span.descriptionPos, span.descriptionBytes);
+  AssignFieldText(pageFileName, data, span.pagePos, 2 * ArticlePageNameUnits);
 }
 
 void CRSSBinFile::DropLoaded() {
@@ -126,7 +127,7 @@ void CRSSBinFile::ReloadIfLoaded() {
   if (m_loaded) LoadAll();
 }
 
-bool CRSSBinFile::ReadFileNow(std::vector<uint8_t>& out) {
+bool CRSSBinFile::ReadFileNow(ByteBuffer& out) {
   out.clear();
   if (m_path.IsEmpty()) return false;
   HANDLE file = OpenExclusive(m_path, GENERIC_READ, OPEN_EXISTING);
@@ -168,7 +169,7 @@ int CRSSBinFile::Reset() {
   return 1;
 }
 
-int CRSSBinFile::FindLiveRecord(const std::vector<uint8_t>& data, size_t from, int fromNumber, int n,
+int CRSSBinFile::FindLiveRecord(const ByteBuffer& data, size_t from, int fromNumber, int n,
                                 size_t* offset) const {
   RecordSpan span;
   int number = fromNumber;
@@ -188,8 +189,8 @@ int CRSSBinFile::ReadRecord(int n) {
     ClearCurrent();
     return 0;
   }
-  std::vector<uint8_t> scratch;
-  const std::vector<uint8_t>* data = &m_copy;
+  ByteBuffer scratch;
+  const ByteBuffer* data = &m_copy;
   if (!m_loaded) {
     if (!ReadFileNow(scratch)) {
       ClearCurrent();
@@ -210,9 +211,7 @@ int CRSSBinFile::ReadRecord(int n) {
   }
   RecordSpan span;
   ParseRecordSpan(data->data(), data->size(), offset, span);
-  ArticleRecord record;
-  DecodeRecord(data->data(), span, record);
-  SetCurrent(record);
+  SetCurrent(data->data(), span);
   if (m_loaded) {
     m_cursorNumber = n;
     m_cursorOffset = offset;
@@ -232,8 +231,8 @@ int CRSSBinFile::MoveNext() {
 int CRSSBinFile::FindItem(const WCHAR* linkText, const WCHAR* titleText) {
   CString key = CutArticleKey(linkText);
   CString wantedTitle(titleText ? titleText : u"");
-  std::vector<uint8_t> scratch;
-  const std::vector<uint8_t>* data = &m_copy;
+  ByteBuffer scratch;
+  const ByteBuffer* data = &m_copy;
   if (!m_loaded) data = ReadFileNow(scratch) ? &scratch : nullptr;
   if (data) {
     RecordSpan span;
@@ -242,9 +241,7 @@ int CRSSBinFile::FindItem(const WCHAR* linkText, const WCHAR* titleText) {
       if (!IsLiveArticleType(span.type)) continue;
       if (FieldEquals(data->data(), span.linkPos, span.linkBytes, key) ||
           (!wantedTitle.IsEmpty() && FieldEquals(data->data(), span.titlePos, span.titleBytes, wantedTitle))) {
-        ArticleRecord record;
-        DecodeRecord(data->data(), span, record);
-        SetCurrent(record);
+        SetCurrent(data->data(), span);
         currentRecord = number;
         if (m_loaded) {
           m_cursorNumber = number;
@@ -263,8 +260,8 @@ void CRSSBinFile::BuildLookupLists() {
   m_links.clear();
   m_titles.clear();
   m_ids.clear();
-  std::vector<uint8_t> scratch;
-  const std::vector<uint8_t>* data = &m_copy;
+  ByteBuffer scratch;
+  const ByteBuffer* data = &m_copy;
   if (!m_loaded) {
     if (!ReadFileNow(scratch)) return;
     data = &scratch;
@@ -318,7 +315,7 @@ ArticleRecord StoredForm(const ArticleRecord& given) {
 }
 
 // Keeps the bytes after the last whole record in a side file before a writer cuts them off.
-bool SetAsideDamagedTail(const CString& path, const std::vector<uint8_t>& data, size_t wholeEnd) {
+bool SetAsideDamagedTail(const CString& path, const ByteBuffer& data, size_t wholeEnd) {
   if (wholeEnd >= data.size()) return true;
   CString sidePath = path + u".damaged";
   HANDLE side = CreateFile(sidePath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -339,7 +336,7 @@ int CRSSBinFile::AppendRecords(const std::vector<ArticleRecord>& records) {
   if (m_path.IsEmpty()) return 0;
   HANDLE file = OpenExclusive(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
   if (file == INVALID_HANDLE_VALUE) return 0;
-  std::vector<uint8_t> data;
+  ByteBuffer data;
   if (!ReadWholeFile(file, data)) {
     CloseHandle(file);
     return 0;
@@ -431,7 +428,7 @@ int CRSSBinFile::ApplyIntValue(const CString* key, const WCHAR* name, DWORD valu
   if ((isType || isReadFlag) && !m_path.IsEmpty())
     file = OpenExclusive(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   if (file != INVALID_HANDLE_VALUE) {
-    std::vector<uint8_t> data;
+    ByteBuffer data;
     if (ReadWholeFile(file, data)) {
       // Each sweep changes every due record; a 9999 that became 1 starts a new sweep from the first record.
       bool sweep = true;
@@ -479,23 +476,23 @@ int CRSSBinFile::SaveToDisk() {
   WriteRunLogF(u"SaveToDisk() open file - %s", m_path.GetString());
   HANDLE file = OpenExclusive(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return 0;
-  std::vector<uint8_t> data;
+  ByteBuffer data;
   if (!ReadWholeFile(file, data)) {
     CloseHandle(file);
     return 0;
   }
-  std::vector<uint8_t> compact;
-  compact.reserve(data.size());
+  // Compacted in place: the kept records move down over the dropped ones.
   RecordSpan span;
   size_t at = 0;
+  size_t kept = 0;
   bool dropped = false;
   for (; ParseRecordSpan(data.data(), data.size(), at, span); at += span.size) {
     if (span.type == ArticleTypeDeleted) {
       dropped = true;
       continue;
     }
-    compact.insert(compact.end(), data.begin() + static_cast<ptrdiff_t>(at),
-                   data.begin() + static_cast<ptrdiff_t>(at + span.size));
+    if (kept != at) std::memmove(data.data() + kept, data.data() + at, span.size);
+    kept += span.size;
   }
   bool damaged = at < data.size();
   if (!dropped && !damaged) {
@@ -508,19 +505,20 @@ int CRSSBinFile::SaveToDisk() {
     CloseHandle(file);
     return 0;
   }
+  data.resize(kept);
   // The new contents replace the file in one rename, made while the file is still held.
   CString temporary = m_path + u".tmp";
   HANDLE out = CreateFile(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   bool ok = out != INVALID_HANDLE_VALUE;
   if (ok) {
-    ok = WriteBytes(out, compact.data(), compact.size()) && FlushFileBuffers(out);
+    ok = WriteBytes(out, data.data(), data.size()) && FlushFileBuffers(out);
     CloseHandle(out);
   }
   if (ok) ok = MoveFileEx(temporary, m_path, MOVEFILE_REPLACE_EXISTING) != 0;
   if (!ok) DeleteFile(temporary);
   CloseHandle(file);
   if (!ok) return 0;
-  m_copy.swap(compact);
+  m_copy.swap(data);
   m_cursorNumber = -1;
   return 1;
 }
@@ -557,8 +555,8 @@ void CRSSBinFile::BuildDateIndex() {
   m_index.clear();
   m_undatedCount = 0;
   Reset();
-  std::vector<uint8_t> scratch;
-  const std::vector<uint8_t>* data = &m_copy;
+  ByteBuffer scratch;
+  const ByteBuffer* data = &m_copy;
   if (!m_loaded) data = ReadFileNow(scratch) ? &scratch : nullptr;
   int live = 0;
   if (data) {
@@ -597,7 +595,7 @@ int CRSSBinFile::DeleteRecords(std::vector<IndexEntry> victims, bool oldestOnly)
   if (m_path.IsEmpty()) return 0;
   HANDLE file = OpenExclusive(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return 0;
-  std::vector<uint8_t> data;
+  ByteBuffer data;
   if (!ReadWholeFile(file, data)) {
     CloseHandle(file);
     return 0;

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "ArticleRecord.h"
+#include "ByteBuffer.h"
+
+struct RecordSpan;
 
 class CRSSBinFile {
 public:
@@ -107,11 +110,11 @@ private:
   };
 
   void ClearCurrent();
-  void SetCurrent(const ArticleRecord& record);
+  void SetCurrent(const uint8_t* data, const RecordSpan& span);
   void DropLoaded();
   void ReloadIfLoaded();
-  bool ReadFileNow(std::vector<uint8_t>& out);
-  int FindLiveRecord(const std::vector<uint8_t>& data, size_t from, int fromNumber, int n, size_t* offset) const;
+  bool ReadFileNow(ByteBuffer& out);
+  int FindLiveRecord(const ByteBuffer& data, size_t from, int fromNumber, int n, size_t* offset) const;
   int ApplyIntValue(const CString* key, const WCHAR* name, DWORD value);
   int AppendRecords(const std::vector<ArticleRecord>& records);
   void BuildDateIndex();
@@ -122,7 +125,7 @@ private:
   std::unordered_set<std::u16string> m_links;
   std::unordered_set<std::u16string> m_titles;
   std::unordered_set<std::u16string> m_ids;
-  std::vector<uint8_t> m_copy;
+  ByteBuffer m_copy;
   bool m_loaded = false;
   // Where the walk of the loaded copy last stood: live record number and its offset.
   int m_cursorNumber = -1;

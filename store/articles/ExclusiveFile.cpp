@@ -26,7 +26,7 @@ bool SeekFile(HANDLE file, uint64_t position) {
   return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
 }
 
-bool ReadWholeFile(HANDLE file, std::vector<uint8_t>& out) {
+bool ReadWholeFile(HANDLE file, ByteBuffer& out) {
   out.clear();
   DWORD high = 0;
   SetLastError(NO_ERROR);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ByteBuffer.h"
+
 // How long an open waits, in real time, for a file that another object holds.
 constexpr int ExclusiveOpenWaitMs = 2000;
 
@@ -13,7 +15,7 @@ constexpr int ExclusiveOpenWaitMs = 2000;
 // ExclusiveOpenWaitMs. INVALID_HANDLE_VALUE (and the last error) on failure.
 HANDLE OpenExclusive(const WCHAR* path, DWORD access, DWORD creation);
 // The whole file from its start; false on a read error.
-bool ReadWholeFile(HANDLE file, std::vector<uint8_t>& out);
+bool ReadWholeFile(HANDLE file, ByteBuffer& out);
 bool WriteBytes(HANDLE file, const uint8_t* data, size_t size);
 bool SeekFile(HANDLE file, uint64_t position);
 // Cuts the file at position.

@@ -107,6 +107,11 @@ int main() {
     }
   });
   Report("open with loading and walk", walk, "plain read", read, 2);
+  double load = MedianMs(runs, [] {}, [&] {
+    CRSSBinFile file(1);
+    file.Open(path, 0, 1);
+  });
+  Report("open with loading", load, "plain read", read, 2);
 
   double plainCopy = MedianMs(runs, [] {}, [&] { PlainCopy(native, copy); });
   double markAll = MedianMs(
