@@ -104,6 +104,7 @@ void CHttpConnection::SetProxy(const ProxyInfo* proxy) {
 BOOL CHttpConnection::Open(int service, const CString& host, int port) {
   WriteRunLogF(u"CHttpConnection::Open(%d, '%s', %d)", service, host.GetString(), port);
   m_readStart = m_readEnd = 0;
+  m_aborted = FALSE;
   if (!m_socket.Create()) return FALSE;
   std::unique_ptr<CConnectionProvider> provider;
   int proxyType = m_proxy ? m_proxy->type : -1;
@@ -335,10 +336,6 @@ BOOL CHttpConnection::ReceiveBlock(BYTE* block, int size, int& count) {
   WriteRunLog(u"CHttpConnection::ReceiveBlock()");
   count = 0;
   while (count < size && !m_bodyDone) {
-    if (m_terminated) {
-      SetFailure(ERROR_CANCELLED);
-      return FALSE;
-    }
     int want = size - count;
     if (m_chunked) {
       if (m_chunkLeft == 0) {
@@ -369,7 +366,7 @@ BOOL CHttpConnection::ReceiveBlock(BYTE* block, int size, int& count) {
     if (got < 0) return FALSE;
     if (got == 0) {
       // The peer closed: the end of a body that runs to the close, anywhere else a body cut short.
-      if (m_terminated) {
+      if (m_aborted) {
         SetFailure(ERROR_CANCELLED);
         return FALSE;
       }
@@ -507,6 +504,7 @@ BOOL CHttpConnection::Close() {
 void CHttpConnection::Terminate() {
   WriteRunLog(u"CHttpConnection::Terminate()");
   m_terminated = TRUE;
+  m_aborted = TRUE;
   // From another thread: the shutdown ends a blocked read at once; the transfer's thread closes the socket.
   m_socket.Shutdown(SD_BOTH);
 }

@@ -71,6 +71,7 @@ private:
   CHttpSocket m_socket;
   CString m_host;  // of the last successful Open
   std::atomic<BOOL> m_terminated{FALSE};
+  std::atomic<BOOL> m_aborted{FALSE};  // Terminate ran during the current connection
   int m_contentLength = 0;  // full length from Content-Length or Content-Range
   int m_position = 0;
   ProxyInfo* m_proxy = nullptr;  // own copy

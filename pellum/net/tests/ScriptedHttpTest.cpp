@@ -268,6 +268,12 @@ TEST(ScriptedHttpTest, AbortFromAnotherThreadEndsAStalledRead) {
   EXPECT_FALSE(FileExistsOnDisk(peers.LinuxPath("aborted.txt")));
   connection.Close();
   server.Stop();
+  // The next connection of the same object is not affected; the flag stays.
+  ScriptedServer next(Answer("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnext"));
+  FetchResult again = Fetch(connection, 2, u"127.0.0.1", next.Port(), u"/", "after-abort.txt");
+  EXPECT_TRUE(again.stored);
+  EXPECT_EQ("next", again.body);
+  EXPECT_TRUE(connection.IsTerminated());
 }
 
 TEST(ScriptedHttpTest, SecretsNeverReachTheRunLog) {
