@@ -1,5 +1,7 @@
 // Folder search over FindFirstFile/FindNextFile. A symbolic link is reported as a plain entry and never followed.
 //
+// It derives from the class library's object root for the object model only (it makes no window).
+//
 // Loop of every user: result = FindFile(pattern); while (result) { result = FindNextFile(); use the current entry; }
 #pragma once
 
@@ -7,12 +9,10 @@
 
 #include <memory>
 
-class CCeFileFind {
+class CCeFileFind : public CObject {
 public:
   CCeFileFind();
-  virtual ~CCeFileFind();
-  CCeFileFind(const CCeFileFind&) = delete;
-  CCeFileFind& operator=(const CCeFileFind&) = delete;
+  ~CCeFileFind() override;
 
   // Nonzero when a further entry was found; 0 when the entry just made current is the last one.
   virtual int FindNextFile();
