@@ -1,6 +1,7 @@
 #include "FeedText.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "CTiXML.h"
 #include "TextUtilities.h"
@@ -91,8 +92,16 @@ CString DecodeFeedEntities(const CString& text) {
     if (IsMarkupName(name, nameLength) || IsMarkupNumber(name, nameLength)) {
       out.append(s + i, static_cast<size_t>(referenceEnd - i));
     } else {
-      CString decoded = DecodeHtmlEntities(CString(s + i, referenceEnd - i));
-      out.append(decoded.GetString(), static_cast<size_t>(decoded.GetLength()));
+      // Feeds repeat the same few references; each is decoded once per thread.
+      thread_local std::unordered_map<std::u16string, std::u16string> decodedReferences;
+      std::u16string reference(s + i, static_cast<size_t>(referenceEnd - i));
+      auto found = decodedReferences.find(reference);
+      if (found == decodedReferences.end()) {
+        CString decoded = DecodeHtmlEntities(CString(reference.data(), static_cast<int>(reference.size())));
+        if (decodedReferences.size() >= 1024) decodedReferences.clear();
+        found = decodedReferences.emplace(reference, std::u16string(decoded.GetString(), decoded.GetLength())).first;
+      }
+      out.append(found->second);
     }
     i = referenceEnd;
   }
