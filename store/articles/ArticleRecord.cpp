@@ -172,14 +172,30 @@ CString FieldText(const uint8_t* data, size_t pos, size_t bytes) {
 }
 
 void AssignFieldText(CString& target, const uint8_t* data, size_t pos, size_t bytes) {
-  size_t units = FieldUnits(data, pos, bytes);
-  if (units == 0) {
+  size_t units = bytes / 2;
+  if (units == 0 || (data[pos] == 0 && data[pos + 1] == 0)) {
     target.Empty();
     return;
   }
+  // One pass: each block is copied and tested for the terminator at once.
   WCHAR* buffer = target.GetBuffer(static_cast<int>(units));
-  std::memcpy(buffer, data + pos, 2 * units);
-  target.ReleaseBufferSetLength(static_cast<int>(units));
+  uint8_t* out = reinterpret_cast<uint8_t*>(buffer);
+  const uint8_t* p = data + pos;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= units; i += 8) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), block);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero))) break;
+  }
+#endif
+  for (; i < units; ++i) {
+    if (p[2 * i] == 0 && p[2 * i + 1] == 0) break;
+    out[2 * i] = p[2 * i];
+    out[2 * i + 1] = p[2 * i + 1];
+  }
+  target.ReleaseBufferSetLength(static_cast<int>(i));
 }
 
 bool FieldEquals(const uint8_t* data, size_t pos, size_t bytes, const CString& text) {

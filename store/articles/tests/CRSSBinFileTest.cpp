@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -231,6 +232,40 @@ TEST_F(CRSSBinFileTest, SaveToDiskCompactsTheFileAsItIsNow) {
   // The object's copy is the compacted file.
   ASSERT_EQ(1, updater.FindItem(u"l2", u""));
   EXPECT_EQ(2u, updater.ReadFlag);
+}
+
+// Marks made by one thread while another compacts again and again are all kept.
+TEST_F(CRSSBinFileTest, CompactionWhileAnotherObjectMarksLosesNoMark) {
+  constexpr int kArticles = 150;
+  std::vector<ArticleRecord> records;
+  for (int i = 0; i < kArticles; ++i) {
+    std::string link = "http://a/" + std::to_string(i);
+    records.push_back(Article("t", link.c_str(), "2024-01-01 00:00:00", 0, 0, std::string(500, 'd').c_str()));
+  }
+  WriteRecords(native, records);
+  std::atomic<bool> done{false};
+  std::thread compactor([&] {
+    for (int round = 0; !done; ++round) {
+      CRSSBinFile file(1);
+      file.Open(path, 0, 1);
+      CString scratch;
+      scratch.Format(u"http://scratch/%d", round);
+      file.AddChannelItem(u"s", scratch, u"", u"", 0, 0, u"", u"");
+      file.SetIntValue(scratch, u"Type", ArticleTypeDeleted);
+      EXPECT_EQ(1, file.SaveToDisk());
+    }
+  });
+  for (int i = 0; i < kArticles; ++i) {
+    CRSSBinFile file(1);
+    file.Open(path, 0, 0);
+    std::string link = "http://a/" + std::to_string(i);
+    EXPECT_EQ(1, file.SetIntValue(CString(link.c_str()), u"ReadFlag", 2)) << i;
+  }
+  done = true;
+  compactor.join();
+  std::vector<ArticleRecord> after = ReadAllLive(path);
+  ASSERT_EQ(static_cast<size_t>(kArticles), after.size());
+  for (const ArticleRecord& record : after) EXPECT_EQ(2u, record.readFlag);
 }
 
 void HoldFile(const CString& path, int milliseconds) {
