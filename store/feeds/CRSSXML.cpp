@@ -342,6 +342,8 @@ int CRSSXML::UpdateChannel() {
     if (ParseItem(item, file) == 1 && ++handled >= limit) break;
   }
 
+  // The loaded copy is not needed for the append; the trim below reads the file afresh.
+  file.Open(binPath, 0, 0);
   if (!file.SaveBufToFile()) {
     // The articles are not stored: no pictures are fetched for them, and the next update finds them again.
     downloadImages = -1;
