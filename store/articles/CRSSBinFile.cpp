@@ -429,7 +429,8 @@ int CRSSBinFile::ApplyIntValue(const CString* key, const WCHAR* name, DWORD valu
     file = OpenExclusive(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   if (file != INVALID_HANDLE_VALUE) {
     ByteBuffer data;
-    if (ReadWholeFile(file, data)) {
+    bool read = ReadWholeFile(file, data);
+    if (read) {
       // Each sweep changes every due record; a 9999 that became 1 starts a new sweep from the first record.
       bool sweep = true;
       bool failed = false;
@@ -465,7 +466,13 @@ int CRSSBinFile::ApplyIntValue(const CString* key, const WCHAR* name, DWORD valu
       }
     }
     CloseHandle(file);
-    ReloadIfLoaded();
+    // What was read, with the changes written, is the file as it is now.
+    if (m_loaded && read) {
+      m_copy.swap(data);
+      m_cursorNumber = -1;
+    } else {
+      ReloadIfLoaded();
+    }
   }
   ReadRecord(currentRecord);
   return changed;
@@ -647,6 +654,7 @@ int CRSSBinFile::DeleteRecords(std::vector<IndexEntry> victims, bool oldestOnly)
       bool wasChosen = chosen[i] != 0;
       if (wasChosen) {
         if (SeekFile(file, live[i].typePos) && WriteBytes(file, bytes, 4)) {
+          WriteLe32(data.data() + live[i].typePos, ArticleTypeDeleted);
           ++marked;
         } else {
           wasChosen = false;
@@ -671,7 +679,10 @@ int CRSSBinFile::DeleteRecords(std::vector<IndexEntry> victims, bool oldestOnly)
       if (record.link != ErrorArticleLink && (record.type & ArticleKindMask) != ArticleKindError)
         AddToDateIndex(record.date, record.link);
   }
-  ReloadIfLoaded();
+  if (m_loaded) {
+    m_copy.swap(data);
+    m_cursorNumber = -1;
+  }
   Reset();
   return marked;
 }
