@@ -93,6 +93,12 @@ protected:
   void PrepareAuthorizationHeader(int nc, const CString& method, const CString& uri, const CString& body,
                                   const CString& user, const CString& password, CString& header);
 
+  int BeginTransfer(const WCHAR* logFormat, CString& url, int context, CString& object);
+  int Exchange(CHttpRequest*& request, CHttpResponse*& response, int context);
+  // Deletes both, closes the connection; 1 when errorCode is 0.
+  int EndTransfer(CHttpRequest* request, CHttpResponse* response);
+  // A new empty answer file, readable by the user only: its Linux path, empty on failure.
+  std::string CreateTempFile();
   void SaveHeaders(CHttpResponse* response);
   // Status dispatch after the first answer; authenticated is set after an authentication round.
   int HandleStatus(CHttpRequest*& request, CHttpResponse*& response, int context, bool authenticated);

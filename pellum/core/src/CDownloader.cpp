@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include "AnsiText.h"
 #include "Base64.h"
 #include "CHttpConnection.h"
 #include "CHttpHeader.h"
@@ -30,33 +31,6 @@ const int kReceiveTimeout = 12000;
 const int kRedirectLimit = 6;
 // Rounds of a hook that asks again for credentials the server keeps rejecting.
 const int kAuthenticationRounds = 5;
-
-std::string ToUtf8(const CString& text) {
-  std::string out;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.GetLength() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 CString Md5Hex(const std::string& bytes) {
   Md5Context context;
@@ -157,14 +131,14 @@ int CDownloader::StoreBody(CHttpResponse* response, const CString& file) {
   return 1;
 }
 
-int CDownloader::SaveHttpObject(CString& url, const CString& file, int context) {
-  LogUrl(u"CDownloader::SaveHttpObject('%s')", url);
+// Steps every transfer begins with: log, entities in the address, split it and open the connection.
+int CDownloader::BeginTransfer(const WCHAR* logFormat, CString& url, int context, CString& object) {
+  LogUrl(logFormat, url);
   m_errorCode = kTransferOk;
   m_currentUrl = url;
   ReplaceHTMLEntities(url);
   BeforeRequest(context);
 
-  CString object;
   if (!ParseUrl(url.GetString(), m_service, m_server, object, m_port)) {
     m_errorCode = kTransferBadAddress;
     return 0;
@@ -180,48 +154,70 @@ int CDownloader::SaveHttpObject(CString& url, const CString& file, int context) 
     m_errorCode = kTransferOpenFailed;
     return 0;
   }
-  CHttpRequest* request = m_connection->CreateRequest(object, 0);
-  CHttpResponse* response = nullptr;
-  if (!request) {
-    m_errorCode = kTransferRequestFailed;
-  } else {
-    m_stage = 2;
-    request->AddHeaders(m_requestHeaders);
-    request->AddCookies(m_cookies);
-    AddConditionalHeaders(request, context);
-    m_connection->SendRequest(request);
-    m_stage = 3;
-    response = m_connection->ReceiveResponse();
-    if (!response) {
-      m_errorCode = kTransferNoAnswer;
-    } else if (OnResponse(request, response, context) && AcceptBody(context)) {
-      m_stage = 4;
-      if (StoreBody(response, file)) AfterTransfer(context);
-    }
+  return 1;
+}
+
+// Adds the kept headers, cookies and validators, sends, receives and dispatches the answer; nonzero when its
+// body is to be stored.
+int CDownloader::Exchange(CHttpRequest*& request, CHttpResponse*& response, int context) {
+  m_stage = 2;
+  request->AddHeaders(m_requestHeaders);
+  request->AddCookies(m_cookies);
+  AddConditionalHeaders(request, context);
+  m_connection->SendRequest(request);
+  m_stage = 3;
+  response = m_connection->ReceiveResponse();
+  if (!response) {
+    m_errorCode = kTransferNoAnswer;
+    return 0;
   }
+  if (!OnResponse(request, response, context) || !AcceptBody(context)) return 0;
+  m_stage = 4;
+  return 1;
+}
+
+int CDownloader::EndTransfer(CHttpRequest* request, CHttpResponse* response) {
   delete response;
   delete request;
   CloseConnection();
   return m_errorCode == kTransferOk ? 1 : 0;
 }
 
+std::string CDownloader::CreateTempFile() {
+  if (GetTempFilePath().IsEmpty()) return std::string();
+  std::string path = TempFileLinuxPath(m_tempFolder);
+  unlink(path.c_str());
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::string();
+  close(fd);
+  return path;
+}
+
+int CDownloader::SaveHttpObject(CString& url, const CString& file, int context) {
+  CString object;
+  if (!BeginTransfer(u"CDownloader::SaveHttpObject('%s')", url, context, object)) return 0;
+  CHttpRequest* request = m_connection->CreateRequest(object, 0);
+  CHttpResponse* response = nullptr;
+  if (!request) {
+    m_errorCode = kTransferRequestFailed;
+  } else if (Exchange(request, response, context) && StoreBody(response, file)) {
+    AfterTransfer(context);
+  }
+  return EndTransfer(request, response);
+}
+
 int CDownloader::GetHttpString(const CString& url, CString& text) {
-  CString path = GetTempFilePath();
-  if (path.IsEmpty()) {
+  std::string path = CreateTempFile();
+  if (path.empty()) {
     m_errorCode = kTransferStoreFailed;
     return 0;
   }
-  std::string linuxPath = TempFileLinuxPath(m_tempFolder);
-  unlink(linuxPath.c_str());
-  int fd = open(linuxPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0) close(fd);
-
   CString address = url;
   int result = 0;
   m_stage = 0;
-  if (SaveHttpObject(address, path, 0) && m_stage == 4) {
+  if (SaveHttpObject(address, GetTempFilePath(), 0) && m_stage == 4) {
     std::string bytes;
-    if (ReadWholeFile(linuxPath, bytes)) {
+    if (ReadWholeFile(path, bytes)) {
       text = CString(bytes.c_str());
       result = 1;
     }
@@ -231,28 +227,8 @@ int CDownloader::GetHttpString(const CString& url, CString& text) {
 }
 
 int CDownloader::Post(CString& url, const CString& body, CString& responseText, int context) {
-  LogUrl(u"CDownloader::Post('%s')", url);
-  m_errorCode = kTransferOk;
-  m_currentUrl = url;
-  ReplaceHTMLEntities(url);
-  BeforeRequest(context);
-
   CString object;
-  if (!ParseUrl(url.GetString(), m_service, m_server, object, m_port)) {
-    m_errorCode = kTransferBadAddress;
-    return 0;
-  }
-  m_originService = m_service;
-  m_originServer = m_server;
-  m_originPort = m_port;
-  m_sameOrigin = true;
-  m_redirectCount = 0;
-  m_stage = 1;
-  if (!OpenConnection()) {
-    WriteRunLog(u"Fail to open HTTP connection");
-    m_errorCode = kTransferOpenFailed;
-    return 0;
-  }
+  if (!BeginTransfer(u"CDownloader::Post('%s')", url, context, object)) return 0;
   CHttpRequest* request = m_connection->CreateRequest(object, 1);
   CHttpResponse* response = nullptr;
   if (!request) {
@@ -260,39 +236,22 @@ int CDownloader::Post(CString& url, const CString& body, CString& responseText, 
   } else {
     request->body = body;
     request->SetHeader(u"Content-Type", u"application/x-www-form-urlencoded");
-    request->SetHeader(u"Content-Length", static_cast<int>(ToUtf8(body).size()));
-    m_stage = 2;
-    request->AddHeaders(m_requestHeaders);
-    request->AddCookies(m_cookies);
-    AddConditionalHeaders(request, context);
-    m_connection->SendRequest(request);
-    m_stage = 3;
-    response = m_connection->ReceiveResponse();
-    if (!response) {
-      m_errorCode = kTransferNoAnswer;
-    } else if (OnResponse(request, response, context) && AcceptBody(context)) {
-      m_stage = 4;
-      CString path = GetTempFilePath();
-      if (path.IsEmpty()) {
+    request->SetHeader(u"Content-Length", static_cast<int>(ToAnsi(body).size()));
+    if (Exchange(request, response, context)) {
+      std::string path = CreateTempFile();
+      if (path.empty()) {
         m_errorCode = kTransferStoreFailed;
       } else {
-        std::string linuxPath = TempFileLinuxPath(m_tempFolder);
-        unlink(linuxPath.c_str());
-        int fd = open(linuxPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) close(fd);
-        if (StoreBody(response, path)) {
+        if (StoreBody(response, GetTempFilePath())) {
           std::string bytes;
-          if (ReadWholeFile(linuxPath, bytes)) responseText = CString(bytes.c_str());
+          if (ReadWholeFile(path, bytes)) responseText = CString(bytes.c_str());
           AfterTransfer(context);
         }
         RemoveTempFile();
       }
     }
   }
-  delete response;
-  delete request;
-  CloseConnection();
-  return m_errorCode == kTransferOk ? 1 : 0;
+  return EndTransfer(request, response);
 }
 
 void CDownloader::Terminate() {
@@ -681,15 +640,15 @@ void CDownloader::PrepareAuthorizationHeader(int nc, const CString& method, cons
     }
   }
   CString cnonce = ClientNonce();
-  std::string nonce = ToUtf8(m_nonce);
-  CString ha1 = Md5Hex(ToUtf8(user) + ":" + ToUtf8(m_realm) + ":" + ToUtf8(password));
-  if (m_algorithm.CompareNoCase(u"md5-sess") == 0) ha1 = Md5Hex(ToUtf8(ha1) + ":" + nonce + ":" + ToUtf8(cnonce));
-  std::string a2 = ToUtf8(method) + ":" + ToUtf8(uri);
-  if (qop.CompareNoCase(u"auth-int") == 0) a2 += ":" + ToUtf8(Md5Hex(ToUtf8(body)));
+  std::string nonce = ToAnsi(m_nonce);
+  CString ha1 = Md5Hex(ToAnsi(user) + ":" + ToAnsi(m_realm) + ":" + ToAnsi(password));
+  if (m_algorithm.CompareNoCase(u"md5-sess") == 0) ha1 = Md5Hex(ToAnsi(ha1) + ":" + nonce + ":" + ToAnsi(cnonce));
+  std::string a2 = ToAnsi(method) + ":" + ToAnsi(uri);
+  if (qop.CompareNoCase(u"auth-int") == 0) a2 += ":" + ToAnsi(Md5Hex(ToAnsi(body)));
   CString ha2 = Md5Hex(a2);
-  std::string response = ToUtf8(ha1) + ":" + nonce + ":";
-  if (!qop.IsEmpty()) response += ToUtf8(ncText) + ":" + ToUtf8(cnonce) + ":" + ToUtf8(qop) + ":";
-  response += ToUtf8(ha2);
+  std::string response = ToAnsi(ha1) + ":" + nonce + ":";
+  if (!qop.IsEmpty()) response += ToAnsi(ncText) + ":" + ToAnsi(cnonce) + ":" + ToAnsi(qop) + ":";
+  response += ToAnsi(ha2);
   CString digest = Md5Hex(response);
 
   header.Format(u"Digest username=\"%s\", realm=\"%s\", nonce=\"%s\", uri=\"%s\", response=\"%s\"", user.GetString(),

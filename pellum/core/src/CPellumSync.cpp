@@ -24,9 +24,9 @@ CPellumSync::CPellumSync(CDownloader* downloader, const CString& email, const CS
       m_email(email),
       m_password(password),
       m_serviceHost(serviceHost),
-      m_clientLoginUrl(MakeClientLoginUrl(serviceHost)),
-      m_readerBaseUrl(MakeReaderBaseUrl(serviceHost)),
-      m_readerApiBaseUrl(MakeReaderApiBaseUrl(serviceHost)) {}
+      m_clientLoginUrl(ClientLoginUrl(serviceHost)),
+      m_readerBaseUrl(ReaderBaseUrl(serviceHost)),
+      m_readerApiBaseUrl(ReaderApiBaseUrl(serviceHost)) {}
 
 CPellumSync::~CPellumSync() = default;
 
@@ -159,7 +159,7 @@ int CPellumSync::SyncItem(const CString& itemId, int markRead, int retried) {
 }
 
 int CPellumSync::GetReadingList(const CString& file) {
-  WriteRunLog(u"CPellumSync::GetReadingList()");
+  WriteRunLog(u"CPellumSync::GetSubscriptions()");  // the reading list shares the subscription list's log line
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   if (!m_downloader) return 0;
   m_downloader->ResetRequestState();

@@ -66,27 +66,9 @@ bool IsSelfOrParent(const WCHAR* name) {
   return (name[0] == u'.' && name[1] == 0) || (name[0] == u'.' && name[1] == u'.' && name[2] == 0);
 }
 
-}  // namespace
-
-void RemoveSubfolders(const CString& folder) {
-  CString pattern;
-  pattern.Format(u"%s\\*.*", folder.GetString());
-  WIN32_FIND_DATAW data {};
-  HANDLE find = FindFirstFileW(pattern.GetString(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    if (IsSelfOrParent(data.cFileName)) continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      CString child;
-      child.Format(u"%s\\%s", folder.GetString(), data.cFileName);
-      RemoveSubfolders(child);
-      RemoveDirectoryW(child.GetString());
-    }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-}
-
-void ListFolderFiles(const CString& folder, std::vector<FileEntry>& list) {
+// Calls visit(full path, entry) for each entry of "folder\*.*", never for the folder itself or its parent.
+template <typename Visit>
+void ForEachEntry(const CString& folder, Visit visit) {
   CString pattern;
   pattern.Format(u"%s\\*.*", folder.GetString());
   WIN32_FIND_DATAW data {};
@@ -96,11 +78,27 @@ void ListFolderFiles(const CString& folder, std::vector<FileEntry>& list) {
     if (IsSelfOrParent(data.cFileName)) continue;
     CString child;
     child.Format(u"%s\\%s", folder.GetString(), data.cFileName);
+    visit(child, data);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+}  // namespace
+
+void RemoveSubfolders(const CString& folder) {
+  ForEachEntry(folder, [](const CString& child, const WIN32_FIND_DATAW& data) {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    RemoveSubfolders(child);
+    RemoveDirectoryW(child.GetString());
+  });
+}
+
+void ListFolderFiles(const CString& folder, std::vector<FileEntry>& list) {
+  ForEachEntry(folder, [&list](const CString& child, const WIN32_FIND_DATAW& data) {
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       ListFolderFiles(child, list);
     } else {
       list.push_back(FileEntry{child, data.nFileSizeLow});
     }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  });
 }

@@ -1,5 +1,6 @@
 #include "LibraryUtilities.h"
 
+#include "AnsiText.h"
 #include "AppFolder.h"
 #include "CCeFileFind.h"
 
@@ -39,11 +40,15 @@ DWORD ReadSettingDword(CString valueName, DWORD defaultValue, CString keyPath) {
 
 namespace {
 
-std::string ToNarrow(const CString& text) {
-  int n = WideCharToMultiByte(CP_ACP, 0, text.GetString(), text.GetLength(), nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? n : 0, '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.GetString(), text.GetLength(), out.data(), n, nullptr, nullptr);
-  return out;
+// Calls visit(name, find) for each entry that matches the pattern.
+template <typename Visit>
+void ForEachFound(const CString& pattern, Visit visit) {
+  CCeFileFind find;
+  BOOL more = find.FindFile(pattern.GetString());
+  while (more) {
+    more = find.FindNextFile();
+    visit(find.GetFileName(), find);
+  }
 }
 
 }  // namespace
@@ -51,23 +56,13 @@ std::string ToNarrow(const CString& text) {
 void ListShortcuts(const WCHAR* folder, FILE* out) {
   if (!folder || !out) return;
   CString base(folder);
-  {
-    CCeFileFind find;
-    BOOL more = find.FindFile((base + u"\\*.lnk").GetString());
-    while (more) {
-      more = find.FindNextFile();
-      CString name = find.GetFileName();
-      std::string line = ToNarrow(name) + "|" + ToNarrow(base) + "\\" + ToNarrow(name) + "\n";
-      std::fputs(line.c_str(), out);
-    }
-  }
-  CCeFileFind find;
-  BOOL more = find.FindFile((base + u"\\*").GetString());
-  while (more) {
-    more = find.FindNextFile();
-    CString name = find.GetFileName();
+  ForEachFound(base + u"\\*.lnk", [&](const CString& name, CCeFileFind&) {
+    std::string line = ToAnsi(name) + "|" + ToAnsi(base) + "\\" + ToAnsi(name) + "\n";
+    std::fputs(line.c_str(), out);
+  });
+  ForEachFound(base + u"\\*", [&](const CString& name, CCeFileFind& find) {
     if (find.IsDirectory() && !name.IsEmpty()) ListShortcuts((base + u"\\" + name).GetString(), out);
-  }
+  });
 }
 
 int DeleteFileIfExists(const char* path) {
@@ -81,21 +76,15 @@ int DeleteFileIfExists(const char* path) {
 void DeleteFolderTree(const WCHAR* folder) {
   if (!folder) return;
   CString base(folder);
-  {
-    CCeFileFind find;
-    BOOL more = find.FindFile((base + u"\\*").GetString());
-    while (more) {
-      more = find.FindNextFile();
-      CString name = find.GetFileName();
-      if (name.IsEmpty() || name == u"." || name == u"..") continue;
-      CString child = base + u"\\" + name;
-      if (find.IsDirectory()) {
-        DeleteFolderTree(child.GetString());
-      } else {
-        DeleteFileW(child.GetString());
-      }
+  ForEachFound(base + u"\\*", [&](const CString& name, CCeFileFind& find) {
+    if (name.IsEmpty() || name == u"." || name == u"..") return;
+    CString child = base + u"\\" + name;
+    if (find.IsDirectory()) {
+      DeleteFolderTree(child.GetString());
+    } else {
+      DeleteFileW(child.GetString());
     }
-  }
+  });
   RemoveDirectoryW(base.GetString());
 }
 

@@ -38,8 +38,8 @@ CString ReadServiceHost() {
   return host;
 }
 
-CString MakeClientLoginUrl(const CString& host) { return CString(u"https://") + host + u"/accounts/ClientLogin"; }
+CString ClientLoginUrl(const CString& host) { return CString(u"https://") + host + u"/accounts/ClientLogin"; }
 
-CString MakeReaderBaseUrl(const CString& host) { return CString(u"https://") + host + u"/reader"; }
+CString ReaderBaseUrl(const CString& host) { return CString(u"https://") + host + u"/reader"; }
 
-CString MakeReaderApiBaseUrl(const CString& host) { return CString(u"https://") + host + u"/reader/api/0"; }
+CString ReaderApiBaseUrl(const CString& host) { return CString(u"https://") + host + u"/reader/api/0"; }

@@ -1,8 +1,6 @@
 #include "UrlHelpers.h"
 
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,23 +16,28 @@ bool StartsWithNoCase(const CString& text, const WCHAR* prefix) {
   return text.GetLength() >= n && text.Left(n).CompareNoCase(prefix) == 0;
 }
 
-// The number of a numeric reference ("#65", "#x41"); false when none can be read or it is no character.
+// The number of a numeric reference, read as "#%d" or "#x%x" read it: an optional sign, then the digits up to
+// the first other character. False when no digit follows, or when the number names no character that a text
+// can hold (0, a surrogate, beyond U+10FFFF); a negative number stands for its low 16 bits.
 bool ReadCharacterNumber(const CString& name, unsigned long& number) {
-  std::string digits;
   bool hex = name.GetLength() > 1 && name[1] == u'x';
-  for (int i = hex ? 2 : 1; i < name.GetLength(); ++i) {
+  int i = hex ? 2 : 1;
+  bool negative = false;
+  if (i < name.GetLength() && (name[i] == u'-' || name[i] == u'+')) negative = name[i++] == u'-';
+  unsigned long long value = 0;
+  int digits = 0;
+  for (; i < name.GetLength(); ++i, ++digits) {
     WCHAR c = name[i];
-    if (c > 0x7F) return false;
-    digits += static_cast<char>(c);
+    int digit = c >= u'0' && c <= u'9' ? c - u'0' : -1;
+    if (hex && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+    if (hex && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+    if (digit < 0) break;
+    if (value <= 0xFFFFFFFFULL) value = value * (hex ? 16 : 10) + digit;
   }
-  if (digits.empty()) return false;
-  for (char c : digits) {
-    bool ok = hex ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c));
-    if (!ok) return false;
-  }
-  if (digits.size() > 8) return false;
-  number = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
-  return number != 0 && number <= 0x10FFFF && !(number >= 0xD800 && number <= 0xDFFF);
+  if (digits == 0) return false;
+  if (negative) value = (0x10000 - (value & 0xFFFF)) & 0xFFFF;
+  number = static_cast<unsigned long>(value > 0x10FFFF ? 0 : value);
+  return number != 0 && !(number >= 0xD800 && number <= 0xDFFF);
 }
 
 CString CharacterText(unsigned long number) {

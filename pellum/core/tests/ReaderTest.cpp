@@ -128,9 +128,9 @@ TEST(ServiceEndpoints, HostValues) {
   EXPECT_FALSE(IsValidServiceHost(u"host:99999"));
   EXPECT_FALSE(IsValidServiceHost(u"a b"));
   EXPECT_FALSE(IsValidServiceHost(u"user@host"));
-  EXPECT_EQ(MakeClientLoginUrl(u"h:1"), CString(u"https://h:1/accounts/ClientLogin"));
-  EXPECT_EQ(MakeReaderBaseUrl(u"h"), CString(u"https://h/reader"));
-  EXPECT_EQ(MakeReaderApiBaseUrl(u"h"), CString(u"https://h/reader/api/0"));
+  EXPECT_EQ(ClientLoginUrl(u"h:1"), CString(u"https://h:1/accounts/ClientLogin"));
+  EXPECT_EQ(ReaderBaseUrl(u"h"), CString(u"https://h/reader"));
+  EXPECT_EQ(ReaderApiBaseUrl(u"h"), CString(u"https://h/reader/api/0"));
   TestFolder folder;
   DeleteSetting(u"ServiceHost");
   EXPECT_EQ(ReadServiceHost(), CString(u"www.google.com"));

@@ -41,6 +41,8 @@ TEST(HtmlEntities, ReplacesInOnePass) {
       {u"&#65; x", "A x"},
       {u"&#65 x", "A x"},
       {u"&#x41;", "A"},
+      {u"&#x4a;&#74abc;", "JJ"},
+      {u"&#X41;", "&#X41;"},
       {u"tail&nbsp", "tail&nbsp"},
       {u"AT&T", "AT&T"},
       {u"&euro;", "\xE2\x82\xAC"},
