@@ -10,5 +10,3 @@ std::string GetUserRuntimeFolder();
 std::string CreatePrivateFolder(const char* prefix);
 // Removes the folder and the files in it (not below).
 void RemovePrivateFolder(const std::string& folder);
-// A Linux path as a phone path ("/" becomes "\").
-std::u16string ToPhonePath(const std::string& path);

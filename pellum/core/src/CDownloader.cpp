@@ -92,7 +92,9 @@ CString CDownloader::GetTempFilePath() {
     m_tempFolder = CreatePrivateFolder("pellum-");
     if (m_tempFolder.empty()) return CString();
   }
-  return CString(ToPhonePath(m_tempFolder).c_str()) + u"\\" + kTempFileName;
+  CString path(m_tempFolder.c_str());  // UTF-8, as a phone path
+  path.Replace(u'/', u'\\');
+  return path + u"\\" + kTempFileName;
 }
 
 namespace {

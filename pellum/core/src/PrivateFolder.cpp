@@ -48,34 +48,3 @@ void RemovePrivateFolder(const std::string& folder) {
   }
   rmdir(folder.c_str());
 }
-
-std::u16string ToPhonePath(const std::string& path) {
-  std::u16string out;
-  for (size_t i = 0; i < path.size();) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    char32_t code = c;
-    size_t extra = 0;
-    if (c >= 0xF0) {
-      code = c & 0x07;
-      extra = 3;
-    } else if (c >= 0xE0) {
-      code = c & 0x0F;
-      extra = 2;
-    } else if (c >= 0xC0) {
-      code = c & 0x1F;
-      extra = 1;
-    }
-    ++i;
-    for (size_t k = 0; k < extra && i < path.size(); ++k, ++i) code = (code << 6) | (path[i] & 0x3F);
-    if (code == '/') {
-      out += u'\\';
-    } else if (code >= 0x10000) {
-      code -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (code >> 10));
-      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(code);
-    }
-  }
-  return out;
-}

@@ -232,18 +232,44 @@ TEST_F(ReaderTest, EveryRequestGoesOutUnconditional) {
   }
 }
 
-TEST_F(ReaderTest, FeedRetriesOnceWithAFreshSignIn) {
-  CPellumAgency* reader = SignedIn();
-  server.failFeedRequests = 1;
-  EXPECT_EQ(Feed(*reader, folder.Phone("feed.xml")), 1);
-  EXPECT_EQ(server.CountPath("/accounts/ClientLogin"), 2);
-
-  server.ClearRequests();
-  server.failFeedRequests = 2;
-  EXPECT_EQ(Feed(*reader, folder.Phone("feed.xml")), 0);
-  int feeds = 0;
-  for (const HttpTestRequest& request : server.Requests()) feeds += request.path.rfind("/reader/atom/feed/", 0) == 0;
-  EXPECT_EQ(feeds, 2);
+// DownloadFeed and SyncItem try once more after a fresh sign-in (SyncItem keeps its edit token);
+// GetSubscriptions is not tried again.
+TEST_F(ReaderTest, RetryRules) {
+  enum Operation { kFeed, kSyncItem, kSubscriptions };
+  struct Case {
+    const char* name;
+    Operation operation;
+    const char* failingPath;
+    int failures;
+    int result;
+    int logins, tokens, editTags, feeds, lists;
+  } cases[] = {
+      {"feed fails once", kFeed, "/reader/atom/feed/", 1, 1, 2, 0, 0, 2, 0},
+      {"feed fails twice", kFeed, "/reader/atom/feed/", 2, 0, 2, 0, 0, 2, 0},
+      {"token fails once", kSyncItem, "/reader/api/0/token", 1, 1, 2, 2, 1, 0, 0},
+      {"edit-tag fails twice", kSyncItem, "/reader/api/0/edit-tag", 2, 0, 2, 1, 2, 0, 0},
+      {"list fails", kSubscriptions, "/reader/api/0/subscription/list", 1, 0, 1, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.ClearRequests();
+    server.FailNext(c.failingPath, c.failures);
+    CPellumAgency* reader = SignedIn();
+    std::string file = "out-" + std::to_string(&c - cases) + ".xml";
+    int result = 0;
+    if (c.operation == kFeed) result = Feed(*reader, folder.Phone(file));
+    if (c.operation == kSyncItem) result = reader->SyncItem(u"item-1", 1);
+    if (c.operation == kSubscriptions) {
+      reader->GetSubscriptions(folder.Phone(file));
+      result = PathPresent(folder.File(file)) ? 1 : 0;
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(server.CountPath("/accounts/ClientLogin"), c.logins);
+    EXPECT_EQ(server.CountPath("/reader/api/0/token"), c.tokens);
+    EXPECT_EQ(server.CountPath("/reader/api/0/edit-tag"), c.editTags);
+    EXPECT_EQ(server.CountPath(std::string("/reader/atom/feed/") + kFeedPath), c.feeds);
+    EXPECT_EQ(server.CountPath("/reader/api/0/subscription/list"), c.lists);
+  }
 }
 
 // The run log tells of the retry and holds no token, password or credentials of an address.
@@ -253,7 +279,7 @@ TEST_F(ReaderTest, RunLogKeepsNoSecrets) {
   WriteRunLog(CString(marker.c_str()));
   CPellumAgency* reader = SignedIn();
   reader->EnableLog(1);
-  server.failFeedRequests = 1;
+  server.FailNext("/reader/atom/feed/", 1);
   EXPECT_EQ(Feed(*reader, folder.Phone("feed.xml")), 1);
   CDownloader downloader;
   CString url(("https://alice:topsecret@localhost:" + std::to_string(server.Port()) + "/reader/api/0/token").c_str());
@@ -435,4 +461,21 @@ TEST_F(ReaderTest, RelativeRedirectOverHttpsStaysOnHttps) {
   ASSERT_EQ(downloader.SaveHttpObject(url, folder.Phone("out.txt")), 1);
   EXPECT_EQ(ReadFileBytes(folder.File("out.txt")), "arrived /to?x=1");
   EXPECT_EQ(Narrow(downloader.GetCurrentUrl()), "https://localhost:" + std::to_string(secure.Port()) + "/to?x=1");
+}
+
+TEST_F(ReaderTest, ReadingListOfTheLastDay) {
+  CDownloader downloader;
+  CPellumSync sync(&downloader, u"reader%40example.com", u"s%26cret",
+                   CString(("localhost:" + std::to_string(server.Port())).c_str()));
+  long long before = static_cast<long long>(time(nullptr));
+  ASSERT_EQ(sync.GetReadingList(folder.Phone("reading.xml")), 1);
+  EXPECT_EQ(ReadFileBytes(folder.File("reading.xml")), kAtomFeed);
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].path, "/reader/atom/user/-/state/com.google/reading-list");
+  const std::string prefix = "xt=user/-/state/com.google/read&n=1000&r=o&ot=";
+  ASSERT_EQ(requests[1].query.rfind(prefix, 0), 0u) << requests[1].query;
+  long long since = std::stoll(requests[1].query.substr(prefix.size()));
+  EXPECT_GE(since, before - 86400);
+  EXPECT_LE(since, static_cast<long long>(time(nullptr)) - 86400);
 }

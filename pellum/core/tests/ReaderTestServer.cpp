@@ -65,6 +65,22 @@ int ReaderTestServer::CountPath(const std::string& path) {
   return count;
 }
 
+void ReaderTestServer::FailNext(const std::string& pathPrefix, int count) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_failures[pathPrefix] = count;
+}
+
+bool ReaderTestServer::TakeFailure(const std::string& path) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  for (auto& [prefix, count] : m_failures) {
+    if (count > 0 && path.rfind(prefix, 0) == 0) {
+      --count;
+      return true;
+    }
+  }
+  return false;
+}
+
 HttpTestResponse ReaderTestServer::Complain(const std::string& what, int status) {
   {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -103,6 +119,14 @@ HttpTestResponse ReaderTestServer::Answer(const HttpTestRequest& request) {
     return Complain("Authorization on " + request.path, 401);
   }
 
+  if (TakeFailure(request.path)) {
+    HttpTestResponse failed;
+    failed.status = 500;
+    failed.reason = "Internal Server Error";
+    failed.body = "busy";
+    return failed;
+  }
+
   if (request.path == "/reader/api/0/token") {
     if (request.method != "GET" || !request.query.empty()) return Complain("token request");
     return Ok(editToken, "text/plain");
@@ -119,14 +143,6 @@ HttpTestResponse ReaderTestServer::Answer(const HttpTestRequest& request) {
       slow.delayMilliseconds = feedDelayMilliseconds;
       slow.status = 503;
       return slow;
-    }
-    if (failFeedRequests > 0) {
-      --failFeedRequests;
-      HttpTestResponse failed;
-      failed.status = 500;
-      failed.reason = "Internal Server Error";
-      failed.body = "busy";
-      return failed;
     }
     auto feed = feeds.find(request.path.substr(feedPrefix.size()));
     if (feed == feeds.end()) return Complain("unknown feed " + request.path, 404);

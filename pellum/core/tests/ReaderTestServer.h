@@ -27,7 +27,6 @@ public:
   std::string editToken = "edit/token-2";
   std::string subscriptionList;
   std::map<std::string, std::string> feeds;  // feed id (decoded path after /reader/atom/feed/) -> Atom text
-  std::atomic<int> failFeedRequests{0};      // answer the next ones with 500
   std::atomic<int> rejectEditTags{0};        // answer the next ones with 401
   std::atomic<int> feedDelayMilliseconds{0};
 
@@ -41,13 +40,17 @@ public:
   std::vector<std::string> Complaints();
   void ClearComplaints();
   int CountPath(const std::string& path);
+  // Answers the next count requests whose path starts with the prefix with 500, after checking them.
+  void FailNext(const std::string& pathPrefix, int count);
 
 private:
   HttpTestResponse Answer(const HttpTestRequest& request);
+  bool TakeFailure(const std::string& path);
   HttpTestResponse Complain(const std::string& what, int status = 400);
 
   LoopbackHttpServer m_server;
   std::mutex m_lock;
   std::vector<EditTagCall> m_editTags;
   std::vector<std::string> m_complaints;
+  std::map<std::string, int> m_failures;
 };
