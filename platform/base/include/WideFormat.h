@@ -73,7 +73,8 @@ int _vsnprintf(char* buf, size_t count, const char* format, va_list args);
 // Wide scanf: whitespace, literals, %% and the conversions d i u x X o (h, hh, l = 32 bits, ll, I64, z),
 // e f g (float*, with l double*), s and [set] (WCHAR*, with h or S a char* receiving UTF-8), c, n; * suppresses;
 // widths. Returns the fields assigned, or EOF when the input ends before the first conversion.
-// The texts stored by %s, %[ and %c are not bounded: give a width smaller than the buffer.
+// The texts stored by %s, %[ and %c are bounded only by the width: give one smaller than the buffer (for a char*
+// target it counts the UTF-8 bytes stored, and a character that would not fit whole ends the field).
 int swscanf(const WCHAR* input, const WCHAR* format, ...);
 int vswscanf(const WCHAR* input, const WCHAR* format, va_list args);
 

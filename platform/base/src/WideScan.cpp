@@ -65,6 +65,22 @@ bool InSet(WCHAR c, bool negate, const std::u16string& set) {
   return found != negate;
 }
 
+// The end of a text field at in: the units for which `take` holds, at most width (0: no limit). For a narrow
+// target the width bounds the UTF-8 bytes stored, so that the width given for a buffer keeps it whole.
+template <class Take>
+const WCHAR* TextEnd(const WCHAR* in, int width, bool narrow, Take take) {
+  size_t used = 0;
+  while (*in && take(*in)) {
+    const bool pair = *in >= 0xD800 && *in <= 0xDBFF && in[1] >= 0xDC00 && in[1] <= 0xDFFF;
+    const size_t units = pair ? 2 : 1;
+    const size_t cost = !narrow ? units : pair ? 4 : *in < 0x80 ? 1 : *in < 0x800 ? 2 : 3;
+    if (width > 0 && used + cost > size_t(width)) break;
+    used += cost;
+    in += units;
+  }
+  return in;
+}
+
 void StoreText(Args& args, bool narrow, const WCHAR* start, size_t length, bool terminate) {
   if (narrow) {
     char* out = va_arg(args.ap, char*);
@@ -182,9 +198,11 @@ int vswscanf(const WCHAR* input, const WCHAR* format, va_list ap) {
         break;
       }
       case 's': case 'S': {
+        const bool toNarrow = !wide && (narrow || conversion == 'S');
         const WCHAR* start = in;
-        while (*in && !tarvel::WideIsSpace(*in) && (width == 0 || in - start < width)) ++in;
-        if (!suppress) StoreText(args, !wide && (narrow || conversion == 'S'), start, size_t(in - start), true);
+        in = TextEnd(in, width, toNarrow, [](WCHAR c) { return !tarvel::WideIsSpace(c); });
+        if (in == start) { ok = false; break; }
+        if (!suppress) StoreText(args, toNarrow, start, size_t(in - start), true);
         break;
       }
       case 'c': case 'C': {
@@ -206,7 +224,7 @@ int vswscanf(const WCHAR* input, const WCHAR* format, va_list ap) {
         if (!next) { ok = false; break; }
         f = next;
         const WCHAR* start = in;
-        while (*in && InSet(*in, negate, set) && (width == 0 || in - start < width)) ++in;
+        in = TextEnd(in, width, narrow, [&](WCHAR c) { return InSet(c, negate, set); });
         if (in == start) { ok = false; break; }
         if (!suppress) StoreText(args, narrow, start, size_t(in - start), true);
         break;

@@ -12,14 +12,18 @@ namespace {
 std::u16string ToWide(UINT codePage, const std::string& bytes, DWORD flags = 0) {
   const int n = MultiByteToWideChar(codePage, flags, bytes.data(), int(bytes.size()), nullptr, 0);
   std::u16string out(size_t(n), u'\0');
-  if (n) EXPECT_EQ(MultiByteToWideChar(codePage, flags, bytes.data(), int(bytes.size()), out.data(), n), n);
+  if (n) {
+    EXPECT_EQ(MultiByteToWideChar(codePage, flags, bytes.data(), int(bytes.size()), out.data(), n), n);
+  }
   return out;
 }
 
 std::string ToBytes(UINT codePage, const std::u16string& text, BOOL* usedDefault = nullptr) {
   const int n = WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(size_t(n), '\0');
-  if (n) EXPECT_EQ(WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), out.data(), n, nullptr, usedDefault), n);
+  if (n) {
+    EXPECT_EQ(WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), out.data(), n, nullptr, usedDefault), n);
+  }
   return out;
 }
 
@@ -130,7 +134,9 @@ TEST(CodePage, ConversionsByCharsetName) {
     EXPECT_EQ(out, c.utf8);
     std::string back;
     ASSERT_TRUE(tarvel::ConvertFromUtf8(c.charset, out, back));
-    if (std::string(c.charset) != "utf-8") EXPECT_EQ(back, c.in);
+    if (std::string(c.charset) != "utf-8") {
+      EXPECT_EQ(back, c.in);
+    }
   }
   std::string out = "x";
   EXPECT_FALSE(tarvel::ConvertToUtf8("no-such-charset", "abc", out));

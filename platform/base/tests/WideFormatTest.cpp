@@ -134,6 +134,11 @@ TEST(WideScan, ConversionsUsed) {
   EXPECT_EQ(swscanf(u"123456", u"%3[0-9]%d", digits, &number), 2);
   EXPECT_EQ(std::u16string(digits), u"123");
   EXPECT_EQ(number, 456);
+  // A width for a char* target counts the bytes stored: a character that would not fit whole ends the field.
+  char three[4] = {'#', '#', '#', '#'};
+  EXPECT_EQ(swscanf(u"\u00E9\u00E9\u00E9", u"%3hs", three), 1);
+  EXPECT_STREQ(three, "\xC3\xA9");
+  EXPECT_EQ(swscanf(u"\U0001F600", u"%3hs", three), 0);
 }
 
 }  // namespace

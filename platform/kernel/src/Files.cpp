@@ -224,12 +224,25 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD met
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
   }
-  off_t base = whence == SEEK_SET ? 0 : lseek(file->Fd(), 0, whence);
-  if (base < 0 || base + offset < 0) {
+  // The base is read without moving the pointer: a seek that fails leaves it where it was.
+  struct stat st;
+  off_t base = 0;
+  if (whence == SEEK_CUR) base = lseek(file->Fd(), 0, SEEK_CUR);
+  if (whence == SEEK_END) base = fstat(file->Fd(), &st) == 0 ? st.st_size : -1;
+  if (base < 0) {
+    SetLastError(ErrorOfErrno(errno));
+    return INVALID_SET_FILE_POINTER;
+  }
+  off_t wanted = 0;
+  if (__builtin_add_overflow(base, offset, &wanted)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (wanted < 0) {
     SetLastError(ERROR_NEGATIVE_SEEK);
     return INVALID_SET_FILE_POINTER;
   }
-  off_t position = lseek(file->Fd(), base + offset, SEEK_SET);
+  off_t position = lseek(file->Fd(), wanted, SEEK_SET);
   if (position < 0) {
     SetLastError(ErrorOfErrno(errno));
     return INVALID_SET_FILE_POINTER;

@@ -43,11 +43,6 @@ FileObject* FileFromHandle(HANDLE handle);  // sets ERROR_INVALID_HANDLE when it
 // tells whether this open made the file. -1 and *error on failure; a lock held elsewhere is
 // ERROR_SHARING_VIOLATION, an existing file with O_EXCL ERROR_FILE_EXISTS.
 int OpenLocked(const std::string& path, int flags, mode_t mode, bool exclusive, bool* created, DWORD* error);
-// Whether a handle other than this process's own exclusive ones holds the file exclusively; fd is any open
-// descriptor of it.
-bool HeldExclusivelyElsewhere(int fd, const struct stat& st);
-// Whether any handle, this process's included, holds the file at path exclusively.
-bool HeldExclusively(const std::string& path);
 
 // A folder search: the names found, returned one by one.
 class FindObject : public KernelObject {

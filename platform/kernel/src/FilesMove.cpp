@@ -17,40 +17,51 @@ using files::ErrorOfErrno;
 using files::FailWith;
 using files::FileObject;
 
-bool files::HeldExclusivelyElsewhere(int fd, const struct stat& st) {
-  if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
-    flock(fd, LOCK_UN);
-    return false;
-  }
-  if (errno != EWOULDBLOCK) return false;
-  FileObject* own = FileObject::FindExclusive(st.st_dev, st.st_ino);
-  if (!own) return true;
-  own->Release();
-  return false;
-}
-
-bool files::HeldExclusively(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool held = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  close(fd);
-  return held;
-}
-
 namespace {
 
 namespace fs = std::filesystem;
 
-// Whether another holds the file at path exclusively (a folder or a file we cannot open is never held).
-bool HeldElsewhere(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool held = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && files::HeldExclusivelyElsewhere(fd, st);
-  close(fd);
-  return held;
-}
+// Holds the regular file at a path shared, as a shared open does, while it lives: no exclusive open can take the
+// file meanwhile. When a handle holds the file exclusively the guard holds nothing and tells so. A folder, a link
+// or a file that cannot be opened is never held.
+class SharedGuard {
+public:
+  explicit SharedGuard(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    if (fstat(fd, &m_file) != 0 || !S_ISREG(m_file.st_mode)) {
+      close(fd);
+    } else if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
+      m_fd = fd;
+    } else {
+      m_held = errno == EWOULDBLOCK;
+      close(fd);
+    }
+  }
+  SharedGuard(const SharedGuard&) = delete;
+  SharedGuard& operator=(const SharedGuard&) = delete;
+  ~SharedGuard() {
+    if (m_fd >= 0) close(m_fd);
+  }
+
+  int Fd() const { return m_fd; }
+  // Whether a handle holds the file exclusively.
+  bool Held() const { return m_held; }
+  // The exclusive handle of this process that holds the file (with a reference), or nullptr.
+  FileObject* OwnHolder() const { return m_held ? FileObject::FindExclusive(m_file.st_dev, m_file.st_ino) : nullptr; }
+  // Whether the file is held exclusively by a handle other than this process's own.
+  bool HeldElsewhere() const {
+    if (!m_held) return false;
+    FileObject* own = OwnHolder();
+    if (own) own->Release();
+    return !own;
+  }
+
+private:
+  int m_fd = -1;
+  bool m_held = false;
+  struct stat m_file {};
+};
 
 std::string LastComponent(const WCHAR* phonePath) {
   std::u16string_view path(phonePath);
@@ -159,58 +170,55 @@ void RemoveTree(const std::string& path) {
 
 // rename(2) of from to to on one file system. Without replace an existing target fails (ERROR_ALREADY_EXISTS);
 // with it, a target held exclusively by another is kept (ERROR_SHARING_VIOLATION), and one held exclusively by a
-// handle of this process keeps the new file locked until that handle is closed.
-bool RenameOnFs(const std::string& from, const std::string& to, bool replace, DWORD* error) {
+// handle of this process keeps the new file locked until that handle is closed. A free target is held shared
+// through the rename, so that no exclusive open takes the replaced copy meanwhile. sourceLock is a descriptor
+// of from that holds it shared, or -1.
+bool RenameOnFs(const std::string& from, const std::string& to, bool replace, DWORD* error, int sourceLock = -1) {
   struct stat target;
   bool exists = lstat(to.c_str(), &target) == 0;
   if (!exists) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) {
+    if (errno != EINVAL && errno != ENOSYS && !(errno == EEXIST && replace)) {
       *error = ErrorOfErrno(errno, to);
       return false;
     }
-    exists = lstat(to.c_str(), &target) == 0;  // the file system has no RENAME_NOREPLACE
+    exists = lstat(to.c_str(), &target) == 0;  // made meanwhile, or the file system has no RENAME_NOREPLACE
   }
-  FileObject* holder = nullptr;
-  if (exists) {
-    if (!replace) {
-      *error = ERROR_ALREADY_EXISTS;
-      return false;
-    }
-    if (S_ISDIR(target.st_mode)) {
-      *error = ERROR_ACCESS_DENIED;
-      return false;
-    }
-    if (S_ISREG(target.st_mode)) {
-      int probe = open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      if (probe >= 0 && flock(probe, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        holder = FileObject::FindExclusive(target.st_dev, target.st_ino);
-        if (!holder) {
-          close(probe);
-          *error = ERROR_SHARING_VIOLATION;
-          return false;
-        }
-      }
-      if (probe >= 0) close(probe);
-    }
+  if (exists && !replace) {
+    *error = ERROR_ALREADY_EXISTS;
+    return false;
+  }
+  if (exists && S_ISDIR(target.st_mode)) {
+    *error = ERROR_ACCESS_DENIED;
+    return false;
+  }
+  SharedGuard guard(to);
+  FileObject* holder = guard.OwnHolder();
+  if (guard.Held() && !holder) {
+    *error = ERROR_SHARING_VIOLATION;
+    return false;
   }
   int carried = -1;
   if (holder) {
     // The new file must stay locked for the holder: share the lock of our own exclusive handle on it, or take one.
     struct stat source;
-    if (stat(from.c_str(), &source) == 0) {
-      if (FileObject* own = FileObject::FindExclusive(source.st_dev, source.st_ino)) {
-        carried = fcntl(own->Fd(), F_DUPFD_CLOEXEC, 0);
-        own->Release();
-      } else {
-        carried = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-        if (carried >= 0 && flock(carried, LOCK_EX | LOCK_NB) != 0) {
-          close(carried);
-          holder->Release();
-          *error = ERROR_SHARING_VIOLATION;
-          return false;
-        }
+    FileObject* own = nullptr;
+    if (sourceLock >= 0) {
+      if (flock(sourceLock, LOCK_EX | LOCK_NB) == 0) carried = fcntl(sourceLock, F_DUPFD_CLOEXEC, 0);
+    } else if (stat(from.c_str(), &source) == 0 && (own = FileObject::FindExclusive(source.st_dev, source.st_ino))) {
+      carried = fcntl(own->Fd(), F_DUPFD_CLOEXEC, 0);
+      own->Release();
+    } else {
+      carried = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+      if (carried >= 0 && flock(carried, LOCK_EX | LOCK_NB) != 0) {
+        close(carried);
+        carried = -1;
       }
+    }
+    if (carried < 0) {
+      holder->Release();
+      *error = ERROR_SHARING_VIOLATION;
+      return false;
     }
   }
   if (rename(from.c_str(), to.c_str()) != 0) {
@@ -220,7 +228,7 @@ bool RenameOnFs(const std::string& from, const std::string& to, bool replace, DW
     return false;
   }
   if (holder) {
-    if (carried >= 0) holder->CarryLock(carried);
+    holder->CarryLock(carried);
     holder->Release();
   }
   return true;
@@ -235,7 +243,8 @@ BOOL DeleteFile(LPCWSTR path) {
   if (lstat(linuxPath.c_str(), &st) != 0) return FailWith(ErrorOfErrno(errno, linuxPath));
   if (S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
   if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return FailWith(ERROR_ACCESS_DENIED);  // read-only
-  if (files::HeldExclusively(linuxPath)) return FailWith(ERROR_SHARING_VIOLATION);
+  SharedGuard guard(linuxPath);  // held through the unlink
+  if (guard.Held()) return FailWith(ERROR_SHARING_VIOLATION);
   if (unlink(linuxPath.c_str()) != 0) return FailWith(ErrorOfErrno(errno, linuxPath));
   return TRUE;
 }
@@ -245,7 +254,8 @@ BOOL MoveFileEx(LPCWSTR existing, LPCWSTR target, DWORD flags) {
   if (from.empty() || to.empty()) return FailWith(ERROR_PATH_NOT_FOUND);
   struct stat source;
   if (lstat(from.c_str(), &source) != 0) return FailWith(ErrorOfErrno(errno, from));
-  if (S_ISREG(source.st_mode) && HeldElsewhere(from)) return FailWith(ERROR_SHARING_VIOLATION);
+  SharedGuard sourceGuard(from);  // held through the move: no exclusive open writes into a copy being removed
+  if (sourceGuard.HeldElsewhere()) return FailWith(ERROR_SHARING_VIOLATION);
   bool replace = flags & MOVEFILE_REPLACE_EXISTING;
   if (from == to) {
     // The same entry: a change of case only, or nothing.
@@ -255,7 +265,7 @@ BOOL MoveFileEx(LPCWSTR existing, LPCWSTR target, DWORD flags) {
     return TRUE;
   }
   DWORD error = 0;
-  if (RenameOnFs(from, to, replace, &error)) {
+  if (RenameOnFs(from, to, replace, &error, sourceGuard.Fd())) {
     if (flags & MOVEFILE_WRITE_THROUGH) SyncFolder(files::ParentOf(to));
     return TRUE;
   }
@@ -271,11 +281,14 @@ BOOL MoveFileEx(LPCWSTR existing, LPCWSTR target, DWORD flags) {
     RemoveTree(copy);
     return FailWith(error);
   }
-  bool removed = S_ISDIR(source.st_mode) ? (RemoveTree(from), lstat(from.c_str(), &source) != 0)
-                                         : unlink(from.c_str()) == 0;
-  if (!removed) {
+  if (S_ISDIR(source.st_mode)) {
+    // A folder removed in part keeps its copy whole: nothing is lost, both are reported.
+    std::error_code failed;
+    fs::remove_all(from, failed);
+    if (failed) return FailWith(ErrorOfErrno(failed.value(), from));
+  } else if (unlink(from.c_str()) != 0) {
     int saved = errno;
-    if (!replaced) RemoveTree(to);
+    if (!replaced) unlink(to.c_str());
     return FailWith(ErrorOfErrno(saved, from));
   }
   if (flags & MOVEFILE_WRITE_THROUGH) SyncFolder(files::ParentOf(to));
@@ -295,7 +308,8 @@ BOOL CopyFile(LPCWSTR existing, LPCWSTR target, BOOL failIfExists) {
     if (source.st_dev == existingTarget.st_dev && source.st_ino == existingTarget.st_ino)
       return FailWith(ERROR_SHARING_VIOLATION);
   }
-  if (files::HeldExclusively(from)) return FailWith(ERROR_SHARING_VIOLATION);
+  SharedGuard guard(from);  // held through the copy
+  if (guard.Held()) return FailWith(ERROR_SHARING_VIOLATION);
   DWORD error = 0;
   std::string copy = CopyBeside(from, to, &error);
   if (copy.empty()) return FailWith(error);

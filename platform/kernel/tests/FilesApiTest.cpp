@@ -71,6 +71,8 @@ TEST(FilesApi, ReadWriteSeekAndCut) {
   EXPECT_EQ(SetFilePointer(file, -1, nullptr, FILE_CURRENT), 3u);
   EXPECT_EQ(SetFilePointer(file, -10, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+  EXPECT_EQ(SetFilePointer(file, -10, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), 3u);  // a failed seek leaves the pointer
   LONG highPart = 1;  // 4 GiB + 5: a sparse 64-bit position
   EXPECT_EQ(SetFilePointer(file, 5, &highPart, FILE_BEGIN), 5u);
   EXPECT_EQ(highPart, 1);

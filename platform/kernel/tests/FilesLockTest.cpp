@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "../src/FilesInternal.h"
 #include "Files.h"
 #include "FilesTestSupport.h"
 
@@ -117,6 +118,36 @@ TEST(FilesLock, ReplacementWhileTheTemporaryIsStillHeldKeepsTheLock) {
   EXPECT_EQ(OpenExclusivelyInChild(path), ERROR_SHARING_VIOLATION);
   CloseHandle(held);
   EXPECT_EQ(OpenExclusivelyInChild(path), 0);
+}
+
+// Another process replaces the file by rename as fast as it can while this one opens it exclusively: a handle
+// that got the file must hold the file the path names, never a copy replaced meanwhile.
+TEST(FilesLock, AnExclusiveOpenNeverHoldsACopyReplacedMeanwhile) {
+  FilesFolder folder;
+  std::u16string path = folder.Phone(u"Ch1.bin");
+  folder.Write("Ch1.bin", "old");
+  pid_t child = fork();
+  if (child == 0) {
+    for (int i = 0; i < 3000; ++i) {
+      folder.Write("Ch1.tmp", "new");
+      MoveFileEx(folder.Phone(u"Ch1.tmp").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    _exit(0);
+  }
+  int held = 0, stale = 0;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    HANDLE file = Open(path, 0);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    ++held;
+    struct stat mine, named;
+    ASSERT_EQ(fstat(files::FileFromHandle(file)->Fd(), &mine), 0);
+    if (stat(folder.Linux("Ch1.bin").c_str(), &named) != 0 || named.st_ino != mine.st_ino) ++stale;
+    CloseHandle(file);
+  }
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_GT(held, 0);
+  EXPECT_EQ(stale, 0) << "of " << held;
 }
 
 }  // namespace
