@@ -84,6 +84,9 @@ protected:
   // Authentication (answers to a 401 or a proxy's 407 challenge).
   int WWWAuthentication(CHttpRequest*& request, CHttpResponse*& response, int context);
   int ProxyAuthentication(CHttpRequest*& request, CHttpResponse*& response, int context);
+  // The challenge of that header answered in the other; errorCode 6 without one.
+  int ReadChallenge(const WCHAR* challengeHeader, const WCHAR* answerHeader, CHttpRequest*& request,
+                    CHttpResponse*& response, int context);
   int DoAuthentication(const CString& challenge, CHttpRequest*& request, CHttpResponse*& response, int context);
   int DoBasicAuthentication(CHttpRequest*& request, CHttpResponse*& response, int context);
   int DoDigestAuthentication(CHttpRequest*& request, CHttpResponse*& response, int context);

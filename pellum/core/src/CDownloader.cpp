@@ -487,23 +487,22 @@ void CDownloader::SetCredentials(const CString& user, const CString& password, i
 
 int CDownloader::WWWAuthentication(CHttpRequest*& request, CHttpResponse*& response, int context) {
   WriteRunLog(u"CDownloader::WWWAuthentication()");
-  CString challenge;
-  if (!response->GetHeader(u"WWW-Authenticate", challenge)) {
-    m_errorCode = kTransferBadChallenge;
-    return 0;
-  }
-  m_authHeaderName = u"Authorization";
-  return DoAuthentication(challenge, request, response, context);
+  return ReadChallenge(u"WWW-Authenticate", u"Authorization", request, response, context);
 }
 
 int CDownloader::ProxyAuthentication(CHttpRequest*& request, CHttpResponse*& response, int context) {
   WriteRunLog(u"CDownloader::ProxyAuthentication()");
+  return ReadChallenge(u"Proxy-Authenticate", u"Proxy-Authorization", request, response, context);
+}
+
+int CDownloader::ReadChallenge(const WCHAR* challengeHeader, const WCHAR* answerHeader, CHttpRequest*& request,
+                               CHttpResponse*& response, int context) {
   CString challenge;
-  if (!response->GetHeader(u"Proxy-Authenticate", challenge)) {
+  if (!response->GetHeader(challengeHeader, challenge)) {
     m_errorCode = kTransferBadChallenge;
     return 0;
   }
-  m_authHeaderName = u"Proxy-Authorization";
+  m_authHeaderName = answerHeader;
   return DoAuthentication(challenge, request, response, context);
 }
 

@@ -9,24 +9,12 @@
 
 #include "CHttpHeader.h"
 #include "LoopbackHttpServer.h"
-#include "Md5.h"
 #include "PeerSupport.h"
 #include "TestDownloader.h"
 #include "TestFolder.h"
 #include "WebPeers.h"
 
 namespace {
-
-std::string Md5Hex(const std::string& text) {
-  Md5Context context;
-  Md5Init(&context);
-  Md5Update(&context, text.data(), text.size());
-  BYTE digest[16];
-  Md5Final(digest, &context);
-  char hex[33];
-  HashToHex(digest, hex);
-  return hex;
-}
 
 // The parameters of a Digest answer, by name, without their quotes.
 std::map<std::string, std::string> DigestFields(const std::string& header) {
@@ -173,12 +161,7 @@ TEST_F(DownloaderTest, FullStorage) {
 
 TEST_F(DownloaderTest, RedirectWithoutLocation) {
   LoopbackHttpServer server;
-  ASSERT_TRUE(server.Start([](const HttpTestRequest&) {
-    HttpTestResponse response;
-    response.status = 302;
-    response.reason = "Found";
-    return response;
-  }));
+  ASSERT_TRUE(server.Start([](const HttpTestRequest&) { return HttpTestResponse::WithStatus(302, "Found"); }));
   EXPECT_EQ(Save("http://127.0.0.1:" + std::to_string(server.Port()) + "/moved"), 0);
   EXPECT_EQ(downloader.GetErrorCode(), kTransferNoLocation);
 }
@@ -228,10 +211,9 @@ TEST_F(DownloaderTest, BasicHeaderAndDigestChallengeParsing) {
       response.body = "ok";
       return response;
     }
-    response.status = 401;
-    response.reason = "Unauthorized";
-    response.headers.push_back({"WWW-Authenticate", challenges[next++]});
-    return response;
+    HttpTestResponse challenge = HttpTestResponse::WithStatus(401, "Unauthorized");
+    challenge.headers.push_back({"WWW-Authenticate", challenges[next++]});
+    return challenge;
   }));
   std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/p?q=1";
   downloader.SetCredentials(u"bob", u"pw", 1);
@@ -321,12 +303,7 @@ TEST_F(DownloaderTest, TerminateEndsASlowRequestPromptly) {
 
 TEST_F(DownloaderTest, ProxyTextGoesToTheConnection) {
   LoopbackHttpServer proxy;
-  ASSERT_TRUE(proxy.Start([](const HttpTestRequest&) {
-    HttpTestResponse response;
-    response.status = 403;
-    response.reason = "Forbidden";
-    return response;
-  }));
+  ASSERT_TRUE(proxy.Start([](const HttpTestRequest&) { return HttpTestResponse::WithStatus(403, "Forbidden"); }));
   downloader.SetProxy(CString(("127.0.0.1:" + std::to_string(proxy.Port())).c_str()));
   EXPECT_EQ(Save("http://localhost:4711/feed.xml"), 0);
   auto requests = proxy.Requests();

@@ -34,6 +34,13 @@ struct HttpTestResponse {
   bool dropConnection = false;
   // Raw bytes sent instead of a built answer.
   std::string raw;
+
+  static HttpTestResponse WithStatus(int status, const std::string& reason) {
+    HttpTestResponse response;
+    response.status = status;
+    response.reason = reason;
+    return response;
+  }
 };
 
 class LoopbackHttpServer {

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include "AppFolder.h"
+#include "Md5.h"
 
 CString ToPhone(const std::string& linuxPath) {
   CString out(linuxPath.c_str());
@@ -117,4 +118,15 @@ void DeleteSetting(const WCHAR* name) {
   if (RegOpenKeyEx(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
   RegDeleteValue(key, name);
   RegCloseKey(key);
+}
+
+std::string Md5Hex(const std::string& text) {
+  Md5Context context;
+  Md5Init(&context);
+  Md5Update(&context, text.data(), text.size());
+  BYTE digest[16];
+  Md5Final(digest, &context);
+  char hex[33];
+  HashToHex(digest, hex);
+  return hex;
 }

@@ -14,6 +14,8 @@ bool PathPresent(const std::string& path);
 int FreePort();
 bool WaitForPort(int port, int milliseconds);
 std::string Narrow(const CString& text);
+// 32 lower-case hexadecimal digits.
+std::string Md5Hex(const std::string& text);
 // Sets a string value in the settings key of the current user.
 void SetSettingString(const WCHAR* name, const CString& value);
 void DeleteSetting(const WCHAR* name);

@@ -359,12 +359,7 @@ TEST_F(ReaderTest, AgencyWithoutSignInSendsNothing) {
 
 TEST_F(ReaderTest, ProxySetBeforeTheFirstLoginIsUsed) {
   LoopbackHttpServer proxy;
-  ASSERT_TRUE(proxy.Start([](const HttpTestRequest&) {
-    HttpTestResponse response;
-    response.status = 403;
-    response.reason = "Forbidden";
-    return response;
-  }));
+  ASSERT_TRUE(proxy.Start([](const HttpTestRequest&) { return HttpTestResponse::WithStatus(403, "Forbidden"); }));
   agency = std::make_unique<CPellumAgency>();
   agency->SetProxy(CString(("127.0.0.1:" + std::to_string(proxy.Port())).c_str()));
   agency->Login(u"reader%40example.com", u"s%26cret");
@@ -447,8 +442,7 @@ TEST_F(ReaderTest, RelativeRedirectOverHttpsStaysOnHttps) {
       [](const HttpTestRequest& request) {
         HttpTestResponse response;
         if (request.path == "/from") {
-          response.status = 302;
-          response.reason = "Found";
+          response = HttpTestResponse::WithStatus(302, "Found");
           response.headers.push_back({"Location", "/to?x=1"});
         } else {
           response.body = "arrived " + request.target;

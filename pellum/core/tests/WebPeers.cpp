@@ -4,23 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Md5.h"
 #include "PeerSupport.h"
-
-namespace {
-
-std::string Md5Hex(const std::string& text) {
-  Md5Context context;
-  Md5Init(&context);
-  Md5Update(&context, text.data(), text.size());
-  BYTE digest[16];
-  Md5Final(digest, &context);
-  char hex[33];
-  HashToHex(digest, hex);
-  return hex;
-}
-
-}  // namespace
 
 const char kTestRealm[] = "Tarvel, Test";
 
