@@ -4,6 +4,7 @@
 
 #include <afx.h>
 
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>

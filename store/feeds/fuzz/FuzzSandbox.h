@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <sys/stat.h>
@@ -23,6 +24,8 @@ inline const std::string& FuzzFolder() {
     char pattern[] = "/tmp/tarvel-fuzz-XXXXXX";
     std::string made = mkdtemp(pattern) ? pattern : "/tmp";
     setenv("TARVEL_CONFIG_HOME", (made + "/config").c_str(), 1);
+    static std::string removeAtExit = made;
+    atexit([] { std::filesystem::remove_all(removeAtExit); });
     std::string channel = made + "/Ch100";
     mkdir(channel.c_str(), 0700);
     return made;

@@ -33,6 +33,11 @@ inline const fs::path& SandboxRoot() {
     fs::path p = made ? fs::path(made) : fs::temp_directory_path() / "tarvel-feeds";
     fs::create_directories(p / "config");
     setenv("TARVEL_CONFIG_HOME", (p / "config").c_str(), 1);
+    static fs::path removeAtExit = p;
+    atexit([] {
+      std::error_code ignored;
+      fs::remove_all(removeAtExit, ignored);
+    });
     // Stored dates are local time: the tests read them in UTC.
     setenv("TZ", "UTC", 1);
     tzset();
