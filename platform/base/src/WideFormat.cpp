@@ -375,6 +375,25 @@ void Format(Sink<Ch>& sink, const Ch* f, Args& args) {
   }
 }
 
+// Formats with a copy of args, so that the caller's list stays unread.
+template <class Ch>
+void Run(Sink<Ch>& sink, const Ch* format, va_list args) {
+  Args a;
+  va_copy(a.ap, args);
+  Format(sink, format, a);
+  va_end(a.ap);
+}
+
+template <class Ch>
+int FormatString(std::basic_string<Ch>& out, const Ch* format, va_list args) {
+  out.clear();
+  if (!format) return -1;
+  Sink<Ch> sink;
+  sink.str = &out;
+  Run(sink, format, args);
+  return sink.failed ? -1 : int(sink.total);
+}
+
 // Keeps the stored text whole: no half surrogate pair, no half UTF-8 sequence at a cut.
 size_t WholeLength(const char16_t* buf, size_t length) {
   if (length && buf[length - 1] >= 0xD800 && buf[length - 1] <= 0xDBFF) --length;
@@ -400,10 +419,7 @@ int FormatBounded(Ch* buf, size_t count, const Ch* format, va_list args, bool& c
     cut = true;
     if (!format) return -1;
     Sink<Ch> sink;
-    Args a;
-    va_copy(a.ap, args);
-    Format(sink, format, a);
-    va_end(a.ap);
+    Run(sink, format, args);
     return sink.failed ? -1 : int(sink.total);
   }
   buf[0] = 0;
@@ -411,10 +427,7 @@ int FormatBounded(Ch* buf, size_t count, const Ch* format, va_list args, bool& c
   Sink<Ch> sink;
   sink.buf = buf;
   sink.room = count - 1;
-  Args a;
-  va_copy(a.ap, args);
-  Format(sink, format, a);
-  va_end(a.ap);
+  Run(sink, format, args);
   size_t stored = std::min(sink.total, count - 1);
   if (sink.total > count - 1) {
     cut = true;
@@ -433,44 +446,24 @@ int BoundedResult(Ch* buf, size_t count, const Ch* format, va_list args) {
 
 }  // namespace
 
-int FormatWideV(std::u16string& out, const WCHAR* format, va_list args) {
-  out.clear();
-  if (!format) return -1;
-  Sink<char16_t> sink;
-  sink.str = &out;
-  Args a;
-  va_copy(a.ap, args);
-  Format(sink, format, a);
-  va_end(a.ap);
-  return sink.failed ? -1 : int(sink.total);
-}
+// The variadic form of a function that takes a va_list: the arguments after `last`, passed on as args.
+#define WITH_ARGS(last, call) \
+  va_list args;               \
+  va_start(args, last);       \
+  const auto r = call;        \
+  va_end(args);               \
+  return r
+
+int FormatWideV(std::u16string& out, const WCHAR* format, va_list args) { return FormatString(out, format, args); }
 
 int FormatWide(std::u16string& out, const WCHAR* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int r = FormatWideV(out, format, args);
-  va_end(args);
-  return r;
+  WITH_ARGS(format, FormatWideV(out, format, args));
 }
 
-int FormatNarrowV(std::string& out, const char* format, va_list args) {
-  out.clear();
-  if (!format) return -1;
-  Sink<char> sink;
-  sink.str = &out;
-  Args a;
-  va_copy(a.ap, args);
-  Format(sink, format, a);
-  va_end(a.ap);
-  return sink.failed ? -1 : int(sink.total);
-}
+int FormatNarrowV(std::string& out, const char* format, va_list args) { return FormatString(out, format, args); }
 
 int FormatNarrow(std::string& out, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int r = FormatNarrowV(out, format, args);
-  va_end(args);
-  return r;
+  WITH_ARGS(format, FormatNarrowV(out, format, args));
 }
 
 int vswprintf(WCHAR* buf, size_t count, const WCHAR* format, va_list args) {
@@ -478,11 +471,7 @@ int vswprintf(WCHAR* buf, size_t count, const WCHAR* format, va_list args) {
 }
 
 int swprintf(WCHAR* buf, size_t count, const WCHAR* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int r = vswprintf(buf, count, format, args);
-  va_end(args);
-  return r;
+  WITH_ARGS(format, vswprintf(buf, count, format, args));
 }
 
 int _vsnwprintf(WCHAR* buf, size_t count, const WCHAR* format, va_list args) {
@@ -490,11 +479,7 @@ int _vsnwprintf(WCHAR* buf, size_t count, const WCHAR* format, va_list args) {
 }
 
 int _snwprintf(WCHAR* buf, size_t count, const WCHAR* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int r = _vsnwprintf(buf, count, format, args);
-  va_end(args);
-  return r;
+  WITH_ARGS(format, _vsnwprintf(buf, count, format, args));
 }
 
 int _vscwprintf(const WCHAR* format, va_list args) {
@@ -503,11 +488,7 @@ int _vscwprintf(const WCHAR* format, va_list args) {
 }
 
 int _scwprintf(const WCHAR* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int r = _vscwprintf(format, args);
-  va_end(args);
-  return r;
+  WITH_ARGS(format, _vscwprintf(format, args));
 }
 
 int wvsprintf(WCHAR* buf, const WCHAR* format, va_list args) {
@@ -518,11 +499,7 @@ int wvsprintf(WCHAR* buf, const WCHAR* format, va_list args) {
 }
 
 int wsprintf(WCHAR* buf, const WCHAR* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int r = wvsprintf(buf, format, args);
-  va_end(args);
-  return r;
+  WITH_ARGS(format, wvsprintf(buf, format, args));
 }
 
 int vswprintf(WCHAR* buf, const WCHAR* format, va_list args) {
@@ -530,11 +507,7 @@ int vswprintf(WCHAR* buf, const WCHAR* format, va_list args) {
 }
 
 int swprintf(WCHAR* buf, const WCHAR* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int r = vswprintf(buf, format, args);
-  va_end(args);
-  return r;
+  WITH_ARGS(format, vswprintf(buf, format, args));
 }
 
 int vswprintf_s(WCHAR* buf, size_t size, const WCHAR* format, va_list args) {
@@ -549,11 +522,7 @@ int vswprintf_s(WCHAR* buf, size_t size, const WCHAR* format, va_list args) {
 }
 
 int swprintf_s(WCHAR* buf, size_t size, const WCHAR* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int r = vswprintf_s(buf, size, format, args);
-  va_end(args);
-  return r;
+  WITH_ARGS(format, vswprintf_s(buf, size, format, args));
 }
 
 int _vsnwprintf_s(WCHAR* buf, size_t size, size_t count, const WCHAR* format, va_list args) {
@@ -573,11 +542,7 @@ int _vsnwprintf_s(WCHAR* buf, size_t size, size_t count, const WCHAR* format, va
 }
 
 int _snwprintf_s(WCHAR* buf, size_t size, size_t count, const WCHAR* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int r = _vsnwprintf_s(buf, size, count, format, args);
-  va_end(args);
-  return r;
+  WITH_ARGS(format, _vsnwprintf_s(buf, size, count, format, args));
 }
 
 HRESULT StringCchVPrintf(WCHAR* dst, size_t cch, const WCHAR* format, va_list args) {
@@ -589,11 +554,7 @@ HRESULT StringCchVPrintf(WCHAR* dst, size_t cch, const WCHAR* format, va_list ar
 }
 
 HRESULT StringCchPrintf(WCHAR* dst, size_t cch, const WCHAR* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const HRESULT r = StringCchVPrintf(dst, cch, format, args);
-  va_end(args);
-  return r;
+  WITH_ARGS(format, StringCchVPrintf(dst, cch, format, args));
 }
 
 HRESULT StringCbVPrintf(WCHAR* dst, size_t cb, const WCHAR* format, va_list args) {
@@ -601,11 +562,7 @@ HRESULT StringCbVPrintf(WCHAR* dst, size_t cb, const WCHAR* format, va_list args
 }
 
 HRESULT StringCbPrintf(WCHAR* dst, size_t cb, const WCHAR* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const HRESULT r = StringCbVPrintf(dst, cb, format, args);
-  va_end(args);
-  return r;
+  WITH_ARGS(format, StringCbVPrintf(dst, cb, format, args));
 }
 
 int _vsnprintf(char* buf, size_t count, const char* format, va_list args) {
@@ -613,9 +570,5 @@ int _vsnprintf(char* buf, size_t count, const char* format, va_list args) {
 }
 
 int _snprintf(char* buf, size_t count, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int r = _vsnprintf(buf, count, format, args);
-  va_end(args);
-  return r;
+  WITH_ARGS(format, _vsnprintf(buf, count, format, args));
 }

@@ -286,25 +286,23 @@ WCHAR* _wcsrev(WCHAR* s) {
   return s;
 }
 
-errno_t _wcslwr_s(WCHAR* s, size_t size) {
+namespace {
+
+// A case change in place of a text that must end within size units.
+errno_t ChangeCaseBounded(WCHAR* s, size_t size, WCHAR* (*change)(WCHAR*)) {
   if (!s || size == 0) return EINVAL;
   if (wcsnlen(s, size) == size) {
     s[0] = 0;
     return EINVAL;
   }
-  _wcslwr(s);
+  change(s);
   return 0;
 }
 
-errno_t _wcsupr_s(WCHAR* s, size_t size) {
-  if (!s || size == 0) return EINVAL;
-  if (wcsnlen(s, size) == size) {
-    s[0] = 0;
-    return EINVAL;
-  }
-  _wcsupr(s);
-  return 0;
-}
+}  // namespace
+
+errno_t _wcslwr_s(WCHAR* s, size_t size) { return ChangeCaseBounded(s, size, _wcslwr); }
+errno_t _wcsupr_s(WCHAR* s, size_t size) { return ChangeCaseBounded(s, size, _wcsupr); }
 
 // ---- numbers from text
 

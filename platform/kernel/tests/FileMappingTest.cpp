@@ -7,11 +7,15 @@
 
 namespace {
 
+HANDLE OpenForReading(const std::u16string& path) {
+  return CreateFileForMapping(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 TEST(FileMapping, ReadOnlyViewOutlivesItsHandles) {
   FilesFolder folder;
   folder.Write("text.txt", "mapped text");
-  HANDLE file = CreateFileForMapping(folder.Phone(u"TEXT.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = OpenForReading(folder.Phone(u"TEXT.txt"));
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   HANDLE mapping = CreateFileMapping(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
   ASSERT_NE(mapping, nullptr);
@@ -29,8 +33,7 @@ TEST(FileMapping, ReadOnlyViewOutlivesItsHandles) {
 TEST(FileMapping, EmptyFileCannotBeMapped) {
   FilesFolder folder;
   folder.Write("empty", "");
-  HANDLE file = CreateFileForMapping(folder.Phone(u"empty").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = OpenForReading(folder.Phone(u"empty"));
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   EXPECT_EQ(CreateFileMapping(file, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_INVALID));
