@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
+#include "CCeFileFind.h"
 #include "LibraryUtilities.h"
 #include "PeerSupport.h"
 #include "TestFolder.h"
@@ -88,4 +90,37 @@ TEST(LibraryUtilities, ListShortcuts) {
   std::string root = Narrow(folder.Phone("menu"));
   EXPECT_EQ(ReadFileBytes(folder.File("list.txt")),
             "One.lnk|" + root + "\\One.lnk\nTwo.lnk|" + root + "\\Games\\Two.lnk\n");
+}
+
+// The attribute tests compare the whole attribute word; the entry's size and path come with it.
+TEST(LibraryUtilities, FileFindEntryQueries) {
+  TestFolder folder;
+  std::filesystem::create_directories(folder.File("find/sub"));
+  WriteFileBytes(folder.File("find/plain.txt"), "12345");
+  WriteFileBytes(folder.File("find/locked.txt"), "1", 0444);
+  struct Expected {
+    int normal, readOnly, length;
+  };
+  std::map<std::string, Expected> expected = {
+      {"locked.txt", {0, 1, 1}}, {"plain.txt", {1, 0, 5}}, {"sub", {0, 0, 0}}};
+  CCeFileFind find;
+  BOOL more = find.FindFile((folder.Phone("find") + u"\\*").GetString());
+  int seen = 0;
+  while (more) {
+    more = find.FindNextFile();
+    std::string name = Narrow(find.GetFileName());
+    ASSERT_EQ(expected.count(name), 1u) << name;
+    const Expected& e = expected[name];
+    EXPECT_EQ(find.IsNormal(), e.normal) << name;
+    EXPECT_EQ(find.IsReadOnly(), e.readOnly) << name;
+    EXPECT_EQ(find.IsArchived() + find.IsCompressed() + find.IsHidden() + find.IsSystem() + find.IsTemporary(), 0)
+        << name;
+    EXPECT_EQ(static_cast<int>(find.GetLength()), e.length) << name;
+    EXPECT_EQ(find.GetFilePath(), folder.Phone("find/" + name));
+    ++seen;
+  }
+  EXPECT_EQ(seen, 3);
+  find.Close();
+  EXPECT_EQ(find.GetRoot(), CString());
+  EXPECT_EQ(find.GetLength(), 0u);
 }
