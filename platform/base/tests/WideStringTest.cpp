@@ -4,10 +4,20 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "PlatformBase.h"
 
 namespace {
+
+// The WCHAR functions stand beside the C library's wchar_t ones: each call picks the one for its argument.
+static_assert(std::is_same_v<decltype(towlower(WCHAR(u'A'))), WCHAR>);
+static_assert(std::is_same_v<decltype(towlower(L'A')), wint_t>);
+static_assert(std::is_same_v<decltype(towlower(65)), wint_t>);
+static_assert(std::is_same_v<decltype(iswspace(L' ')), int>);
+static_assert(std::is_same_v<decltype(wcschr(static_cast<const WCHAR*>(u"a"), 'a')), const WCHAR*>);
+static_assert(std::is_same_v<decltype(wcschr(static_cast<const wchar_t*>(L"a"), L'a')), const wchar_t*>);
+static_assert(std::is_same_v<decltype(wcstol(static_cast<const wchar_t*>(L"1"), nullptr, 10)), long>);
 
 TEST(WideString, CaseFoldingBeyondAscii) {
   struct Case {
