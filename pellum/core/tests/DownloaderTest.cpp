@@ -344,3 +344,15 @@ TEST_F(DownloaderTest, EntitiesInTheAddressAreDecoded) {
   EXPECT_EQ(Narrow(url), WebPeers::Get().Nginx("/echo-method") + "?a=1&b=2");
   EXPECT_EQ(downloader.GetCurrentUrl(), original);
 }
+
+// An answer that ends before its announced length is no success.
+TEST_F(DownloaderTest, CutBodyIsAFailure) {
+  LoopbackHttpServer server;
+  ASSERT_TRUE(server.Start([](const HttpTestRequest&) {
+    HttpTestResponse response;
+    response.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n0123456789";
+    return response;
+  }));
+  EXPECT_EQ(Save("http://127.0.0.1:" + std::to_string(server.Port()) + "/short"), 0);
+  EXPECT_EQ(downloader.GetErrorCode(), kTransferStoreFailed);
+}
