@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 #include <vector>
 
@@ -201,17 +202,27 @@ int COPMLXML::TakeChannelNumber(TiXmlElement* body) {
   return number;
 }
 
-bool COPMLXML::Commit(const TiXmlDocument& snapshot) {
+std::unique_ptr<TiXmlDocument> COPMLXML::Snapshot() const {
+  return std::unique_ptr<TiXmlDocument>(m_pDocument ? new TiXmlDocument(*m_pDocument) : nullptr);
+}
+
+bool COPMLXML::Commit(std::unique_ptr<TiXmlDocument> snapshot) {
   if (!m_bSaveBlocked && SaveDocument()) return true;
-  *m_pDocument = snapshot;
+  if (m_pDocument && snapshot) {
+    *m_pDocument = *snapshot;  // the object held stays the same
+  } else {
+    delete m_pDocument;
+    m_pDocument = snapshot.release();
+  }
   return false;
 }
 
 int COPMLXML::AddChannel(const WCHAR* category, const WCHAR* title, const WCHAR* address) {
   Guard guard(Lock());
+  // Taken before the empty list may replace a foreign document: a failed save puts that back too.
+  std::unique_ptr<TiXmlDocument> snapshot = Snapshot();
   TiXmlElement* body = EnsureBody();
   if (!body) return 0;
-  TiXmlDocument snapshot(*m_pDocument);
   int number = TakeChannelNumber(body);
   CString numberText;
   numberText.Format(u"%d", number);
@@ -228,12 +239,12 @@ int COPMLXML::AddChannel(const WCHAR* category, const WCHAR* title, const WCHAR*
     }
   }
   if (!title || !address) {
-    Commit(snapshot);
+    Commit(std::move(snapshot));
     return 0;
   }
   for (TiXmlElement* child = place->FirstChildElement(); child; child = child->NextSiblingElement()) {
     if (IsOutline(child) && AttributeText(child, "text").CompareNoCase(title) == 0) {
-      Commit(snapshot);
+      Commit(std::move(snapshot));
       return 0;
     }
   }
@@ -243,7 +254,7 @@ int COPMLXML::AddChannel(const WCHAR* category, const WCHAR* title, const WCHAR*
   SetAttributeText(&channel, "uniqueID", numberText);
   SetAttributeText(&channel, "xmlUrl", address);
   place->InsertEndChild(channel);
-  return Commit(snapshot) ? number : 0;
+  return Commit(std::move(snapshot)) ? number : 0;
 }
 
 int COPMLXML::AddCategory(const WCHAR* name) {
@@ -263,9 +274,9 @@ int COPMLXML::SetChannelAttribute(const WCHAR* address, const WCHAR* name, const
   bool unchanged = current && std::strcmp(current, narrowValue) == 0;
   int result = 1;
   if (!unchanged) {
-    TiXmlDocument snapshot(*m_pDocument);
+    std::unique_ptr<TiXmlDocument> snapshot = Snapshot();
     channel->SetAttribute(narrowName, narrowValue);
-    result = Commit(snapshot) ? 1 : 0;
+    result = Commit(std::move(snapshot)) ? 1 : 0;
   }
   delete[] narrowName;
   delete[] narrowValue;
@@ -290,9 +301,9 @@ int COPMLXML::FindChannel(const WCHAR* address, int remove) {
   TiXmlElement* channel = FindByAttribute("xmlUrl", address, &parent);
   if (!channel) return 0;
   if (!remove) return 1;
-  TiXmlDocument snapshot(*m_pDocument);
+  std::unique_ptr<TiXmlDocument> snapshot = Snapshot();
   parent->RemoveChild(channel);
-  return Commit(snapshot) ? 1 : 0;
+  return Commit(std::move(snapshot)) ? 1 : 0;
 }
 
 int COPMLXML::MoveChannel(const WCHAR* address, const WCHAR* category) {
@@ -319,21 +330,21 @@ int COPMLXML::MoveChannel(const WCHAR* address, const WCHAR* category) {
   }
   // Only a channel moves, and only into a category: never into itself.
   if (!target || !channel || target == channel) return 0;
-  TiXmlDocument snapshot(*m_pDocument);
+  std::unique_ptr<TiXmlDocument> snapshot = Snapshot();
   target->InsertEndChild(*channel);
   channelParent->RemoveChild(channel);
-  return Commit(snapshot) ? 1 : 0;
+  return Commit(std::move(snapshot)) ? 1 : 0;
 }
 
 int COPMLXML::RenameOutline(const WCHAR* oldText, const WCHAR* newText) {
   if (!newText || !*newText) return 0;
   Guard guard(Lock());
+  std::unique_ptr<TiXmlDocument> snapshot = Snapshot();
   if (!EnsureBody()) return 0;
   TiXmlElement* category = FindCategory(oldText, false);
   if (!category) return 0;
-  TiXmlDocument snapshot(*m_pDocument);
   SetAttributeText(category, "text", newText);
-  return Commit(snapshot) ? 1 : 0;
+  return Commit(std::move(snapshot)) ? 1 : 0;
 }
 
 int COPMLXML::DeleteOutline(const WCHAR* text, DeletedChannelCallback callback) {
@@ -346,9 +357,9 @@ int COPMLXML::DeleteOutline(const WCHAR* text, DeletedChannelCallback callback) 
   std::vector<int> removed;
   for (TiXmlElement* child = category->FirstChildElement(); child; child = child->NextSiblingElement())
     if (const char* id = child->Attribute("uniqueID")) removed.push_back(std::atoi(id));
-  TiXmlDocument snapshot(*m_pDocument);
+  std::unique_ptr<TiXmlDocument> snapshot = Snapshot();
   body->RemoveChild(category);
-  if (!Commit(snapshot)) return 0;
+  if (!Commit(std::move(snapshot))) return 0;
   // The channels' files go only once the list no longer names them.
   if (callback)
     for (int number : removed) callback(number);

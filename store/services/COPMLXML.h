@@ -7,6 +7,8 @@
 // another name before anything can be saved over it. Files loaded without SetPath (imports) are only read.
 #pragma once
 
+#include <memory>
+
 #include "CTiXML.h"
 
 // (context, category text, attribute name, attribute value); empty name and value end one outline.
@@ -56,8 +58,10 @@ private:
   bool IsNumberInUse(int number) const;
   CString AttributeText(const TiXmlElement* element, const char* name) const;
   void SetAttributeText(TiXmlElement* element, const char* name, const WCHAR* value);
-  // Saves; on failure puts the snapshot back as the document and returns false.
-  bool Commit(const TiXmlDocument& snapshot);
+  // A copy of the document held (null when there is none), for Commit.
+  std::unique_ptr<TiXmlDocument> Snapshot() const;
+  // Saves; on failure puts the snapshot back as the document held and returns false.
+  bool Commit(std::unique_ptr<TiXmlDocument> snapshot);
 
   OpmlAttributeCallback m_callback;
   void* m_context;

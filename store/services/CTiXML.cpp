@@ -86,6 +86,7 @@ CTiXML::CTiXML() : m_pDocument(nullptr), m_nEncoding(EncodingUtf8), m_bDeleteOnF
 CTiXML::~CTiXML() { delete m_pDocument; }
 
 void CTiXML::Walk(TiXmlElement* parent, TiXmlElement* node) {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
   if (!node) return;
   HandleNode(parent, node);
   for (TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement()) Walk(node, child);
@@ -116,13 +117,14 @@ int CTiXML::Load(const WCHAR* path, bool walk) {
   delete m_pDocument;
   m_pDocument = new TiXmlDocument();
   m_bDeleteOnFailure = 0;
-  if (!path || WideLength(path) >= MAX_PATH) {
-    // A path that does not fit would name another file.
+  // A path that does not fit would name another file; it leaves no path behind, so nothing is saved over the
+  // previous one.
+  if (!CopyPath(m_szPath, path)) {
     WriteRunLog(u"CEXML: Path too long.\n");
     return 0;
   }
+  if (!path) return 0;
   bool namedPath = m_szNamedPath[0] && CString(m_szNamedPath) == path;
-  CopyPath(m_szPath, path);
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) {
     LogLoadFailure(path, u"CEXML: Cannot load XML.\n");

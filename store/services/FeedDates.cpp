@@ -51,27 +51,11 @@ size_t MatchWord(const char* s, const char* word) {
   return n;
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month0) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month0 == 1 && IsLeapYear(year) ? 29 : days[month0];
-}
-
-long long DaysFromCivil(long long year, unsigned month, unsigned day) {
-  year -= month <= 2;
-  const long long era = (year >= 0 ? year : year - 399) / 400;
-  const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
-  const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + static_cast<long long>(dayOfEra) - 719468;
-}
-
 // The record read as UTC, moved by offset seconds east of UTC; 0 when it is no real date or outside the range.
 CeTimeValue ToUtcSeconds(const struct tm& record, int offset) {
   int year = record.tm_year + 1900;
   if (year < 1970 || year > 2106 || record.tm_mon < 0 || record.tm_mon > 11 || record.tm_mday < 1 ||
-      record.tm_mday > DaysInMonth(year, record.tm_mon))
+      record.tm_mday > DaysInMonth(year, record.tm_mon + 1))
     return 0;
   long long seconds = DaysFromCivil(year, static_cast<unsigned>(record.tm_mon + 1), static_cast<unsigned>(record.tm_mday)) *
                           86400LL +

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "CTiXML.h"
+
 namespace {
 
 struct Entity {
@@ -204,7 +206,15 @@ CString UrlEncode(CString text) {
   int length = text.GetLength();
   for (int i = 0; i < length; ++i) {
     unsigned char bytes[4];
-    int n = EncodeUtf8Char(bytes, text[i]);
+    WCHAR unit = text[i];
+    int n = 0;
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      // A surrogate pair is one character: four bytes, as the server reads UTF-8.
+      unsigned codePoint = 0x10000 + ((unit - 0xD800u) << 10) + (text[++i] - 0xDC00u);
+      n = CTiXML::Utf8Encode(codePoint, reinterpret_cast<char*>(bytes));
+    } else {
+      n = EncodeUtf8Char(bytes, unit);
+    }
     for (int b = 0; b < n; ++b) {
       unsigned char c = bytes[b];
       if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {

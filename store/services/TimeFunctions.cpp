@@ -2,15 +2,6 @@
 
 #include "Translation.h"
 
-namespace {
-
-const ULONGLONG kEpochFileTime = 116444736000000000ULL;
-const ULONGLONG kIntervalsPerSecond = 10000000ULL;
-
-struct tm g_gmRecord;
-struct tm g_localRecord;
-
-// Days since 1970-01-01 of a Gregorian date (month 1-12).
 long long DaysFromCivil(long long year, unsigned month, unsigned day) {
   year -= month <= 2;
   const long long era = (year >= 0 ? year : year - 399) / 400;
@@ -20,12 +11,19 @@ long long DaysFromCivil(long long year, unsigned month, unsigned day) {
   return era * 146097 + static_cast<long long>(dayOfEra) - 719468;
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 int DaysInMonth(int year, int month) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
 }
+
+namespace {
+
+const ULONGLONG kEpochFileTime = 116444736000000000ULL;
+const ULONGLONG kIntervalsPerSecond = 10000000ULL;
+
+struct tm g_gmRecord;
+struct tm g_localRecord;
 
 void FillUtc(CeTimeValue time, struct tm& out) {
   long long days = time / 86400;

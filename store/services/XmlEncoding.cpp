@@ -4,6 +4,8 @@
 
 #include <CodePage.h>
 
+#include "CTiXML.h"
+
 namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -14,39 +16,27 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 std::string CleanUtf8(const std::string& text) {
   std::string out;
   out.reserve(text.size() + 4);
-  const unsigned char* b = reinterpret_cast<const unsigned char*>(text.data());
+  const char* b = text.data();
   size_t n = text.size();
   size_t i = 0;
   while (i < n) {
-    unsigned lead = b[i];
-    if (lead < 0x80) {
-      if (lead == '\r') {
+    char c = b[i];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      if (c == '\r') {
         out += '\n';
         if (i + 1 < n && b[i + 1] == '\n') ++i;
       } else {
-        out += static_cast<char>(lead);
+        out += c;
       }
       ++i;
       continue;
     }
-    size_t count = 0;
-    unsigned value = 0, minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      count = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      count = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      count = 4, value = lead & 0x07, minimum = 0x10000;
-    }
-    size_t used = 1;
-    while (count && used < count && i + used < n && (b[i + used] & 0xC0) == 0x80)
-      value = value << 6 | (b[i + used++] & 0x3F);
-    bool valid = count && used == count && value >= minimum && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
-    if (valid)
-      out.append(text, i, count);
-    else
-      out += "\xEF\xBF\xBD";
-    i += used;
+    // A valid sequence encodes back to its own bytes.
+    DWORD codePoint = 0;
+    int available = n - i < 4 ? static_cast<int>(n - i) : 4;
+    i += static_cast<size_t>(CTiXML::Utf8Decode(b + i, 0, available, codePoint));
+    char bytes[4];
+    out.append(bytes, static_cast<size_t>(CTiXML::Utf8Encode(codePoint, bytes)));
   }
   return out;
 }

@@ -443,8 +443,23 @@ TEST_F(ChannelList, ForeignDocumentsAndNoDocument) {
   COPMLXML foreign(nullptr, nullptr, 1);
   ASSERT_EQ(foreign.LoadAndWalk(folder.Phone("foreign.opml")), 1);
   EXPECT_EQ(foreign.HasChannel(kUrlA), 0);
+  std::filesystem::create_directories(folder.File("foreign.opml.tmp/blocked"));
+  EXPECT_EQ(foreign.AddChannel(u"News", u"A", kUrlA), 0);  // a failed save gives the foreign document back
+  EXPECT_EQ(DocumentText(foreign), "<opml>\n    <head />\n</opml>\n");
+  std::filesystem::remove_all(folder.File("foreign.opml.tmp"));
   EXPECT_EQ(foreign.AddChannel(u"News", u"A", kUrlA), 100);
   EXPECT_NE(ReadBytes(folder.File("foreign.opml")).find("xmlUrl"), std::string::npos);
+
+  // A load that fails on a path too long to hold leaves no path: the list loaded before is not saved over.
+  COPMLXML store(nullptr, nullptr, 1);
+  Open(store);
+  ASSERT_EQ(store.AddChannel(u"News", u"A", kUrlA), 100);
+  const std::string disk = ReadBytes(file);
+  CString longPath = folder.Phone();
+  while (longPath.GetLength() < MAX_PATH) longPath += u"\\x";
+  EXPECT_EQ(store.LoadAndWalk(longPath), 0);
+  EXPECT_EQ(store.AddChannel(u"News", u"B", kUrlB), 0);
+  EXPECT_EQ(ReadBytes(file), disk);
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ TEST(TextUtilities, UrlEncoding) {
       {u"\t\n\r", "+++"},
       {u"user@example.com", "user%40example%2Ecom"},
       {u"\u20AC", "%E2%82%AC"},
+      {u"\U0001F600!", "%F0%9F%98%80%21"},  // a surrogate pair is one character
+      {u"\xD83D", "%ED%A0%BD"},             // a lone half is encoded by itself
   };
   for (const auto& c : cases) EXPECT_EQ(Narrow(UrlEncode(CString(c.in))), c.out) << c.out;
 
