@@ -17,6 +17,8 @@ const char* const kMonthNames[12] = {"January", "February", "March",     "April"
 const char* const kMonthAbbreviations[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+const char* const kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
 struct Zone {
   const char* name;
   int hhmm;
@@ -93,6 +95,7 @@ const char* ParseTime(const char* input, const char* format, struct tm* record) 
   const char* s = input;
   bool dateSet = false;
   int value = 0;
+  int century = -1, twoDigitYear = -1;
   while (*format) {
     char f = *format;
     if (IsSpace(f)) {
@@ -124,6 +127,7 @@ const char* ParseTime(const char* input, const char* format, struct tm* record) 
       case 'y':
         if (!(s = ReadNumber(s, 2, 0, 99, value))) return nullptr;
         record->tm_year = value < 69 ? value + 100 : value;
+        twoDigitYear = value;
         dateSet = true;
         break;
       case 'm':
@@ -173,10 +177,76 @@ const char* ParseTime(const char* input, const char* format, struct tm* record) 
       case 'R':
         if (!(s = ParseTime(s, "%H:%M", record))) return nullptr;
         break;
+      case 'D':
+      case 'x':
+        if (!(s = ParseTime(s, "%m/%d/%y", record))) return nullptr;
+        dateSet = true;
+        break;
+      case 'X':
+        if (!(s = ParseTime(s, "%H:%M:%S", record))) return nullptr;
+        break;
+      case 'r':
+        if (!(s = ParseTime(s, "%I:%M:%S %p", record))) return nullptr;
+        break;
+      case 'c':
+        if (!(s = ParseTime(s, "%a %b %d %H:%M:%S %Y", record))) return nullptr;
+        dateSet = true;
+        break;
+      case 'a':
+      case 'A': {
+        size_t matched = 0;
+        for (int day = 0; day < 7 && !matched; ++day) {
+          matched = MatchWord(s, kDayNames[day]);
+          if (!matched) matched = MatchWord(s, std::string(kDayNames[day], 3).c_str());
+          if (matched) record->tm_wday = day;
+        }
+        if (!matched) return nullptr;
+        s += matched;
+        break;
+      }
+      case 'p': {
+        bool pm = MatchWord(s, "PM") != 0;
+        if (!pm && !MatchWord(s, "AM")) return nullptr;
+        record->tm_hour = record->tm_hour % 12 + (pm ? 12 : 0);
+        s += 2;
+        break;
+      }
+      case 'I':
+        if (!(s = ReadNumber(s, 2, 1, 12, value))) return nullptr;
+        record->tm_hour = value % 12;
+        break;
+      case 'j':
+        if (!(s = ReadNumber(s, 3, 1, 366, value))) return nullptr;
+        record->tm_yday = value - 1;
+        break;
+      case 'w':
+        if (!(s = ReadNumber(s, 1, 0, 6, value))) return nullptr;
+        record->tm_wday = value;
+        break;
+      case 'U':
+      case 'W':  // week numbers are read, and not needed to place a date
+        if (!(s = ReadNumber(s, 2, 0, 53, value))) return nullptr;
+        break;
+      case 'C':
+        if (!(s = ReadNumber(s, 2, 0, 99, value))) return nullptr;
+        century = value;
+        dateSet = true;
+        break;
+      case 's': {
+        while (*s == ' ') ++s;
+        if (!IsDigit(*s)) return nullptr;
+        long long seconds = 0;
+        while (IsDigit(*s) && seconds <= 0xFFFFFFFFLL) seconds = seconds * 10 + (*s++ - '0');
+        if (seconds > 0xFFFFFFFFLL) return nullptr;
+        CeTimeValue time = static_cast<CeTimeValue>(seconds);
+        *record = *CeLocalTime(&time);
+        break;
+      }
       default:
         return nullptr;
     }
   }
+  if (century >= 0) record->tm_year = century * 100 + (twoDigitYear >= 0 ? twoDigitYear : 0) - 1900;
   if (dateSet && record->tm_mon >= 0 && record->tm_mon <= 11 && record->tm_mday >= 1) {
     int year = record->tm_year + 1900;
     long long days = DaysFromCivil(year, static_cast<unsigned>(record->tm_mon + 1), static_cast<unsigned>(record->tm_mday));

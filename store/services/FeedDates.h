@@ -14,6 +14,6 @@ CeTimeValue ParseIsoDate(const char* text);
 CeTimeValue ParseRfc822Date(const char* text);
 // Seconds east of UTC of a zone text: "+hhmm", "-hh:mm" or a name of the zone table; 0 when unknown.
 int ParseZoneOffset(const char* zone);
-// strptime-style matcher in the C locale (%Y %y %m %d %H %M %S %b %T %t %% and white space): the position after the
-// matched text, or null.
+// strptime-style matcher in the C locale (the conversions of strptime, with the E and O modifiers; no time zone):
+// the position after the matched text, or null.
 const char* ParseTime(const char* input, const char* format, struct tm* record);

@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "AppFolder.h"
 #include "COPMLXML.h"
+#include "RunLog.h"
 #include "ServicesTestSupport.h"
 
 namespace {
@@ -284,11 +286,20 @@ TEST_F(ChannelList, DamagedListIsSetAsideNeverOverwritten) {
   const std::string damaged = "<?xml version=\"1.0\"?><opml><body><outline text=\"Mine\" xmlUrl=";
   WriteBytes(file, damaged);
   {
+    WCHAR appFolder[MAX_PATH] = {};
+    GetAppFolder(appFolder);
+    std::string log = Narrow(CString(appFolder)) + "/Tarvel_RunLog.txt";
+    std::replace(log.begin(), log.end(), '\\', '/');
+    size_t logged = ReadBytes(log).size();
     COPMLXML store(nullptr, nullptr, 1);
     store.SetPath(path, 0);
+    SetRunLogEnabled(1);
     EXPECT_EQ(store.LoadAndWalk(path), 0);
+    SetRunLogEnabled(0);
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(ReadBytes(folder.File("ChannelData/Channels-damaged.opml")), damaged);
+    EXPECT_NE(ReadBytes(log).substr(logged).find("set aside as " + Narrow(path).substr(0, Narrow(path).size() - 5)),
+              std::string::npos);
     store.CreateDefault();
     EXPECT_EQ(store.AddChannel(u"News", u"A", kUrlA), 100);  // a change after the start
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "FeedDates.h"
 #include "ServicesTestSupport.h"
 
@@ -118,8 +120,37 @@ TEST(FeedDates, PatternMatcher) {
   ASSERT_NE(ParseTime("5 Sep 68", "%d %b %y", &record), nullptr);
   EXPECT_EQ(record.tm_year, 168);
 
+  // The rest of the family: (input, format) gives year-month-day hour:minute:second and weekday.
+  struct {
+    const char* input;
+    const char* format;
+    const char* expected;
+  } others[] = {
+      {"Tuesday, 10 Jun 2003", "%A, %d %b %Y", "2003-06-10 00:00:00 2"},
+      {"tue 10 Jun 2003 04:05:06 pm", "%a %d %b %Y %r", "2003-06-10 16:05:06 2"},
+      {"12:30:00 AM", "%r", "1900-01-00 00:30:00 0"},
+      {"06/10/03 16:05:06", "%D %X", "2003-06-10 16:05:06 2"},
+      {"Tue Jun 10 04:05:06 2003", "%c", "2003-06-10 04:05:06 2"},
+      {"20 03-06-10", "%C %y-%m-%d", "2003-06-10 00:00:00 2"},
+      {"19 99", "%C%t%y", "1999-01-00 00:00:00 0"},
+      {"1055217600", "%s", "2003-06-10 04:00:00 2"},
+      {"161 23 5 2003", "%j %U %w %Y", "2003-01-00 00:00:00 5"},
+      {"2003-06-10 04:05", "%EY-%Om-%d %R", "2003-06-10 04:05:00 2"},
+  };
+  for (const auto& c : others) {
+    ScopedZone utc("UTC0");
+    record = {};
+    ASSERT_NE(ParseTime(c.input, c.format, &record), nullptr) << c.input;
+    char text[64];
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d %d", record.tm_year + 1900, record.tm_mon + 1,
+                  record.tm_mday, record.tm_hour, record.tm_min, record.tm_sec, record.tm_wday);
+    EXPECT_STREQ(text, c.expected) << c.input << " / " << c.format;
+  }
+
   const char* failures[][2] = {{"2003-13-10", "%Y-%m-%d"}, {"32 Jun", "%d %b"},     {"10 Jux", "%d %b"},
-                               {"24:00", "%H:%M"},         {"2003-06-10t04", "%Y-%m-%dT%H"}, {"", "%d"}};
+                               {"24:00", "%H:%M"},         {"2003-06-10t04", "%Y-%m-%dT%H"}, {"", "%d"},
+                               {"Tux", "%A"},              {"13:00:00 PM", "%r"},      {"xx", "%p"},
+                               {"367", "%j"},              {"99999999999", "%s"},      {"1", "%Q"}};
   for (const auto& f : failures) {
     record = {};
     EXPECT_EQ(ParseTime(f[0], f[1], &record), nullptr) << f[0];
