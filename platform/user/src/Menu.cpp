@@ -73,6 +73,24 @@ bool Locate(HMENU menu, UINT item, bool byPosition, MenuObject*& owner, size_t& 
   return false;
 }
 
+// Where an insertion goes: before the item at the position or of the command identifier (searched through the
+// submenus too); at the end when there is none.
+bool InsertPlace(HMENU menu, UINT item, bool byPosition, MenuObject*& owner, size_t& index) {
+  owner = Lookup(menu);
+  if (!owner) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  index = owner->items.size();
+  if (byPosition) {
+    if (item < owner->items.size()) index = item;
+  } else if (!Locate(menu, item, false, owner, index)) {
+    owner = Lookup(menu);
+    index = owner->items.size();
+  }
+  return true;
+}
+
 MenuItem ItemFromFlags(UINT flags, UINT_PTR item, LPCWSTR text) {
   MenuItem entry;
   entry.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
@@ -146,18 +164,9 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR item, LPCWSTR text) {
 
 BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR item, LPCWSTR text) {
   std::lock_guard<std::mutex> lock(g_lock);
-  MenuObject* owner = Lookup(menu);
-  if (!owner) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  size_t index = owner->items.size();
-  if (flags & MF_BYPOSITION) {
-    if (position < owner->items.size()) index = position;
-  } else if (!Locate(menu, position, false, owner, index)) {
-    owner = Lookup(menu);
-    index = owner->items.size();
-  }
+  MenuObject* owner = nullptr;
+  size_t index = 0;
+  if (!InsertPlace(menu, position, (flags & MF_BYPOSITION) != 0, owner, index)) return FALSE;
   owner->items.insert(owner->items.begin() + static_cast<std::ptrdiff_t>(index), ItemFromFlags(flags, item, text));
   return TRUE;
 }
@@ -244,18 +253,9 @@ BOOL SetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFO inf
 BOOL InsertMenuItem(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFO info) {
   if (!info) return FALSE;
   std::lock_guard<std::mutex> lock(g_lock);
-  MenuObject* owner = Lookup(menu);
-  if (!owner) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  size_t index = owner->items.size();
-  if (byPosition) {
-    if (item < owner->items.size()) index = item;
-  } else if (!Locate(menu, item, false, owner, index)) {
-    owner = Lookup(menu);
-    index = owner->items.size();
-  }
+  MenuObject* owner = nullptr;
+  size_t index = 0;
+  if (!InsertPlace(menu, item, byPosition != FALSE, owner, index)) return FALSE;
   MenuItem entry;
   ApplyInfo(entry, info);
   owner->items.insert(owner->items.begin() + static_cast<std::ptrdiff_t>(index), entry);
