@@ -85,6 +85,30 @@ LONG CopyData(const RegistryValue& value, LPDWORD type, LPBYTE data, LPDWORD siz
   return ERROR_SUCCESS;
 }
 
+// Runs fn on the key that an open handle names: fn(const RegistryKey&) for a read, fn(RegistryKey&, bool& changed)
+// for a change. ERROR_KEY_DELETED when the key is gone meanwhile.
+template <class Fn>
+LONG ReadOpenKey(HKEY key, Fn fn) {
+  int hive;
+  std::vector<std::u16string> path;
+  if (!Resolve(key, nullptr, hive, path)) return ERROR_INVALID_HANDLE;
+  return Hive(hive).Read([&](const RegistryKey& root) -> LONG {
+    const RegistryKey* k = root.Find(path);
+    return k ? fn(*k) : ERROR_KEY_DELETED;
+  });
+}
+
+template <class Fn>
+LONG ModifyOpenKey(HKEY key, Fn fn) {
+  int hive;
+  std::vector<std::u16string> path;
+  if (!Resolve(key, nullptr, hive, path)) return ERROR_INVALID_HANDLE;
+  return Hive(hive).Modify([&](RegistryKey& root, bool& changed) -> LONG {
+    RegistryKey* k = root.Find(path);
+    return k ? fn(*k, changed) : ERROR_KEY_DELETED;
+  });
+}
+
 }  // namespace
 
 LONG RegOpenKeyEx(HKEY key, LPCWSTR subKey, DWORD options, REGSAM sam, PHKEY result) {
@@ -94,7 +118,7 @@ LONG RegOpenKeyEx(HKEY key, LPCWSTR subKey, DWORD options, REGSAM sam, PHKEY res
   std::vector<std::u16string> path;
   if (!Resolve(key, subKey, hive, path)) return ERROR_INVALID_HANDLE;
   LONG status = Hive(hive).Read([&](const RegistryKey& root) {
-    return const_cast<RegistryKey&>(root).Find(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return root.Find(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
   if (status == ERROR_SUCCESS) *result = NewHandle(hive, std::move(path));
   return status;
@@ -138,51 +162,36 @@ LONG RegFlushKey(HKEY key) {
 }
 
 LONG RegQueryValueEx(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
-  int hive;
-  std::vector<std::u16string> path;
-  if (!Resolve(key, nullptr, hive, path)) return ERROR_INVALID_HANDLE;
   std::u16string folded = kernel_text::Fold(Text(valueName));
-  return Hive(hive).Read([&](const RegistryKey& root) -> LONG {
-    const RegistryKey* k = const_cast<RegistryKey&>(root).Find(path);
-    if (!k) return ERROR_KEY_DELETED;
-    auto it = k->values.find(folded);
-    if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
+  return ReadOpenKey(key, [&](const RegistryKey& k) -> LONG {
+    auto it = k.values.find(folded);
+    if (it == k.values.end()) return ERROR_FILE_NOT_FOUND;
     return CopyData(it->second, type, data, size);
   });
 }
 
 LONG RegSetValueEx(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
   if (!data && size) return ERROR_INVALID_PARAMETER;
-  int hive;
-  std::vector<std::u16string> path;
-  if (!Resolve(key, nullptr, hive, path)) return ERROR_INVALID_HANDLE;
   RegistryValue value;
   value.name = Text(valueName);
   value.type = type;
   if (size) value.data.assign(reinterpret_cast<const char*>(data), size);
   std::u16string folded = kernel_text::Fold(value.name);
-  return Hive(hive).Modify([&](RegistryKey& root, bool& changed) -> LONG {
-    RegistryKey* k = root.Find(path);
-    if (!k) return ERROR_KEY_DELETED;
-    auto it = k->values.find(folded);
-    if (it != k->values.end() && it->second.type == value.type && it->second.data == value.data &&
+  return ModifyOpenKey(key, [&](RegistryKey& k, bool& changed) -> LONG {
+    auto it = k.values.find(folded);
+    if (it != k.values.end() && it->second.type == value.type && it->second.data == value.data &&
         it->second.name == value.name)
       return ERROR_SUCCESS;
-    k->values[folded] = std::move(value);
+    k.values[folded] = std::move(value);
     changed = true;
     return ERROR_SUCCESS;
   });
 }
 
 LONG RegDeleteValue(HKEY key, LPCWSTR valueName) {
-  int hive;
-  std::vector<std::u16string> path;
-  if (!Resolve(key, nullptr, hive, path)) return ERROR_INVALID_HANDLE;
   std::u16string folded = kernel_text::Fold(Text(valueName));
-  return Hive(hive).Modify([&](RegistryKey& root, bool& changed) -> LONG {
-    RegistryKey* k = root.Find(path);
-    if (!k) return ERROR_KEY_DELETED;
-    if (!k->values.erase(folded)) return ERROR_FILE_NOT_FOUND;
+  return ModifyOpenKey(key, [&](RegistryKey& k, bool& changed) -> LONG {
+    if (!k.values.erase(folded)) return ERROR_FILE_NOT_FOUND;
     changed = true;
     return ERROR_SUCCESS;
   });
@@ -204,14 +213,9 @@ LONG RegDeleteKey(HKEY key, LPCWSTR subKey) {
 
 LONG RegEnumKeyEx(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved, LPWSTR keyClass,
                   LPDWORD classLength, PFILETIME lastWriteTime) {
-  int hive;
-  std::vector<std::u16string> path;
-  if (!Resolve(key, nullptr, hive, path)) return ERROR_INVALID_HANDLE;
-  return Hive(hive).Read([&](const RegistryKey& root) -> LONG {
-    const RegistryKey* k = const_cast<RegistryKey&>(root).Find(path);
-    if (!k) return ERROR_KEY_DELETED;
-    if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
-    auto it = k->subkeys.begin();
+  return ReadOpenKey(key, [&](const RegistryKey& k) -> LONG {
+    if (index >= k.subkeys.size()) return ERROR_NO_MORE_ITEMS;
+    auto it = k.subkeys.begin();
     std::advance(it, index);
     LONG status = CopyName(it->second->name, name, nameLength);
     if (status == ERROR_SUCCESS) {
@@ -225,14 +229,9 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWOR
 
 LONG RegEnumValue(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved, LPDWORD type,
                   LPBYTE data, LPDWORD dataSize) {
-  int hive;
-  std::vector<std::u16string> path;
-  if (!Resolve(key, nullptr, hive, path)) return ERROR_INVALID_HANDLE;
-  return Hive(hive).Read([&](const RegistryKey& root) -> LONG {
-    const RegistryKey* k = const_cast<RegistryKey&>(root).Find(path);
-    if (!k) return ERROR_KEY_DELETED;
-    if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
-    auto it = k->values.begin();
+  return ReadOpenKey(key, [&](const RegistryKey& k) -> LONG {
+    if (index >= k.values.size()) return ERROR_NO_MORE_ITEMS;
+    auto it = k.values.begin();
     std::advance(it, index);
     LONG status = CopyName(it->second.name, name, nameLength);
     if (status != ERROR_SUCCESS) return status;
@@ -243,24 +242,19 @@ LONG RegEnumValue(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWOR
 LONG RegQueryInfoKey(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD reserved, LPDWORD subKeys,
                      LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength,
                      LPDWORD maxValueLength, LPDWORD securityDescriptor, PFILETIME lastWriteTime) {
-  int hive;
-  std::vector<std::u16string> path;
-  if (!Resolve(key, nullptr, hive, path)) return ERROR_INVALID_HANDLE;
-  return Hive(hive).Read([&](const RegistryKey& root) -> LONG {
-    const RegistryKey* k = const_cast<RegistryKey&>(root).Find(path);
-    if (!k) return ERROR_KEY_DELETED;
+  return ReadOpenKey(key, [&](const RegistryKey& k) -> LONG {
     DWORD maxKey = 0, maxName = 0, maxData = 0;
-    for (const auto& [f, child] : k->subkeys) maxKey = std::max<DWORD>(maxKey, static_cast<DWORD>(child->name.size()));
-    for (const auto& [f, v] : k->values) {
+    for (const auto& [f, child] : k.subkeys) maxKey = std::max<DWORD>(maxKey, static_cast<DWORD>(child->name.size()));
+    for (const auto& [f, v] : k.values) {
       maxName = std::max<DWORD>(maxName, static_cast<DWORD>(v.name.size()));
       maxData = std::max<DWORD>(maxData, static_cast<DWORD>(v.data.size()));
     }
     if (keyClass && classLength && *classLength) keyClass[0] = 0;
     if (classLength) *classLength = 0;
-    if (subKeys) *subKeys = static_cast<DWORD>(k->subkeys.size());
+    if (subKeys) *subKeys = static_cast<DWORD>(k.subkeys.size());
     if (maxSubKeyLength) *maxSubKeyLength = maxKey;
     if (maxClassLength) *maxClassLength = 0;
-    if (values) *values = static_cast<DWORD>(k->values.size());
+    if (values) *values = static_cast<DWORD>(k.values.size());
     if (maxValueNameLength) *maxValueNameLength = maxName;
     if (maxValueLength) *maxValueLength = maxData;
     if (securityDescriptor) *securityDescriptor = 0;

@@ -30,6 +30,9 @@ struct RegistryKey {
 
   // The key at path below this one; null when missing and not create (created set when one was made).
   RegistryKey* Find(const std::vector<std::u16string>& path, bool create = false, bool* created = nullptr);
+  const RegistryKey* Find(const std::vector<std::u16string>& path) const {
+    return const_cast<RegistryKey*>(this)->Find(path);
+  }
 };
 
 // Splits a key path at backslashes; empty components (a leading "\", doubled ones) are dropped.

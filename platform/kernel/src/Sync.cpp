@@ -48,16 +48,19 @@ HANDLE CreateNamed(LPCWSTR name, Make make) {
     SetLastError(ERROR_SUCCESS);
     return KernelObject::ToHandle(make());
   }
-  std::lock_guard<std::mutex> guard(g_namesLock);
+  std::unique_lock<std::mutex> guard(g_namesLock);
   auto it = Names().find(key);
   if (it != Names().end() && it->second->TryAddRef()) {
-    if (!dynamic_cast<T*>(it->second)) {
-      it->second->Release();
+    KernelObject* other = it->second;
+    if (!dynamic_cast<T*>(other)) {
+      // The last reference may go here; its destructor takes the names' lock.
+      guard.unlock();
+      other->Release();
       SetLastError(ERROR_INVALID_HANDLE);
       return nullptr;
     }
     SetLastError(ERROR_ALREADY_EXISTS);
-    return KernelObject::ToHandle(it->second);
+    return KernelObject::ToHandle(other);
   }
   T* object = make();
   object->m_name = key;

@@ -109,8 +109,8 @@ void ExitThread(DWORD exitCode) {
 }
 
 BOOL SetThreadPriority(HANDLE handle, int priority) {
-  if (handle == GetCurrentThread()) return TRUE;
-  auto* thread = KernelObjectCast<ThreadObject>(handle);
+  ThreadObject* thread = handle == GetCurrentThread() ? t_self : KernelObjectCast<ThreadObject>(handle);
+  if (handle == GetCurrentThread() && !thread) return TRUE;  // a thread not made by CreateThread
   if (!thread) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -121,8 +121,8 @@ BOOL SetThreadPriority(HANDLE handle, int priority) {
 }
 
 int GetThreadPriority(HANDLE handle) {
-  if (handle == GetCurrentThread()) return t_self ? t_self->m_priority : THREAD_PRIORITY_NORMAL;
-  auto* thread = KernelObjectCast<ThreadObject>(handle);
+  ThreadObject* thread = handle == GetCurrentThread() ? t_self : KernelObjectCast<ThreadObject>(handle);
+  if (handle == GetCurrentThread() && !thread) return THREAD_PRIORITY_NORMAL;
   if (!thread) {
     SetLastError(ERROR_INVALID_HANDLE);
     return THREAD_PRIORITY_ERROR_RETURN;

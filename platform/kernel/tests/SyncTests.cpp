@@ -78,6 +78,27 @@ TEST(Sync, NamedEventsAreSharedInTheProcess) {
   CloseHandle(fresh);
 }
 
+TEST(Sync, NameTakenByAnotherKindWhileItsLastHandleCloses) {
+  // A mutex asked for under an event's name fails; the event's last reference may go inside that call.
+  std::atomic<bool> stop{false};
+  std::thread owner([&] {
+    while (!stop) CloseHandle(CreateEvent(nullptr, TRUE, FALSE, u"Shared name"));
+  });
+  int refused = 0;
+  for (int i = 0; i < 40000; ++i) {
+    HANDLE mutex = CreateMutex(nullptr, FALSE, u"Shared name");
+    if (!mutex) {
+      ++refused;
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    } else {
+      CloseHandle(mutex);
+    }
+  }
+  stop = true;
+  owner.join();
+  EXPECT_GT(refused, 0);
+}
+
 TEST(Sync, CriticalSectionIsRecursiveAndExcludesOtherThreads) {
   CRITICAL_SECTION section;
   InitializeCriticalSection(&section);
@@ -112,7 +133,10 @@ DWORD WINAPI ReturnParameter(LPVOID parameter) {
   Sleep(20);
   return static_cast<DWORD>(reinterpret_cast<uintptr_t>(parameter));
 }
-DWORD WINAPI Exits(LPVOID) { ExitThread(9); }
+DWORD WINAPI Exits(LPVOID) {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);  // seen through the thread's handle too
+  ExitThread(9);
+}
 }  // namespace
 
 TEST(Threads, HandleIsWaitableAndKeepsTheExitCode) {
@@ -137,5 +161,6 @@ TEST(Threads, HandleIsWaitableAndKeepsTheExitCode) {
   EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
   EXPECT_TRUE(GetExitCodeThread(thread, &code));
   EXPECT_EQ(code, 9u);
+  EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_BELOW_NORMAL);
   CloseHandle(thread);
 }

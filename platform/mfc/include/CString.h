@@ -87,9 +87,9 @@ public:
   CString& TrimRight(const WCHAR* set);
 
   template <class... Args>
-  void Format(const WCHAR* format, const Args&... args) { FormatList(format, PassArgument(args)...); }
+  void Format(const WCHAR* format, const Args&... args) { FormatList(false, format, PassArgument(args)...); }
   template <class... Args>
-  void AppendFormat(const WCHAR* format, const Args&... args) { AppendFormatList(format, PassArgument(args)...); }
+  void AppendFormat(const WCHAR* format, const Args&... args) { FormatList(true, format, PassArgument(args)...); }
   void FormatV(const WCHAR* format, va_list args);
   void AppendFormatV(const WCHAR* format, va_list args);
 
@@ -121,8 +121,8 @@ private:
   template <class T>
   static const T& PassArgument(const T& value) { return value; }
   static LPCTSTR PassArgument(const CString& value) { return value.m_pszData; }
-  void FormatList(const WCHAR* format, ...);
-  void AppendFormatList(const WCHAR* format, ...);
+  void FormatList(bool append, const WCHAR* format, ...);
+  void PutFormatted(bool append, const WCHAR* format, va_list args);
 
   struct Data;
   static Data* EmptyData();

@@ -107,6 +107,8 @@ void CString::PrepareWrite(int capacity) {
   fresh->length = length;
   fresh->capacity = newCapacity;
   std::memcpy(fresh->Chars(), m_pszData, (static_cast<size_t>(length) + 1) * sizeof(WCHAR));
+  // The room beyond the text starts zeroed: a buffer filled without a terminator still ends at the fill.
+  std::memset(fresh->Chars() + length + 1, 0, static_cast<size_t>(newCapacity - length) * sizeof(WCHAR));
   Release();
   m_pszData = fresh->Chars();
 }
@@ -465,30 +467,23 @@ CString& CString::TrimRight(const WCHAR* set) {
   return *this;
 }
 
-void CString::FormatList(const WCHAR* format, ...) {
+void CString::FormatList(bool append, const WCHAR* format, ...) {
   va_list args;
   va_start(args, format);
-  FormatV(format, args);
+  PutFormatted(append, format, args);
   va_end(args);
 }
 
-void CString::AppendFormatList(const WCHAR* format, ...) {
-  va_list args;
-  va_start(args, format);
-  AppendFormatV(format, args);
-  va_end(args);
-}
+void CString::FormatV(const WCHAR* format, va_list args) { PutFormatted(false, format, args); }
 
-void CString::FormatV(const WCHAR* format, va_list args) {
+void CString::AppendFormatV(const WCHAR* format, va_list args) { PutFormatted(true, format, args); }
+
+// The text is made first: an argument may be this string's own text.
+void CString::PutFormatted(bool append, const WCHAR* format, va_list args) {
   std::u16string out;
   cstring_text::FormatV(out, format ? format : u"", args);
-  Assign(out.data(), static_cast<int>(out.size()));
-}
-
-void CString::AppendFormatV(const WCHAR* format, va_list args) {
-  std::u16string out;
-  cstring_text::FormatV(out, format ? format : u"", args);
-  Append(out.data(), static_cast<int>(out.size()));
+  if (append) Append(out.data(), static_cast<int>(out.size()));
+  else Assign(out.data(), static_cast<int>(out.size()));
 }
 
 WCHAR* CString::GetBuffer() { return GetBuffer(GetLength()); }
@@ -514,6 +509,11 @@ void CString::ReleaseBuffer(int newLength) {
   if (newLength < 0 || newLength > d->capacity) {
     newLength = 0;
     while (newLength < d->capacity && m_pszData[newLength]) ++newLength;
+  }
+  // A copy taken since GetBuffer shares the buffer; it keeps its own length, this string gets its own buffer.
+  if (d->refs.load(std::memory_order_acquire) != 1) {
+    Assign(m_pszData, newLength);
+    return;
   }
   SetLength(newLength);
 }

@@ -1,6 +1,7 @@
 #include "WinApp.h"
 
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -18,6 +19,26 @@ CString ExecutableName() {
   int dot = name.ReverseFind(u'.');
   if (dot > 0) name = name.Left(dot);
   return name;
+}
+
+// The type and bytes of a value, read whole also while another program changes its size.
+bool QueryValue(HKEY key, LPCWSTR entry, DWORD& type, std::vector<BYTE>& data) {
+  DWORD size = 0;
+  LONG status = RegQueryValueEx(key, entry, nullptr, &type, nullptr, &size);
+  for (int tries = 0; status == ERROR_SUCCESS && tries < 16; ++tries) {
+    data.assign(size + sizeof(WCHAR), 0);
+    DWORD got = static_cast<DWORD>(data.size());
+    status = RegQueryValueEx(key, entry, nullptr, &type, data.data(), &got);
+    if (status == ERROR_SUCCESS) {
+      data.resize(got);
+      return true;
+    }
+    if (status == ERROR_MORE_DATA) {
+      size = got;
+      status = ERROR_SUCCESS;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -78,13 +99,15 @@ UINT CWinApp::GetProfileInt(LPCWSTR section, LPCWSTR entry, int defaultValue) {
 CString CWinApp::GetProfileString(LPCWSTR section, LPCWSTR entry, LPCWSTR defaultValue) {
   HKEY key = GetSectionKey(section, FALSE);
   if (!key) return CString(defaultValue);
-  DWORD type = 0, size = 0;
-  LONG status = RegQueryValueEx(key, entry, nullptr, &type, nullptr, &size);
+  DWORD type = 0;
+  std::vector<BYTE> data;
   CString value(defaultValue);
-  if (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
-    std::vector<BYTE> data(size + sizeof(WCHAR), 0);
-    status = RegQueryValueEx(key, entry, nullptr, &type, data.data(), &size);
-    if (status == ERROR_SUCCESS) value = CString(reinterpret_cast<const WCHAR*>(data.data()));  // up to the first terminator
+  if (QueryValue(key, entry, type, data) && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+    // Up to the first terminator, or the whole value when it has none.
+    const auto* text = reinterpret_cast<const WCHAR*>(data.data());
+    int length = 0;
+    while (static_cast<size_t>(length) < data.size() / sizeof(WCHAR) && text[length]) ++length;
+    value = CString(text, length);
   }
   RegCloseKey(key);
   return value;
@@ -96,17 +119,12 @@ BOOL CWinApp::GetProfileBinary(LPCWSTR section, LPCWSTR entry, BYTE** data, UINT
   *bytes = 0;
   HKEY key = GetSectionKey(section, FALSE);
   if (!key) return FALSE;
-  DWORD type = 0, size = 0;
-  LONG status = RegQueryValueEx(key, entry, nullptr, &type, nullptr, &size);
-  if (status == ERROR_SUCCESS && type == REG_BINARY) {
-    *data = new BYTE[size ? size : 1];
-    status = RegQueryValueEx(key, entry, nullptr, &type, *data, &size);
-    if (status == ERROR_SUCCESS) {
-      *bytes = size;
-    } else {
-      delete[] * data;
-      *data = nullptr;
-    }
+  DWORD type = 0;
+  std::vector<BYTE> value;
+  if (QueryValue(key, entry, type, value) && type == REG_BINARY) {
+    *data = new BYTE[value.empty() ? 1 : value.size()];
+    if (!value.empty()) std::memcpy(*data, value.data(), value.size());
+    *bytes = static_cast<UINT>(value.size());
   }
   RegCloseKey(key);
   return *data != nullptr;

@@ -87,6 +87,27 @@ TEST(CString, BufferProtocol) {
   EXPECT_EQ(S(e), u"x");
 }
 
+TEST(CString, BufferSharedByACopyTakenBeforeRelease) {
+  CString s(u"abcdef");
+  WCHAR* p = s.GetBuffer(20);
+  CString copy = s;  // shares the buffer
+  p[2] = 0;
+  s.ReleaseBuffer();
+  EXPECT_EQ(S(s), u"ab");
+  EXPECT_EQ(copy.GetLength(), 6);  // the copy keeps its own length
+  s += u"++";
+  EXPECT_EQ(S(s), u"ab++");
+  EXPECT_EQ(copy.GetLength(), 6);
+
+  // A grown buffer filled to the requested length without a terminator ends at the fill (a registry read of a
+  // string stored without one).
+  CString filled(u'x', 10);
+  p = filled.GetBuffer(12);
+  for (int i = 0; i < 12; ++i) p[i] = u'a' + i;
+  filled.ReleaseBuffer();
+  EXPECT_EQ(S(filled), u"abcdefghijkl");
+}
+
 TEST(CString, FindMidAndFriends) {
   CString s(u"a,b,,c");
   struct {

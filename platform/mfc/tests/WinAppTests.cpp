@@ -2,28 +2,14 @@
 #include <afx.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
-namespace {
-
-class TempConfig {
-public:
-  TempConfig() {
-    char pattern[] = "/tmp/tarvel-mfc-XXXXXX";
-    m_root = mkdtemp(pattern);
-    setenv("TARVEL_CONFIG_HOME", m_root.c_str(), 1);
-  }
-  ~TempConfig() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_root, ec);
-  }
-
-private:
-  std::string m_root;
-};
-
-}  // namespace
+#include "../../kernel/tests/TempConfig.h"
 
 TEST(WinApp, ProfileAndDirectReadsMeetInOneKey) {
   TempConfig config;
@@ -72,6 +58,54 @@ TEST(WinApp, ProfileAndDirectReadsMeetInOneKey) {
   EXPECT_EQ(std::u16string(app.GetProfileString(u"Pellum", u"User", u"gone")), u"gone");
   EXPECT_TRUE(app.WriteProfileString(u"Pellum", nullptr, nullptr));
   EXPECT_EQ(app.GetProfileInt(u"Pellum", u"Interval", 1), 1u);
+}
+
+TEST(WinApp, ProfileReadWhileAnotherProcessResizesTheValue) {
+  TempConfig config;
+  CWinApp app(u"Tarvel Touch");
+  app.SetRegistryKey(u"Ketterby");
+  const std::u16string shortText(10, u's'), longText(3000, u'l');
+  ASSERT_TRUE(app.WriteProfileString(u"Settings", u"Name", shortText.c_str()));
+  ASSERT_TRUE(app.WriteProfileBinary(u"Settings", u"Blob", reinterpret_cast<const BYTE*>(shortText.data()), 20));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int i = 0;; ++i) {
+      const std::u16string& text = i % 2 ? shortText : longText;
+      app.WriteProfileString(u"Settings", u"Name", text.c_str());
+      app.WriteProfileBinary(u"Settings", u"Blob", reinterpret_cast<const BYTE*>(text.data()),
+                             static_cast<UINT>(text.size() * 2));
+    }
+  }
+  int misses = 0;
+  for (int i = 0; i < 1500; ++i) {
+    std::u16string got(app.GetProfileString(u"Settings", u"Name", u"default").GetString());
+    if (got != shortText && got != longText) ++misses;
+    BYTE* data = nullptr;
+    UINT bytes = 0;
+    if (!app.GetProfileBinary(u"Settings", u"Blob", &data, &bytes) || (bytes != 20 && bytes != 6000)) ++misses;
+    delete[] data;
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(misses, 0);
+}
+
+TEST(WinApp, TimedSectionLockTakesAFreedSectionWhileTheClockStands) {
+  PlatformClock::SetFixed(FILETIME{0, 30000000});
+  CCriticalSection section;
+  std::atomic<bool> held{false};
+  std::thread holder([&] {
+    section.Lock();
+    held = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    section.Unlock();
+  });
+  while (!held) std::this_thread::yield();
+  EXPECT_TRUE(section.Lock(1000));  // no clock advance needed
+  section.Unlock();
+  holder.join();
+  PlatformClock::UseReal();
 }
 
 namespace {
