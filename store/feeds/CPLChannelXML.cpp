@@ -1,22 +1,9 @@
 #include "CPLChannelXML.h"
 
-#include <cstring>
 #include <string>
-#include <strings.h>
 #include <tinyxml.h>
 
-namespace {
-
-bool NameIs(const char* name, const char* want) { return name && strcasecmp(name, want) == 0; }
-
-std::string NarrowText(const TiXmlElement* element) {
-  std::string text;
-  for (const TiXmlNode* child = element->FirstChild(); child; child = child->NextSibling())
-    if (const TiXmlText* t = child->ToText()) text += t->Value();
-  return text;
-}
-
-}  // namespace
+#include "FeedXml.h"
 
 CPLChannelXML::CPLChannelXML(void* callbackContext, SubscriptionCallback subscriptionCallback)
     : callbackContext(callbackContext), subscriptionCallback(subscriptionCallback) {}
@@ -43,18 +30,18 @@ int CPLChannelXML::ParseObject(TiXmlElement* object) {
     if (NameIs(child->Value(), "string")) {
       const char* name = child->Attribute("name");
       if (NameIs(name, "id")) {
-        address = ToWide(NarrowText(child).c_str());
+        address = ToWide(ElementUtf8Text(child));
         address.Trim();
         if (address.GetLength() >= 5 && address.Left(5).CompareNoCase(u"feed/") == 0) address = address.Mid(5);
       } else if (NameIs(name, "title")) {
-        title = ToWide(NarrowText(child).c_str());
+        title = ToWide(ElementUtf8Text(child));
         title.Trim();
       }
     } else if (NameIs(child->Value(), "list")) {
       for (TiXmlElement* entry = child->FirstChildElement(); entry; entry = entry->NextSiblingElement()) {
         for (TiXmlElement* field = entry->FirstChildElement(); field; field = field->NextSiblingElement()) {
           if (!NameIs(field->Value(), "string") || !NameIs(field->Attribute("name"), "label")) continue;
-          CString label = ToWide(NarrowText(field).c_str());
+          CString label = ToWide(ElementUtf8Text(field));
           label.Trim();
           if (!labels.IsEmpty()) labels += u";";
           labels += label;

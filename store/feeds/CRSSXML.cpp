@@ -14,6 +14,7 @@
 #include "FeedSettings.h"
 #include "FeedText.h"
 #include "FeedUrl.h"
+#include "FeedXml.h"
 #include "FeedDates.h"
 #include "RunLog.h"
 #include "TextUtilities.h"
@@ -26,23 +27,6 @@ int PageFileCounter = 0;
 int ImageFileCounter = 0;
 
 namespace {
-
-bool NameIs(const char* name, const char* want) { return name && strcasecmp(name, want) == 0; }
-
-// The text of an element: its text and CDATA children, joined.
-std::string NarrowText(const TiXmlElement* element) {
-  std::string text;
-  for (const TiXmlNode* child = element->FirstChild(); child; child = child->NextSibling()) {
-    if (const TiXmlText* t = child->ToText()) text += t->Value();
-  }
-  return text;
-}
-
-const char* AttributeNoCase(const TiXmlElement* element, const char* name) {
-  for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
-    if (NameIs(a->Name(), name)) return a->Value();
-  return nullptr;
-}
 
 // The markup of an xhtml content: the children of its wrapping div (or of the element when there is none).
 std::string XhtmlMarkup(const TiXmlElement* content) {
@@ -175,7 +159,7 @@ CString CRSSXML::ElementText(const TiXmlElement* element) {
   const TiXmlNode* first = element->FirstChild();
   const TiXmlText* only = first ? first->ToText() : nullptr;
   if (only && !first->NextSibling()) return Utf8ToWide(only->ValueStr().data(), only->ValueStr().size());
-  std::string text = NarrowText(element);
+  std::string text = ElementUtf8Text(element);
   return Utf8ToWide(text.data(), text.size());
 }
 
@@ -358,22 +342,25 @@ int CRSSXML::UpdateChannel() {
   return UpdateChannelDone;
 }
 
-CString CRSSXML::MakePageFileName(const CString& binPath) {
-  CString base = FileNameOf(binPath);
-  int dot = base.Find(u'.');
-  if (dot >= 0) base = base.Left(dot);
+void CRSSXML::SetNameBases(const CString& binPath) {
+  nameBinPath = binPath;
+  CString name = FileNameOf(binPath);
+  int first = name.Find(u'.');
+  int last = name.ReverseFind(u'.');
+  pageNameBase = first >= 0 ? name.Left(first) : name;
+  pictureNameBase = last >= 0 ? name.Left(last) : name;
+}
+
+CString CRSSXML::MakePageFileName() {
   CString name;
-  name.Format(u"%s-%08d-%03d.htm", base.GetString(), NowSeconds(), ++PageFileCounter);
+  name.Format(u"%s-%08d-%03d.htm", pageNameBase.GetString(), NowSeconds(), ++PageFileCounter);
   return name;
 }
 
-CString CRSSXML::MakePictureName(const CString& binPath, const CString& extension) {
-  CString base = FileNameOf(binPath);
-  int dot = base.ReverseFind(u'.');
-  if (dot >= 0) base = base.Left(dot);
+CString CRSSXML::MakePictureName(const CString& extension) {
   CString name;
-  name.Format(u"%s-%08d-%03d", base.GetString(), NowSeconds(), ++ImageFileCounter);
-  return name + extension;
+  name.Format(u"%s-%08d-%03d%s", pictureNameBase.GetString(), NowSeconds(), ++ImageFileCounter, extension.GetString());
+  return name;
 }
 
 bool CRSSXML::IsLinkTaken(const CString& link, CRSSBinFile& file) {
@@ -395,6 +382,7 @@ int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
   int result = 1;
   Item item;
   CString binPath = file.GetPath();
+  if (binPath != nameBinPath) SetNameBases(binPath);
 
   // Pass 1: the link from "link" elements, else from a "guid" that is a permanent link.
   for (int pass = 0; pass < 2 && item.link.IsEmpty(); ++pass) {
@@ -477,7 +465,7 @@ int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
     CString link = item.link;
     // A known link with another title: a new article of its own, under a link that still leads to the page.
     if (IsLinkTaken(link, file)) link = UniqueLink(link, file);
-    if (item.pageFile.IsEmpty()) item.pageFile = MakePageFileName(binPath);
+    if (item.pageFile.IsEmpty()) item.pageFile = MakePageFileName();
     file.AddPendingItem(item.title, link, item.id, item.date, item.readFlag, 0, item.description, item.pageFile);
     seenLinks.push_back(link);
     seenLinkSet.insert(std::u16string(link.GetString(), link.GetLength()));
@@ -507,22 +495,34 @@ bool CRSSXML::DownloadImagesOn() {
   return downloadImages >= 0 ? downloadImages != 0 : ReadSettingInt(u"DownloadImage", 1) != 0;
 }
 
+namespace {
+
+// Whether the lower-case ASCII text what occurs in text, compared without regard to ASCII case.
+bool ContainsNoCase(const CString& text, const WCHAR* what) {
+  const WCHAR* s = text.GetString();
+  int length = text.GetLength();
+  int n = static_cast<int>(wcslen(what));
+  for (int i = 0; i + n <= length; ++i) {
+    int k = 0;
+    while (k < n) {
+      WCHAR c = s[i + k];
+      if (c >= u'A' && c <= u'Z') c = static_cast<WCHAR>(c + 32);
+      if (c != what[k]) break;
+      ++k;
+    }
+    if (k == n) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool CRSSXML::ScanPictures(Item& item) {
   CString& text = item.description;
   if (text.Find(u'<') < 0 || !DownloadImagesOn()) return true;
-  // Only the ASCII letters of "<img" and "src=" are searched, so an ASCII lower-casing does.
   int length = text.GetLength();
   const WCHAR* original = text.GetString();
-  CString lower;
-  WCHAR* buffer = lower.GetBufferSetLength(length);
-  for (int i = 0; i < length; ++i) {
-    WCHAR c = original[i];
-    buffer[i] = (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c + 32) : c;
-  }
-  lower.ReleaseBufferSetLength(length);
-
-  CString binPath;
-  std::u16string out;
+  CString out;
   int copied = 0;
   int p = 0;
   bool ok = true;
@@ -532,16 +532,14 @@ bool CRSSXML::ScanPictures(Item& item) {
       break;
     }
     int start = 0, end = 0;
-    if (!FindPictureSource(text, lower, p, start, end)) break;
+    if (!FindPictureSource(text, p, start, end)) break;
     p = end;
-    CString address = PictureAddress(text.Mid(start, end - start));
+    CString address = PictureAddress(original + start, end - start);
     if (address.IsEmpty()) continue;
-    if (address.Left(2) == u"//") address = (channelScheme.IsEmpty() ? CString(u"http") : channelScheme) + u":" + address;
+    if (address.GetLength() >= 2 && address[0] == u'/' && address[1] == u'/') address = (channelScheme.IsEmpty() ? CString(u"http") : channelScheme) + u":" + address;
     CString scheme = UrlScheme(address);
     if (scheme != u"http" && scheme != u"https") continue;  // not fetched: the address stays
-    CString lowerAddress = address;
-    lowerAddress.MakeLower();
-    if (lowerAddress.Find(AdvertImageDomain) >= 0) continue;
+    if (ContainsNoCase(address, AdvertImageDomain)) continue;
 
     std::u16string key(address.GetString(), address.GetLength());
     CString local;
@@ -551,20 +549,20 @@ bool CRSSXML::ScanPictures(Item& item) {
       for (auto& picture : item.pictures)
         if (picture.first == address) local = picture.second;
       if (local.IsEmpty()) {
-        if (binPath.IsEmpty()) binPath = GetBinPath();
-        local = MakePictureName(binPath, PictureExtension(address));
+        if (nameBinPath.IsEmpty()) SetNameBases(GetBinPath());
+        local = MakePictureName(PictureExtension(address));
         item.pictures.emplace_back(address, local);
       }
     }
-    if (out.empty()) out.reserve(static_cast<size_t>(length));
-    out.append(original + copied, static_cast<size_t>(start - copied));
-    out.append(local.GetString(), static_cast<size_t>(local.GetLength()));
+    if (out.IsEmpty()) out.Preallocate(length + 64);
+    out.Append(original + copied, start - copied);
+    out += local;
     copied = end;
     if (downloadImages < 0 && !DownloadImagesOn()) break;
   }
   if (copied) {
-    out.append(original + copied, static_cast<size_t>(length - copied));
-    text = CString(out.data(), static_cast<int>(out.size()));
+    out.Append(original + copied, length - copied);
+    text = out;
   }
   return ok;
 }

@@ -95,8 +95,9 @@ private:
   CString ElementText(const TiXmlElement* element);
   CString ResolveAgainstBase(const TiXmlElement* element, const CString& link);
   CString AlternateHref(const TiXmlElement* link);
-  CString MakePageFileName(const CString& binPath);
-  CString MakePictureName(const CString& binPath, const CString& extension);
+  void SetNameBases(const CString& binPath);
+  CString MakePageFileName();
+  CString MakePictureName(const CString& extension);
   bool IsLinkTaken(const CString& link, CRSSBinFile& file);
   CString UniqueLink(const CString& link, CRSSBinFile& file);
   bool ScanPictures(Item& item);
@@ -108,6 +109,8 @@ private:
   std::unordered_set<std::u16string> seenItemKeys;
   std::unordered_map<std::u16string, CString> queuedPictures;
   CString channelScheme;
+  // The article file that page and picture names are made for, and its name cut at its first and at its last ".".
+  CString nameBinPath, pageNameBase, pictureNameBase;
   // Settings "DownloadImage" as read at the start of the update, -1 outside one.
   int downloadImages = -1;
 };

@@ -1,21 +1,9 @@
 #include "CTemplateXML.h"
 
 #include <string>
-#include <strings.h>
 #include <tinyxml.h>
 
-namespace {
-
-bool NameIs(const char* name, const char* want) { return name && strcasecmp(name, want) == 0; }
-
-std::string NarrowText(const TiXmlElement* element) {
-  std::string text;
-  for (const TiXmlNode* child = element->FirstChild(); child; child = child->NextSibling())
-    if (const TiXmlText* t = child->ToText()) text += t->Value();
-  return text;
-}
-
-}  // namespace
+#include "FeedXml.h"
 
 CTemplateXML::CTemplateXML(TemplateCallback templateCallback, void* callbackContext)
     : templateCallback(templateCallback), callbackContext(callbackContext) {}
@@ -40,14 +28,14 @@ void CTemplateXML::Walk(TiXmlElement* parent, TiXmlElement* node) {
     if (NameIs(name, "channel")) {
       CString title, address;
       for (TiXmlElement* field = child->FirstChildElement(); field; field = field->NextSiblingElement()) {
-        if (NameIs(field->Value(), "name")) title = ToWide(NarrowText(field).c_str()).Trim();
-        else if (NameIs(field->Value(), "url")) address = ToWide(NarrowText(field).c_str()).Trim();
+        if (NameIs(field->Value(), "name")) title = ToWide(ElementUtf8Text(field)).Trim();
+        else if (NameIs(field->Value(), "url")) address = ToWide(ElementUtf8Text(field)).Trim();
       }
       if (templateCallback) templateCallback(callbackContext, CString(u"channel"), title, address);
     } else if (NameIs(name, "parse_article")) {
       // The script keeps its lines as written.
       if (templateCallback)
-        templateCallback(callbackContext, CString(u"parse_article"), ToWide(name), ToWide(NarrowText(child).c_str()));
+        templateCallback(callbackContext, CString(u"parse_article"), ToWide(name), ToWide(ElementUtf8Text(child)));
     }
   }
 }

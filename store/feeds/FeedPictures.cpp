@@ -7,29 +7,34 @@ namespace {
 bool IsBlank(WCHAR c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }
 bool IsAlnum(WCHAR c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }
 
-int FindText(const WCHAR* s, int length, int from, const WCHAR* what, int whatLength) {
-  for (int i = from; i + whatLength <= length; ++i) {
-    if (s[i] != what[0]) continue;
-    int k = 1;
-    while (k < whatLength && s[i + k] == what[k]) ++k;
-    if (k == whatLength) return i;
-  }
-  return -1;
-}
-
 // The store's own files lie beside the pictures in the channel folder.
 const WCHAR* const kOwnExtensions[] = {u"htm", u"html", u"bin", u"xml", u"tpl", u"ico", u"bmp"};
 
 }  // namespace
 
-bool FindPictureSource(const CString& text, const CString& lower, int from, int& valueStart, int& valueEnd) {
-  const WCHAR* s = lower.GetString();
-  const WCHAR* original = text.GetString();
-  int length = lower.GetLength();
-  if (text.GetLength() != length) return false;
+namespace {
+
+WCHAR AsciiLower(WCHAR c) { return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c + 32) : c; }
+
+// Where the lower-case ASCII text what starts at or after from, compared without regard to ASCII case; -1 if nowhere.
+int FindNoCase(const WCHAR* s, int length, int from, const char* what, int whatLength) {
+  for (int i = from; i + whatLength <= length; ++i) {
+    if (AsciiLower(s[i]) != what[0]) continue;
+    int k = 1;
+    while (k < whatLength && AsciiLower(s[i + k]) == what[k]) ++k;
+    if (k == whatLength) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool FindPictureSource(const CString& text, int from, int& valueStart, int& valueEnd) {
+  const WCHAR* s = text.GetString();
+  int length = text.GetLength();
   int p = from < 0 ? 0 : from;
   for (;;) {
-    int tag = FindText(s, length, p, u"<img", 4);
+    int tag = FindNoCase(s, length, p, "<img", 4);
     if (tag < 0) return false;
     int tagEnd = tag + 4;
     if (tagEnd < length && !IsBlank(s[tagEnd]) && s[tagEnd] != u'/') {
@@ -51,8 +56,7 @@ bool FindPictureSource(const CString& text, const CString& lower, int from, int&
         continue;
       }
       if (c == u'>') break;
-      if (c == u's' && IsBlank(s[i - 1]) && i + 4 <= length && s[i + 1] == u'r' && s[i + 2] == u'c' &&
-          s[i + 3] == u'=') {
+      if (AsciiLower(c) == u's' && IsBlank(s[i - 1]) && FindNoCase(s, length, i, "src=", 4) == i) {
         found = i;
         break;
       }
@@ -64,10 +68,10 @@ bool FindPictureSource(const CString& text, const CString& lower, int from, int&
     }
     int v = found + 4;
     int end = v;
-    if (v < length && (original[v] == u'"' || original[v] == u'\'')) {
-      WCHAR q = original[v];
+    if (v < length && (s[v] == u'"' || s[v] == u'\'')) {
+      WCHAR q = s[v];
       end = v + 1;
-      while (end < length && original[end] != q) ++end;
+      while (end < length && s[end] != q) ++end;
       if (end >= length) return false;  // unterminated value: not a picture we can name
       ++end;
     } else {
@@ -80,53 +84,50 @@ bool FindPictureSource(const CString& text, const CString& lower, int from, int&
   }
 }
 
-CString PictureAddress(const CString& value) {
-  CString address = value;
-  int length = address.GetLength();
-  if (length >= 1 && (address[0] == u'"' || address[0] == u'\'')) {
-    WCHAR q = address[0];
-    address = address.Mid(1);
-    int close = address.Find(q);
-    if (close >= 0) address = address.Left(close);
+CString PictureAddress(const WCHAR* value, int length) {
+  int begin = 0, end = length;
+  if (length >= 1 && (value[0] == u'"' || value[0] == u'\'')) {
+    begin = 1;
+    for (int i = 1; i < length; ++i)
+      if (value[i] == value[0]) {
+        end = i;
+        break;
+      }
   }
-  address.Trim();
+  while (begin < end && IsBlank(value[begin])) ++begin;
+  while (end > begin && IsBlank(value[end - 1])) --end;
+  CString address(value + begin, end - begin);
   if (address.Find(u'&') >= 0) DecodeHtmlEntities(address);
   return address;
 }
 
 CString PictureExtension(const CString& address) {
+  const WCHAR* s = address.GetString();
+  int length = address.GetLength();
+  // The path starts after the authority of an absolute or scheme-relative address.
   int start = 0;
   int scheme = address.Find(u"://");
-  if (scheme >= 0) {
-    int slash = address.Find(u'/', scheme + 3);
-    if (slash < 0) return CString(u".img");
-    start = slash;
-  } else if (address.Left(2) == u"//") {
-    int slash = address.Find(u'/', 2);
-    if (slash < 0) return CString(u".img");
-    start = slash;
+  int authority = scheme >= 0 ? scheme + 3 : (length >= 2 && s[0] == u'/' && s[1] == u'/') ? 2 : -1;
+  if (authority >= 0) {
+    start = address.Find(u'/', authority);
+    if (start < 0) return CString(u".img");
   }
-  int end = address.GetLength();
-  for (int i = start; i < end; ++i) {
-    WCHAR c = address[i];
-    if (c == u'?' || c == u'#' || c == u'%' || c == u'&') {
-      end = i;
-      break;
-    }
+  int end = start;
+  while (end < length && s[end] != u'?' && s[end] != u'#' && s[end] != u'%' && s[end] != u'&') ++end;
+  int dot = end - 1;
+  while (dot >= start && s[dot] != u'.' && s[dot] != u'/') --dot;
+  int n = end - dot - 1;
+  if (dot < start || s[dot] != u'.' || n < 1 || n > 4) return CString(u".img");
+  WCHAR ext[6] = {u'.'};
+  for (int i = 0; i < n; ++i) {
+    WCHAR c = s[dot + 1 + i];
+    if (!IsAlnum(c)) return CString(u".img");
+    ext[1 + i] = AsciiLower(c);
   }
-  CString path = address.Mid(start, end - start);
-  int dot = path.ReverseFind(u'.');
-  int slash = path.ReverseFind(u'/');
-  if (dot < 0 || dot < slash) return CString(u".img");
-  CString ext = path.Mid(dot + 1);
-  int n = ext.GetLength();
-  if (n < 1 || n > 4) return CString(u".img");
-  for (int i = 0; i < n; ++i)
-    if (!IsAlnum(ext[i])) return CString(u".img");
-  ext.MakeLower();
+  ext[1 + n] = 0;
   for (const WCHAR* own : kOwnExtensions)
-    if (ext == own) return CString(u".img");
-  return CString(u".") + ext;
+    if (wcscmp(ext + 1, own) == 0) return CString(u".img");
+  return CString(ext);
 }
 
 CString EncodeJobField(const CString& field) {

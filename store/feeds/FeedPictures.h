@@ -3,12 +3,12 @@
 
 #include <afx.h>
 
-// The value of the next picture source at or after from in the text (lower is its lower-cased copy): the "src="
-// of an "<img" tag. The value runs from valueStart to valueEnd (quotes included): a quoted value to its closing
+// The value of the next picture source at or after from in the text: the "src=" of an "<img" tag (both without
+// regard to case). The value runs from valueStart to valueEnd (quotes included): a quoted value to its closing
 // quote, a bare one to the nearest blank, tab, line end or ">". false when no further source exists.
-bool FindPictureSource(const CString& text, const CString& lower, int from, int& valueStart, int& valueEnd);
+bool FindPictureSource(const CString& text, int from, int& valueStart, int& valueEnd);
 // The address inside a source value: without its quotes, its character references decoded, trimmed.
-CString PictureAddress(const CString& value);
+CString PictureAddress(const WCHAR* value, int length);
 // The extension of the local file: from the last "." of the address's path (before "?", "#", "%" and "&"), one to
 // four letters or digits, lower-cased; anything else, and the extensions the store uses for its own files, ".img".
 CString PictureExtension(const CString& address);

@@ -110,8 +110,9 @@ CString DecodeFeedEntities(const CString& text) {
 
 CString Utf8ToWide(const char* text, size_t length) {
   if (!text || !length) return CString();
-  std::u16string out;
-  out.resize(length);
+  // One UTF-16 unit per byte at most: the text is written straight into the result.
+  CString result;
+  WCHAR* out = result.GetBufferSetLength(static_cast<int>(length));
   size_t n = 0;
   size_t i = 0;
   while (i < length) {
@@ -134,7 +135,8 @@ CString Utf8ToWide(const char* text, size_t length) {
       out[n++] = static_cast<char16_t>(codePoint);
     }
   }
-  return CString(out.data(), static_cast<int>(n));
+  result.ReleaseBufferSetLength(static_cast<int>(n));
+  return result;
 }
 
 unsigned int FeedTextHash(const CString& text) {
