@@ -19,6 +19,8 @@ namespace {
 const int kReadBufferSize = 65536;
 const int kBodyBlockSize = 0x20000;
 const int kFileBufferSize = 8192;
+// Interim answers (100 Continue and the like) taken before the final one.
+const int kMaxInterimAnswers = 16;
 
 // Header names and values, and extra lines, lose every control character but the tab: nothing outside can add a
 // line to the request.
@@ -58,6 +60,14 @@ bool IsChunked(const CString& codings) {
   CString last = comma >= 0 ? value.Mid(comma + 1) : value;
   last.Trim();
   return last.CompareNoCase(u"chunked") == 0;
+}
+
+// The Host header's value: the host, with the port when it is not the scheme's default.
+CString HostHeader(const CString& host, int service, int port) {
+  if (port <= 0 || port == (service == 3 ? 443 : 80)) return host;
+  CString value;
+  value.Format(u"%s:%d", host.GetString(), port);
+  return value;
 }
 
 void SetFailure(DWORD error) {
@@ -129,9 +139,7 @@ BOOL CHttpConnection::Open(int service, const CString& host, int port) {
   if (proxyType == PROXY_HTTP) {
     // The tunnel: only a 2xx answer opens it. The proxy's texts are kept apart from the request's own headers.
     CHttpRequest connectRequest(HTTP_METHOD_CONNECT, host, port);
-    CString authority;
-    authority.Format(u"%s:%d", host.GetString(), port);
-    connectRequest.SetHeader(u"Host", authority);
+    connectRequest.SetHeader(u"Host", HostHeader(host, service, port));
     SendRequest(&connectRequest);
     std::unique_ptr<CHttpResponse> reply(ReceiveResponse());
     bool opened = reply && reply->statusCode >= 200 && reply->statusCode < 300;
@@ -162,14 +170,7 @@ CHttpRequest* CHttpConnection::CreateRequest(const CString& target, int method) 
   WriteRunLog(u"CHttpConnection::CreateRequest()");
   CHttpRequest* request = new (std::nothrow) CHttpRequest(method, target, -1);
   if (!request) return nullptr;
-  int defaultPort = m_service == 3 ? 443 : 80;
-  if (m_port > 0 && m_port != defaultPort) {
-    CString hostAndPort;
-    hostAndPort.Format(u"%s:%d", m_host.GetString(), m_port);
-    request->SetHeader(u"Host", hostAndPort);
-  } else {
-    request->SetHeader(u"Host", m_host);
-  }
+  request->SetHeader(u"Host", HostHeader(m_host, m_service, m_port));
   request->SetHeader(u"Connection", u"close");
   if (!m_userAgent.IsEmpty()) request->SetHeader(u"User-Agent", m_userAgent);
   request->SetHeader(u"Accept-Encoding", u"gzip,deflate");
@@ -246,7 +247,7 @@ BOOL CHttpConnection::ReceiveLine(CString& line) {
 
 CHttpResponse* CHttpConnection::ReceiveResponse() {
   WriteRunLog(u"CHttpConnection::ReceiveResponse()");
-  for (;;) {
+  for (int interim = 0;; ++interim) {
     CString line;
     if (!ReceiveLine(line)) return nullptr;
     std::unique_ptr<CHttpResponse> response(new CHttpResponse);
@@ -273,8 +274,13 @@ CHttpResponse* CHttpConnection::ReceiveResponse() {
       response->AddHeader(name, value);
     }
     // An interim answer (100 Continue and the like) is followed by the real one.
-    if (response->statusCode >= 100 && response->statusCode < 200 && response->statusCode != 101) continue;
-    return response.release();
+    if (response->statusCode < 100 || response->statusCode >= 200 || response->statusCode == 101)
+      return response.release();
+    if (interim >= kMaxInterimAnswers) {
+      WriteRunLog(u"Too many interim answers");
+      ShutdownConnection();
+      return nullptr;
+    }
   }
 }
 

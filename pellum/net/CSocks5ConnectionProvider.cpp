@@ -53,8 +53,10 @@ BOOL CSocks5ConnectionProvider::Connect(CHttpSocket* socket, int service, const 
   BYTE method[2];
   if (!ReceiveExact(socket, method, sizeof method) || method[0] != 0x05) return FALSE;
   if (method[1] == 0x02) {
-    std::unique_ptr<char[]> user(ToNarrowString(m_proxy->user, CP_ACP));
-    std::unique_ptr<char[]> password(ToNarrowString(m_proxy->password, CP_ACP));
+    // A proxy that asks for a password not offered gets empty credentials, never the record's.
+    const CString none;
+    std::unique_ptr<char[]> user(ToNarrowString(m_proxy->useCredentials ? m_proxy->user : none, CP_ACP));
+    std::unique_ptr<char[]> password(ToNarrowString(m_proxy->useCredentials ? m_proxy->password : none, CP_ACP));
     size_t userLength = std::strlen(user.get());
     size_t passwordLength = std::strlen(password.get());
     // Each length travels in one byte: a longer name or password cannot be sent and is refused.

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <winsock2.h>
 
 #include "RunLog.h"
 
@@ -17,6 +18,8 @@ FuzzLoopback& FuzzLoopback::Get() {
 FuzzLoopback::FuzzLoopback() {
   signal(SIGPIPE, SIG_IGN);
   SetRunLogEnabled(0);
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
   m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -47,7 +50,7 @@ void FuzzLoopback::Play(int fd, const uint8_t* data, size_t size) {
 void FuzzLoopback::Drain(int fd) {
   char buffer[4096];
   pollfd entry{fd, POLLIN, 0};
-  while (::poll(&entry, 1, 0) > 0 && ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+  while (::poll(&entry, 1, 0) > 0 && ::recv(fd, static_cast<void*>(buffer), sizeof buffer, MSG_DONTWAIT) > 0) {
   }
 }
 

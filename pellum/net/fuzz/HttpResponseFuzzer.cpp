@@ -1,6 +1,5 @@
 // The input is everything a server answers: status line, headers and a body (plain, chunked, compressed).
 #include <unistd.h>
-#include <winsock2.h>
 
 #include <memory>
 
@@ -8,12 +7,6 @@
 #include "FuzzLoopback.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool started = [] {
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    return true;
-  }();
-  (void)started;
   FuzzLoopback& loopback = FuzzLoopback::Get();
   CHttpConnection connection(2000);
   if (!connection.Open(2, u"127.0.0.1", loopback.Port())) return 0;

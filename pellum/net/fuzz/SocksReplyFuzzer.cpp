@@ -1,7 +1,6 @@
 // The input is a SOCKS proxy's side of the exchange: its first byte picks SOCKS4, SOCKS5 or SOCKS5 with a user
 // name and password, the rest are the proxy's replies as they arrive.
 #include <unistd.h>
-#include <winsock2.h>
 
 #include <thread>
 
@@ -9,12 +8,6 @@
 #include "FuzzLoopback.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool started = [] {
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    return true;
-  }();
-  (void)started;
   if (size < 1) return 0;
   FuzzLoopback& loopback = FuzzLoopback::Get();
   ProxyInfo proxy;

@@ -4,14 +4,7 @@
 
 #include "CHttpRequest.h"
 #include "CHttpResponse.h"
-
-namespace {
-std::string Narrow(const CString& text) {
-  std::string out;
-  for (int i = 0; i < text.GetLength(); ++i) out += static_cast<char>(text[i]);
-  return out;
-}
-}  // namespace
+#include "HttpTestSupport.h"
 
 TEST(CHttpResponseTest, StatusLines) {
   const std::pair<const WCHAR*, int> cases[] = {

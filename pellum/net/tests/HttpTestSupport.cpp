@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "AppFolder.h"
+#include "RunLog.h"
+
 std::string Narrow(const CString& text) {
   std::string out;
   for (int i = 0; i < text.GetLength(); ++i) out += static_cast<char>(text[i]);
@@ -29,4 +32,20 @@ FetchResult Fetch(CHttpConnection& connection, int service, const CString& host,
   std::string path = peers.LinuxPath(fileName);
   result.body = FileExistsOnDisk(path) ? ReadFileText(path) : "<none>";
   return result;
+}
+
+RunLogCapture::RunLogCapture() {
+  WCHAR folder[MAX_PATH];
+  GetAppFolder(folder);
+  for (const WCHAR* p = folder; *p; ++p) m_path += *p == u'\\' ? '/' : static_cast<char>(*p);
+  m_path += "/Tarvel_RunLog.txt";
+  m_start = ReadFileText(m_path).size();
+  SetRunLogEnabled(1);
+}
+
+RunLogCapture::~RunLogCapture() { SetRunLogEnabled(0); }
+
+std::string RunLogCapture::Text() const {
+  std::string text = ReadFileText(m_path);
+  return text.size() > m_start ? text.substr(m_start) : std::string();
 }

@@ -20,3 +20,15 @@ FetchResult Fetch(CHttpConnection& connection, int service, const CString& host,
                   const std::string& fileName, const CHttpHeaderList& headers = {});
 
 std::string Narrow(const CString& text);
+
+// Turns the run log on for its lifetime; Text() is what was written to it since.
+class RunLogCapture {
+public:
+  RunLogCapture();
+  ~RunLogCapture();
+  std::string Text() const;
+
+private:
+  std::string m_path;
+  size_t m_start;
+};

@@ -116,6 +116,7 @@ bool NetTestPeers::StartNginx() {
       {"wronghost", {"wrong.example", {"wrong.example"}, -1, 30, false}},
       {"expired", {"localhost", {"localhost"}, -60, -30, false}},
       {"sanfirst", {"localhost", {"other.example"}, -1, 30, false}},
+      {"wildcard", {"*.wild.test", {"*.wild.test"}, -1, 30, false}},
   };
   std::map<std::string, std::pair<std::string, std::string>> files;
   info->httpPort = PeerProcess::FreePort();

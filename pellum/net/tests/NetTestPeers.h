@@ -13,7 +13,7 @@
 struct NginxPeer {
   int httpPort = 0;
   // By certificate: "good", "sanonly", "selfsigned", "wronghost", "expired", "sanfirst" (the host only in the common
-  // name); "sni" serves "good" to a client that names localhost and "wronghost" to any other.
+  // name), "wildcard" (*.wild.test); "sni" serves "good" to a client that names localhost and "wronghost" to any other.
   std::map<std::string, int> tlsPorts;
   std::string root;  // served folder
 };

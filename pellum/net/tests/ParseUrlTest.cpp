@@ -4,13 +4,7 @@
 
 #include <string>
 
-namespace {
-std::string Narrow(const CString& text) {
-  std::string out;
-  for (int i = 0; i < text.GetLength(); ++i) out += static_cast<char>(text[i]);
-  return out;
-}
-}  // namespace
+#include "HttpTestSupport.h"
 
 TEST(ParseUrlTest, SplitsAddresses) {
   const struct {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "CHttpConnection.h"
+#include "CertificateCheck.h"
 #include "HttpTestSupport.h"
 
 namespace {
@@ -127,6 +128,28 @@ TEST(PeerTlsTest, CertificatesAreCheckedAgainstTheTrustStoreAndTheHost) {
   }
 }
 
+TEST(PeerTlsTest, AWildcardStandsForExactlyOneLabel) {
+  const NginxPeer* nginx = NetTestPeers::Get().Nginx();
+  REQUIRE_PEER(nginx, "nginx");
+  InitCertificateSupport();
+  // The names do not resolve: the socket goes to the server's address and is told the name to check.
+  const std::pair<const char*, bool> cases[] = {
+      {"feeds.wild.test", true}, {"wild.test", false}, {"a.feeds.wild.test", false}, {"feeds.wild.test.evil", false}};
+  for (const auto& [name, accepted] : cases) {
+    CHttpSocket socket;
+    ASSERT_TRUE(socket.Create());
+    ASSERT_TRUE(socket.EnableSsl(name));
+    ASSERT_TRUE(socket.DeferHandshake());
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(nginx->tlsPorts.at("wildcard")));
+    ASSERT_TRUE(socket.Connect(address));
+    EXPECT_EQ(accepted, socket.PerformHandshake() != 0) << name << ": " << SslGetLastErrorText();
+    socket.Close();
+  }
+}
+
 TEST(PeerTlsTest, ThroughATunnelTheCertificateMustNameTheServer) {
   NetTestPeers& peers = NetTestPeers::Get();
   const NginxPeer* nginx = peers.Nginx();
@@ -208,6 +231,9 @@ TEST(PeerTransferTest, PartialAnswerIsAppended) {
 }
 
 TEST(PeerTransferTest, UnresolvableHostFailsBeforeConnecting) {
+  RunLogCapture capture;
   CHttpConnection connection(5000);
   EXPECT_FALSE(connection.Open(2, u"", 80));
+  std::string log = capture.Text();
+  EXPECT_NE(std::string::npos, log.find("Lookup failed: ")) << log;
 }

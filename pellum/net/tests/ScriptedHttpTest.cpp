@@ -9,19 +9,19 @@
 #include <memory>
 #include <thread>
 
-#include "AppFolder.h"
 #include "CHttpConnection.h"
 #include "HttpTestSupport.h"
-#include "RunLog.h"
 #include "ScriptedServer.h"
 
 namespace {
 
-// Answers every connection with the given bytes after reading the request's head, then closes.
-ScriptedServer::Script Answer(const std::string& bytes) {
-  return [bytes](int fd) {
+// Answers every connection with the given bytes after reading the request's head, then closes, or first waits up to
+// stayMilliseconds for the client to close.
+ScriptedServer::Script Answer(const std::string& bytes, int stayMilliseconds = 0) {
+  return [bytes, stayMilliseconds](int fd) {
     ScriptedServer::ReadRequestHead(fd);
     ScriptedServer::SendText(fd, bytes);
+    if (stayMilliseconds > 0) ScriptedServer::WaitForClose(fd, stayMilliseconds);
   };
 }
 
@@ -193,6 +193,13 @@ TEST(ScriptedHttpTest, GarbageAnswers) {
     FetchResult result = FetchFrom(server, "garbage4");
     EXPECT_FALSE(result.answered);
   }
+  {
+    std::string endless;
+    for (int i = 0; i < 1000; ++i) endless += "HTTP/1.1 100 Continue\r\n\r\n";
+    ScriptedServer server(Answer(endless + "HTTP/1.1 200 OK\r\n\r\nbody"));
+    FetchResult result = FetchFrom(server, "garbage5");
+    EXPECT_FALSE(result.answered);
+  }
 }
 
 TEST(ScriptedHttpTest, HeaderLines) {
@@ -223,31 +230,19 @@ TEST(ScriptedHttpTest, InterimAnswersAreSkipped) {
 
 TEST(ScriptedHttpTest, BodyEndsAtContentLengthOrOnATimeOut) {
   // The body's stated length ends it, though the server keeps the connection open.
-  ScriptedServer kept([](int fd) {
-    ScriptedServer::ReadRequestHead(fd);
-    ScriptedServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
-    ScriptedServer::WaitForClose(fd, 10000);
-  });
+  ScriptedServer kept(Answer("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 10000));
   FetchResult result = FetchFrom(kept, "kept.txt", 3000);
   EXPECT_TRUE(result.stored);
   EXPECT_EQ("hello", result.body);
   // Without a length only the close ends it: a server that stays silent makes the read time out.
-  ScriptedServer silent([](int fd) {
-    ScriptedServer::ReadRequestHead(fd);
-    ScriptedServer::SendText(fd, "HTTP/1.1 200 OK\r\n\r\nhello");
-    ScriptedServer::WaitForClose(fd, 10000);
-  });
+  ScriptedServer silent(Answer("HTTP/1.1 200 OK\r\n\r\nhello", 10000));
   FetchResult timedOut = FetchFrom(silent, "silent.txt", 300);
   EXPECT_FALSE(timedOut.stored);
   EXPECT_EQ("<none>", timedOut.body);
 }
 
 TEST(ScriptedHttpTest, AbortFromAnotherThreadEndsAStalledRead) {
-  ScriptedServer server([](int fd) {
-    ScriptedServer::ReadRequestHead(fd);
-    ScriptedServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nfirst bytes");
-    ScriptedServer::WaitForClose(fd, 30000);
-  });
+  ScriptedServer server(Answer("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nfirst bytes", 30000));
   NetTestPeers& peers = NetTestPeers::Get();
   CHttpConnection connection(30000);
   ASSERT_TRUE(connection.Open(2, u"127.0.0.1", server.Port()));
@@ -278,18 +273,13 @@ TEST(ScriptedHttpTest, AbortFromAnotherThreadEndsAStalledRead) {
 
 TEST(ScriptedHttpTest, SecretsNeverReachTheRunLog) {
   ScriptedServer server(Answer("HTTP/1.1 200 OK\r\nSet-Cookie: id=hidden-cookie-value\r\nContent-Length: 2\r\n\r\nok"));
-  SetRunLogEnabled(1);
+  RunLogCapture capture;
   CHttpHeader authorization{u"Authorization", u"Basic c2VjcmV0LXZhbHVl"};
   CHttpHeader proxy{u"Proxy-Authorization", u"Basic cHJveHktc2VjcmV0"};
   CHttpHeader cookie{u"Cookie", u"session=top-secret-session"};
   FetchResult result = FetchFrom(server, "secret.txt", 5000, {&authorization, &proxy, &cookie});
-  SetRunLogEnabled(0);
   EXPECT_TRUE(result.stored);
-  WCHAR folder[MAX_PATH];
-  GetAppFolder(folder);
-  std::string path;
-  for (const WCHAR* p = folder; *p; ++p) path += *p == u'\\' ? '/' : static_cast<char>(*p);
-  std::string log = ReadFileText(path + "/Tarvel_RunLog.txt");
+  std::string log = capture.Text();
   EXPECT_NE(std::string::npos, log.find("Header (Authorization : )"));
   EXPECT_EQ(std::string::npos, log.find("c2VjcmV0LXZhbHVl"));
   EXPECT_EQ(std::string::npos, log.find("cHJveHktc2VjcmV0"));
@@ -304,7 +294,7 @@ TEST(ScriptedHttpTest, ConnectTunnel) {
     ScriptedServer::SendText(fd, "HTTP/1.0 200 Connection established\r\nProxy-agent: EvilProxy/1.0\r\n\r\n");
     proxy.Record(ScriptedServer::ReadRequestHead(fd));
     ScriptedServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
-  });
+  }, 2);
   ProxyInfo info;
   info.type = PROXY_HTTP;
   info.host = u"127.0.0.1";
@@ -321,6 +311,12 @@ TEST(ScriptedHttpTest, ConnectTunnel) {
             proxy.Received());
   EXPECT_EQ("Tarvel/2", Narrow(connection.GetUserAgent()));
   EXPECT_EQ("EvilProxy/1.0", Narrow(connection.GetProxyAgent()));
+  // On the scheme's default port the Host header names the host alone.
+  size_t first = proxy.Received().size();
+  ASSERT_TRUE(Fetch(connection, 2, u"feeds.example.test", 80, u"/rss", "tunnel.txt").opened);
+  const std::string expected = "CONNECT feeds.example.test:80 HTTP/1.1\r\nHost: feeds.example.test\r\n\r\n"
+                               "GET /rss HTTP/1.1\r\nHost: feeds.example.test\r\n";
+  EXPECT_EQ(expected, proxy.Received().substr(first, expected.size()));
 }
 
 TEST(ScriptedHttpTest, ConnectRefusalsFailTheConnection) {
@@ -413,6 +409,11 @@ TEST(ScriptedSocksTest, Socks5UserAndPassword) {
   EXPECT_EQ(Bytes({5, 2, 0, 2}) + Bytes({1, 4}) + "user" + Bytes({2}) + "pw" + Bytes({5, 1, 0, 3, 12}) +
                 "host.example" + Bytes({0, 80}),
             server.Received().substr(0, 32));
+  // A proxy that asks for a password that was not offered gets empty credentials.
+  ScriptedServer asking(PlaySocks(asking, {{3, 3, 17}, {Bytes({5, 2}), Bytes({1, 0}), Bytes({5, 0, 0, 1, 0, 0, 0, 0, 0, 0})}}));
+  EXPECT_TRUE(OpenThroughSocks(asking, PROXY_SOCKS5, false, u"abcdefghij", 80));
+  EXPECT_EQ(Bytes({5, 1, 0}) + Bytes({1, 0, 0}) + Bytes({5, 1, 0, 3, 10}) + "abcdefghij" + Bytes({0, 80}) + "|",
+            asking.Received().substr(0, 24));
 }
 
 TEST(ScriptedSocksTest, Socks5Refusals) {
