@@ -26,28 +26,55 @@ std::multimap<std::pair<dev_t, ino_t>, FileObject*>& Table() {
 }  // namespace
 
 FileObject::FileObject(int fd, DWORD access, bool exclusive, const struct stat& st)
-    : m_fd(fd), m_access(access), m_exclusive(exclusive), m_dev(st.st_dev), m_ino(st.st_ino), m_process(getpid()) {
+    : m_fd(fd), m_access(access), m_exclusive(exclusive), m_process(getpid()), m_held{{-1, st.st_dev, st.st_ino}} {
   std::lock_guard<std::mutex> lock(g_tableLock);
-  Table().emplace(std::make_pair(m_dev, m_ino), this);
+  Table().emplace(std::make_pair(st.st_dev, st.st_ino), this);
 }
+
+namespace {
+
+// Removes the table entry of object for that file; with g_tableLock held.
+void Unlist(FileObject* object, dev_t dev, ino_t ino) {
+  auto range = Table().equal_range(std::make_pair(dev, ino));
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second == object) {
+      Table().erase(it);
+      return;
+    }
+}
+
+}  // namespace
 
 FileObject::~FileObject() {
   {
     std::lock_guard<std::mutex> lock(g_tableLock);
-    auto range = Table().equal_range(std::make_pair(m_dev, m_ino));
-    for (auto it = range.first; it != range.second; ++it)
-      if (it->second == this) {
-        Table().erase(it);
-        break;
-      }
+    for (const Held& held : m_held) Unlist(this, held.dev, held.ino);
   }
-  for (int fd : m_carried) close(fd);
+  for (const Held& held : m_held)
+    if (held.fd >= 0) close(held.fd);
   close(m_fd);
 }
 
-void FileObject::CarryLock(int fd) {
-  std::lock_guard<std::mutex> lock(g_tableLock);
-  m_carried.push_back(fd);
+void FileObject::CarryLock(int fd, const struct stat& replaced) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return;
+  }
+  int gone = -1;
+  {
+    std::lock_guard<std::mutex> lock(g_tableLock);
+    for (auto it = m_held.begin() + 1; it != m_held.end(); ++it)
+      if (it->dev == replaced.st_dev && it->ino == replaced.st_ino) {
+        Unlist(this, it->dev, it->ino);
+        gone = it->fd;
+        m_held.erase(it);
+        break;
+      }
+    m_held.push_back({fd, st.st_dev, st.st_ino});
+    Table().emplace(std::make_pair(st.st_dev, st.st_ino), this);
+  }
+  if (gone >= 0) close(gone);
 }
 
 FileObject* FileObject::FindExclusive(dev_t dev, ino_t ino) {

@@ -20,20 +20,25 @@ public:
   int Fd() const { return m_fd; }
   DWORD Access() const { return m_access; }
   bool Exclusive() const { return m_exclusive; }
-  // Keeps another file's lock until this handle is closed (a replacement moved in under this handle).
-  void CarryLock(int fd);
+  // Keeps the lock of the file fd holds until this handle is closed: a replacement moved in under this handle in
+  // place of `replaced`, a file this handle held before (whose own carried lock is given up).
+  void CarryLock(int fd, const struct stat& replaced);
 
-  // The exclusive handle of this process on that file (with a reference), or nullptr.
+  // The exclusive handle of this process on that file, its own or carried (with a reference), or nullptr.
   static FileObject* FindExclusive(dev_t dev, ino_t ino);
 
 private:
+  struct Held {
+    int fd;  // -1 for the handle's own file
+    dev_t dev;
+    ino_t ino;
+  };
+
   int m_fd;
   DWORD m_access;
   bool m_exclusive;
-  dev_t m_dev;
-  ino_t m_ino;
   pid_t m_process;  // a child made by fork sees the table but holds none of it
-  std::vector<int> m_carried;
+  std::vector<Held> m_held;  // the own file first, then the carried ones
 };
 
 FileObject* FileFromHandle(HANDLE handle);  // sets ERROR_INVALID_HANDLE when it is none

@@ -45,6 +45,7 @@ public:
   }
 
   int Fd() const { return m_fd; }
+  const struct stat& File() const { return m_file; }
   // Whether a handle holds the file exclusively.
   bool Held() const { return m_held; }
   // The exclusive handle of this process that holds the file (with a reference), or nullptr.
@@ -228,7 +229,7 @@ bool RenameOnFs(const std::string& from, const std::string& to, bool replace, DW
     return false;
   }
   if (holder) {
-    holder->CarryLock(carried);
+    holder->CarryLock(carried, guard.File());
     holder->Release();
   }
   return true;

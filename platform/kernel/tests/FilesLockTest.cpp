@@ -116,8 +116,12 @@ TEST(FilesLock, ReplacementWhileTheTemporaryIsStillHeldKeepsTheLock) {
   ASSERT_TRUE(MoveFileEx(folder.Phone(u"a.tmp").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
   CloseHandle(temporary);
   EXPECT_EQ(OpenExclusivelyInChild(path), ERROR_SHARING_VIOLATION);
+  // The same handle replaces the file again, and again the new one is held.
+  folder.Write("a.tmp", "third");
+  ASSERT_TRUE(MoveFileEx(folder.Phone(u"a.tmp").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) << GetLastError();
+  EXPECT_EQ(OpenExclusivelyInChild(path, "third"), ERROR_SHARING_VIOLATION);
   CloseHandle(held);
-  EXPECT_EQ(OpenExclusivelyInChild(path), 0);
+  EXPECT_EQ(OpenExclusivelyInChild(path, "third"), 0);
 }
 
 // Another process replaces the file by rename as fast as it can while this one opens it exclusively: a handle
