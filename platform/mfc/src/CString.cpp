@@ -107,8 +107,6 @@ void CString::PrepareWrite(int capacity) {
   fresh->length = length;
   fresh->capacity = newCapacity;
   std::memcpy(fresh->Chars(), m_pszData, (static_cast<size_t>(length) + 1) * sizeof(WCHAR));
-  // The room beyond the text starts zeroed: a buffer filled without a terminator still ends at the fill.
-  std::memset(fresh->Chars() + length + 1, 0, static_cast<size_t>(newCapacity - length) * sizeof(WCHAR));
   Release();
   m_pszData = fresh->Chars();
 }
@@ -492,6 +490,8 @@ WCHAR* CString::GetBuffer(int minLength) {
   if (minLength < GetLength()) minLength = GetLength();
   if (minLength <= 0) minLength = 1;  // the empty string's buffer is shared and read-only
   PrepareWrite(minLength);
+  // A buffer filled to minLength without a terminator still ends there on ReleaseBuffer().
+  if (minLength > GetLength()) m_pszData[minLength] = 0;
   return m_pszData;
 }
 

@@ -99,13 +99,22 @@ TEST(CString, BufferSharedByACopyTakenBeforeRelease) {
   EXPECT_EQ(S(s), u"ab++");
   EXPECT_EQ(copy.GetLength(), 6);
 
-  // A grown buffer filled to the requested length without a terminator ends at the fill (a registry read of a
-  // string stored without one).
-  CString filled(u'x', 10);
-  p = filled.GetBuffer(12);
-  for (int i = 0; i < 12; ++i) p[i] = u'a' + i;
-  filled.ReleaseBuffer();
-  EXPECT_EQ(S(filled), u"abcdefghijkl");
+  // A buffer filled to the requested length without a terminator ends at the fill (a registry read of a string
+  // stored without one).
+  CString grown(u'x', 10);  // the buffer grows past the request
+  CString stale(u"0123456789");
+  stale.Delete(2, 8);  // old text lies behind the terminator
+  CString empty;
+  struct {
+    CString* text;
+    int fill;
+  } cases[] = {{&grown, 12}, {&stale, 5}, {&empty, 3}};
+  for (const auto& c : cases) {
+    p = c.text->GetBuffer(c.fill);
+    for (int i = 0; i < c.fill; ++i) p[i] = u'a' + i;
+    c.text->ReleaseBuffer();
+    EXPECT_EQ(S(*c.text), std::u16string(u"abcdefghijkl").substr(0, c.fill));
+  }
 }
 
 TEST(CString, FindMidAndFriends) {
