@@ -67,6 +67,23 @@ std::string RunLogPath() {
   return path;
 }
 
+// Other test programs log into the same folder at the same time: keep the lines of this process, which carry its
+// module handle.
+std::string OwnRunLogLines(const std::string& log) {
+  char tag[16];
+  std::snprintf(tag, sizeof(tag), "(%08x)]", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetModuleHandle(nullptr))));
+  std::string own;
+  size_t begin = 0;
+  while (begin < log.size()) {
+    size_t end = log.find('\n', begin);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(begin, end - begin);
+    if (line.find(tag) != std::string::npos) own += line + "\n";
+    begin = end + 1;
+  }
+  return own;
+}
+
 struct Subscription {
   std::string title, url, labels;
 };
@@ -288,7 +305,7 @@ TEST_F(ReaderTest, RunLogKeepsNoSecrets) {
   std::string log = ReadFileBytes(RunLogPath());
   size_t start = log.rfind(marker);
   ASSERT_NE(start, std::string::npos) << "the run log was replaced while the test ran";
-  log = log.substr(start);
+  log = OwnRunLogLines(log.substr(start));
   size_t first = log.find("CPellumSync::DownloadFeed() retrying again");
   EXPECT_NE(first, std::string::npos);
   EXPECT_EQ(log.find("CPellumSync::DownloadFeed() retrying again", first + 1), std::string::npos);
