@@ -25,7 +25,7 @@ bool ToFileTime(const ASN1_TIME* time, FILETIME& out) {
 char* NameText(const X509_NAME* name) {
   BIO* memory = BIO_new(BIO_s_mem());
   if (!memory) return nullptr;
-  X509_NAME_print_ex(memory, name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB);
+  X509_NAME_print_ex(memory, name, 0, XN_FLAG_ONELINE & ~XN_FLAG_SPC_EQ & ~ASN1_STRFLGS_ESC_MSB);
   char* data = nullptr;
   long length = BIO_get_mem_data(memory, &data);
   char* text = new char[length + 1];
