@@ -98,8 +98,9 @@ struct CRSSXML::Item {
   CString content, summary, description;
   const TiXmlElement* linkElement = nullptr;
   int readFlag = 0;
-  // (address, local name) of the pictures this item queues.
+  // (address, local name) of the pictures this item queues, and where each address stands in that list.
   std::vector<std::pair<CString, CString>> pictures;
+  std::unordered_map<std::u16string, size_t> pictureNames;
 };
 
 CRSSXML::CRSSXML(FeedNodeCallback nodeCallback, CancelCallback cancelCallback, void* callbackContext, int readLimit)
@@ -163,23 +164,29 @@ CString CRSSXML::ElementText(const TiXmlElement* element) {
   return Utf8ToWide(text.data(), text.size());
 }
 
+CString CRSSXML::BaseOf(const TiXmlElement* element) {
+  // The nearest element that gives an xml:base; its value is resolved against the base of the elements around it.
+  while (element && !element->Attribute("xml:base")) {
+    const TiXmlNode* parent = element->Parent();
+    element = parent ? parent->ToElement() : nullptr;
+  }
+  if (!element) return CString();
+  if (basesKnown) {
+    if (auto found = resolvedBases.find(element); found != resolvedBases.end()) return found->second;
+  }
+  CString own = ToWide(element->Attribute("xml:base"));
+  own.Trim();
+  const TiXmlNode* parent = element->Parent();
+  CString outer = parent && parent->ToElement() ? BaseOf(parent->ToElement()) : CString();
+  CString base = outer.IsEmpty() ? own : ResolveFeedUrl(outer, own);
+  if (basesKnown) resolvedBases.emplace(element, base);
+  return base;
+}
+
 CString CRSSXML::ResolveAgainstBase(const TiXmlElement* element, const CString& link) {
   if (link.IsEmpty() || !UrlScheme(link).IsEmpty()) return link;
-  // xml:base values from the outermost element inwards, each resolved against the ones around it.
-  std::vector<const char*> bases;
-  for (const TiXmlNode* n = element; n; n = n->Parent()) {
-    const TiXmlElement* e = n->ToElement();
-    if (!e) break;
-    if (const char* b = e->Attribute("xml:base")) bases.push_back(b);
-  }
-  if (bases.empty()) return link;
-  CString base;
-  for (auto it = bases.rbegin(); it != bases.rend(); ++it) {
-    CString b = ToWide(*it);
-    b.Trim();
-    base = base.IsEmpty() ? b : ResolveFeedUrl(base, b);
-  }
-  return ResolveFeedUrl(base, link);
+  CString base = BaseOf(element);
+  return base.IsEmpty() ? link : ResolveFeedUrl(base, link);
 }
 
 void CRSSXML::HandleNode(TiXmlElement* parent, TiXmlElement* element) {
@@ -292,6 +299,16 @@ int CRSSXML::UpdateChannel() {
   seenLinkSet.clear();
   seenItemKeys.clear();
   queuedPictures.clear();
+  // Each element's base is resolved once per update.
+  resolvedBases.clear();
+  basesKnown = true;
+  struct ForgetBases {
+    CRSSXML& parser;
+    ~ForgetBases() {
+      parser.basesKnown = false;
+      parser.resolvedBases.clear();
+    }
+  } forgetBases{*this};
 
   TiXmlElement* top = m_pDocument->FirstChildElement("rss");
   TiXmlElement* rdf = m_pDocument->FirstChildElement("rdf:RDF");
@@ -546,13 +563,13 @@ bool CRSSXML::ScanPictures(Item& item) {
     if (auto found = queuedPictures.find(key); found != queuedPictures.end()) {
       local = found->second;
     } else {
-      for (auto& picture : item.pictures)
-        if (picture.first == address) local = picture.second;
-      if (local.IsEmpty()) {
+      // A picture the item names twice is fetched once.
+      auto [own, added] = item.pictureNames.emplace(std::move(key), item.pictures.size());
+      if (added) {
         if (nameBinPath.IsEmpty()) SetNameBases(GetBinPath());
-        local = MakePictureName(PictureExtension(address));
-        item.pictures.emplace_back(address, local);
+        item.pictures.emplace_back(address, MakePictureName(PictureExtension(address)));
       }
+      local = item.pictures[own->second].second;
     }
     if (out.IsEmpty()) out.Preallocate(length + 64);
     out.Append(original + copied, start - copied);

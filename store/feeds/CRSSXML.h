@@ -93,6 +93,7 @@ private:
   int LoadRepaired(const WCHAR* path, bool walk);
   bool Cancelled(void* element);
   CString ElementText(const TiXmlElement* element);
+  CString BaseOf(const TiXmlElement* element);
   CString ResolveAgainstBase(const TiXmlElement* element, const CString& link);
   CString AlternateHref(const TiXmlElement* link);
   void SetNameBases(const CString& binPath);
@@ -108,6 +109,9 @@ private:
   std::unordered_set<std::u16string> seenLinkSet;
   std::unordered_set<std::u16string> seenItemKeys;
   std::unordered_map<std::u16string, CString> queuedPictures;
+  // The resolved xml:base of each element that gives one, kept while an update runs.
+  std::unordered_map<const TiXmlElement*, CString> resolvedBases;
+  bool basesKnown = false;
   CString channelScheme;
   // The article file that page and picture names are made for, and its name cut at its first and at its last ".".
   CString nameBinPath, pageNameBase, pictureNameBase;

@@ -53,28 +53,40 @@ Parts Split(const Text& s) {
   return p;
 }
 
+// The steps of RFC 3986, section 5.2.4, over a position in the input, so long paths take linear time. Where a step
+// replaces a prefix by "/", the "/" is written over the last character of that prefix.
 Text RemoveDotSegments(Text in) {
   Text out;
-  while (!in.empty()) {
-    if (in.compare(0, 3, u"../") == 0) {
-      in.erase(0, 3);
-    } else if (in.compare(0, 2, u"./") == 0) {
-      in.erase(0, 2);
-    } else if (in.compare(0, 3, u"/./") == 0) {
-      in.erase(0, 2);
-    } else if (in == u"/.") {
-      in = u"/";
-    } else if (in.compare(0, 4, u"/../") == 0 || in == u"/..") {
-      in = in.size() == 3 ? Text(u"/") : in.substr(3);
+  size_t i = 0;
+  size_t n = in.size();
+  auto rest = [&](const char16_t* text) { return in.compare(i, std::char_traits<char16_t>::length(text), text) == 0; };
+  auto restIs = [&](const char16_t* text) { return n - i == std::char_traits<char16_t>::length(text) && rest(text); };
+  while (i < n) {
+    if (rest(u"../")) {
+      i += 3;
+    } else if (rest(u"./")) {
+      i += 2;
+    } else if (rest(u"/./")) {
+      i += 2;
+    } else if (restIs(u"/.")) {
+      i += 1;
+      in[i] = u'/';
+    } else if (rest(u"/../") || restIs(u"/..")) {
+      if (rest(u"/../")) {
+        i += 3;
+      } else {
+        i += 2;
+        in[i] = u'/';
+      }
       size_t cut = out.rfind(u'/');
       out.erase(cut == Text::npos ? 0 : cut);
-    } else if (in == u"." || in == u"..") {
-      in.clear();
+    } else if (restIs(u".") || restIs(u"..")) {
+      i = n;
     } else {
-      size_t next = in.find(u'/', in[0] == u'/' ? 1 : 0);
-      if (next == Text::npos) next = in.size();
-      out += in.substr(0, next);
-      in.erase(0, next);
+      size_t next = in.find(u'/', in[i] == u'/' ? i + 1 : i);
+      if (next == Text::npos) next = n;
+      out.append(in, i, next - i);
+      i = next;
     }
   }
   return out;
