@@ -1,4 +1,5 @@
 // Deleting, copying and moving files; folders; the C library's file functions.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -71,6 +72,11 @@ std::string LastComponent(const WCHAR* phonePath) {
   return tarvel::WideToUtf8(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
+void RemoveTree(const std::string& path) {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
 bool CopyContents(int from, int to) {
   std::vector<char> buffer(1 << 18);
   for (;;) {
@@ -90,51 +96,11 @@ bool CopyContents(int from, int to) {
   }
 }
 
-// A copy of the file or folder from beside target (so on target's file system), under a hidden temporary name.
-// Times and permissions are kept. "" and *error on failure.
-std::string CopyBeside(const std::string& from, const std::string& target, DWORD* error) {
-  std::string temporary = files::ParentOf(target) + "/.~" + fs::path(target).filename().string() + ".XXXXXX";
-  struct stat st;
-  if (lstat(from.c_str(), &st) != 0) {
-    *error = ErrorOfErrno(errno, from);
-    return {};
-  }
-  if (S_ISDIR(st.st_mode)) {
-    if (!mkdtemp(temporary.data())) {
-      *error = ErrorOfErrno(errno, temporary);
-      return {};
-    }
-    std::error_code failed;
-    fs::copy(from, temporary, fs::copy_options::recursive | fs::copy_options::copy_symlinks |
-                                  fs::copy_options::overwrite_existing, failed);
-    if (failed) {
-      *error = ErrorOfErrno(failed.value());
-      fs::remove_all(temporary, failed);
-      return {};
-    }
-    return temporary;
-  }
-  if (S_ISLNK(st.st_mode)) {
-    std::error_code failed;
-    int fd = mkstemp(temporary.data());
-    if (fd >= 0) close(fd);
-    unlink(temporary.c_str());
-    fs::copy_symlink(from, temporary, failed);
-    if (failed) *error = ErrorOfErrno(failed.value());
-    return failed ? std::string() : temporary;
-  }
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    *error = ErrorOfErrno(errno, from);
-    return {};
-  }
-  int out = mkostemp(temporary.data(), O_CLOEXEC);
-  if (out < 0) {
-    *error = ErrorOfErrno(errno, target);
-    close(in);
-    return {};
-  }
-  bool ok = CopyContents(in, out);
+// The file from (lstat's figures st) copied into the new file out, with its permissions and times, made durable.
+// Closes out; false with errno on failure.
+bool CopyFileTo(const std::string& from, const struct stat& st, int out) {
+  int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  bool ok = in >= 0 && CopyContents(in, out);
   int saved = errno;
   if (ok) {
     fchmod(out, st.st_mode & 07777);
@@ -143,14 +109,94 @@ std::string CopyBeside(const std::string& from, const std::string& target, DWORD
     ok = fsync(out) == 0 || errno == EINVAL;
     saved = errno;
   }
-  close(in);
+  if (in >= 0) close(in);
   if (close(out) != 0 && ok) {
     ok = false;
     saved = errno;
   }
+  errno = saved;
+  return ok;
+}
+
+bool CopyFolderInto(const std::string& from, const struct stat& st, const std::string& to);
+
+// What from names (lstat's figures st) copied to the new entry to: a file or a folder with all it holds, with
+// permissions and times; a link as a link. False with errno on failure.
+bool CopyNew(const std::string& from, const struct stat& st, const std::string& to) {
+  if (S_ISDIR(st.st_mode)) return mkdir(to.c_str(), 0700) == 0 && CopyFolderInto(from, st, to);
+  if (S_ISLNK(st.st_mode)) {
+    std::error_code failed;
+    fs::copy_symlink(from, to, failed);
+    errno = failed.value();
+    return !failed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    errno = EPERM;  // a device, socket or pipe is not copied
+    return false;
+  }
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  return out >= 0 && CopyFileTo(from, st, out);
+}
+
+// The entries of the folder from copied into the existing folder to, which then takes from's permissions and times.
+bool CopyFolderInto(const std::string& from, const struct stat& st, const std::string& to) {
+  DIR* dir = opendir(from.c_str());
+  if (!dir) return false;
+  bool ok = true;
+  errno = 0;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string child = from + "/" + std::string(name);
+    struct stat childStat;
+    if (lstat(child.c_str(), &childStat) != 0 || !CopyNew(child, childStat, to + "/" + std::string(name))) {
+      ok = false;
+      break;
+    }
+    errno = 0;
+  }
+  if (ok && errno != 0) ok = false;  // the folder could not be read to its end
+  int saved = errno;
+  closedir(dir);
+  if (ok) {
+    chmod(to.c_str(), st.st_mode & 07777);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  }
+  errno = saved;
+  return ok;
+}
+
+// A copy of the file or folder from beside target (so on target's file system), under a hidden temporary name.
+// Times and permissions are kept, also of what a folder holds. "" and *error on failure.
+std::string CopyBeside(const std::string& from, const std::string& target, DWORD* error) {
+  std::string temporary = files::ParentOf(target) + "/.~" + fs::path(target).filename().string() + ".XXXXXX";
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0) {
+    *error = ErrorOfErrno(errno, from);
+    return {};
+  }
+  bool made, ok;
+  if (S_ISDIR(st.st_mode)) {
+    made = mkdtemp(temporary.data()) != nullptr;
+    ok = made && CopyFolderInto(from, st, temporary);
+  } else if (S_ISREG(st.st_mode)) {
+    int out = mkostemp(temporary.data(), O_CLOEXEC);
+    made = out >= 0;
+    ok = made && CopyFileTo(from, st, out);
+  } else {
+    int fd = mkstemp(temporary.data());  // a free name for the link
+    made = fd >= 0;
+    if (made) {
+      close(fd);
+      unlink(temporary.c_str());
+    }
+    ok = made && CopyNew(from, st, temporary);
+  }
   if (!ok) {
-    unlink(temporary.c_str());
-    *error = ErrorOfErrno(saved);
+    int saved = errno ? errno : EIO;
+    if (made) RemoveTree(temporary);
+    *error = made ? ErrorOfErrno(saved) : ErrorOfErrno(saved, target);
     return {};
   }
   return temporary;
@@ -162,11 +208,6 @@ void SyncFolder(const std::string& folder) {
   if (fd < 0) return;
   fsync(fd);
   close(fd);
-}
-
-void RemoveTree(const std::string& path) {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
 }
 
 // rename(2) of from to to on one file system. Without replace an existing target fails (ERROR_ALREADY_EXISTS);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "Files.h"
@@ -48,11 +49,20 @@ TEST_F(FilesMoveAcross, MoveCopiesAndDeletes) {
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
   EXPECT_EQ(other->Read("feed.xml"), "again");
 
-  // A folder moves with what it holds.
-  here.Write("Channel/Ch1.bin", "bin");
+  // A folder moves with what it holds, times and permissions kept.
+  here.Write("Channel/Items/Ch1.bin", "bin");
+  ASSERT_EQ(symlink("Items/Ch1.bin", here.Linux("Channel/link").c_str()), 0);
+  const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, here.Linux("Channel/Items/Ch1.bin").c_str(), old, 0), 0);
+  ASSERT_EQ(chmod(here.Linux("Channel/Items").c_str(), 0750), 0);
   ASSERT_TRUE(MoveFile(here.Phone(u"channel").c_str(), other->Phone(u"Channel").c_str()));
   EXPECT_FALSE(std::filesystem::exists(here.Linux("Channel")));
-  EXPECT_EQ(other->Read("Channel/Ch1.bin"), "bin");
+  EXPECT_EQ(other->Read("Channel/Items/Ch1.bin"), "bin");
+  EXPECT_EQ(other->Read("Channel/link"), "bin");
+  ASSERT_EQ(stat(other->Linux("Channel/Items/Ch1.bin").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, 1000000000);
+  ASSERT_EQ(stat(other->Linux("Channel/Items").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0750u);
 }
 
 }  // namespace
