@@ -121,7 +121,10 @@ int files::OpenLocked(const std::string& path, int flags, mode_t mode, bool excl
     } else {
       fd = open(path.c_str(), (flags & ~O_CREAT) | O_CLOEXEC);
       if (fd < 0 && errno == ENOENT && (flags & O_CREAT)) {
-        fd = open(path.c_str(), flags | O_EXCL | O_CLOEXEC, mode);
+        struct stat link;
+        const bool dangling = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+        // A link that names nothing yet is followed: its file is made where it points.
+        fd = open(path.c_str(), flags | (dangling ? 0 : O_EXCL) | O_CLOEXEC, mode);
         if (fd < 0 && errno == EEXIST) continue;  // made by another meanwhile
         *created = fd >= 0;
       }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Files.h"
 #include "FilesTestSupport.h"
@@ -48,6 +49,13 @@ TEST(FilesApi, CreationDispositionsAndTheirErrors) {
   EXPECT_EQ(folder.Read("old"), "");
   EXPECT_EQ(Open(folder.Phone(), GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);  // a folder
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  // A link that names nothing yet: the file is made where it points.
+  ASSERT_EQ(symlink("pointed", folder.Linux("link").c_str()), 0);
+  file = Open(folder.Phone(u"link"), GENERIC_WRITE, OPEN_ALWAYS);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  CloseHandle(file);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.Linux("pointed")));
 }
 
 TEST(FilesApi, ReadWriteSeekAndCut) {
