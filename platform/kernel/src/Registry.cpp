@@ -179,9 +179,10 @@ LONG RegSetValueEx(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, cons
   std::u16string folded = kernel_text::Fold(value.name);
   return ModifyOpenKey(key, [&](RegistryKey& k, bool& changed) -> LONG {
     auto it = k.values.find(folded);
-    if (it != k.values.end() && it->second.type == value.type && it->second.data == value.data &&
-        it->second.name == value.name)
-      return ERROR_SUCCESS;
+    if (it != k.values.end()) {
+      value.name = it->second.name;  // a value keeps the name it was made with
+      if (it->second.type == value.type && it->second.data == value.data) return ERROR_SUCCESS;
+    }
     k.values[folded] = std::move(value);
     changed = true;
     return ERROR_SUCCESS;

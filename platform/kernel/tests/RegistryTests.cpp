@@ -108,6 +108,11 @@ TEST(Registry, QuerySizesFollowThePlatform) {
   EXPECT_EQ(RegEnumValue(key, 1, name, &nameLength, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
   nameLength = 32;
   EXPECT_EQ(RegEnumValue(key, 2, name, &nameLength, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  read = 43;
+  ASSERT_EQ(RegSetValueEx(key, u"NUMBER", 0, REG_DWORD, reinterpret_cast<BYTE*>(&read), 4), ERROR_SUCCESS);
+  nameLength = 32;
+  EXPECT_EQ(RegEnumValue(key, 0, name, &nameLength, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name), u"Number");  // the value kept its name
   EXPECT_EQ(RegDeleteValue(key, u"NUMBER"), ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteValue(key, u"Number"), ERROR_FILE_NOT_FOUND);
   RegCloseKey(key);
