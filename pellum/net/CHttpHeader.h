@@ -11,3 +11,14 @@ struct CHttpHeader {
 };
 
 typedef std::vector<CHttpHeader*> CHttpHeaderList;
+
+// The first header whose name matches without regard to case; value is untouched when there is none.
+inline BOOL FindHeader(const CHttpHeaderList& headers, const CString& name, CString& value) {
+  for (const CHttpHeader* header : headers) {
+    if (header->name.CompareNoCase(name) == 0) {
+      value = header->value;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}

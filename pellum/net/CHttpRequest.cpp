@@ -73,12 +73,4 @@ void CHttpRequest::AddCookies(const std::vector<CString>& cookies) {
   for (const CString& cookie : cookies) headers.push_back(new CHttpHeader{CString(u"Cookie"), cookie});
 }
 
-BOOL CHttpRequest::GetHeader(const CString& name, CString& value) const {
-  for (const CHttpHeader* header : headers) {
-    if (header->name.CompareNoCase(name) == 0) {
-      value = header->value;
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
+BOOL CHttpRequest::GetHeader(const CString& name, CString& value) const { return FindHeader(headers, name, value); }

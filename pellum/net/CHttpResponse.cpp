@@ -24,15 +24,7 @@ void CHttpResponse::ParseStatusLine(const CString& line) {
   statusCode = static_cast<int>(negative ? -value : value);
 }
 
-BOOL CHttpResponse::GetHeader(const CString& name, CString& value) const {
-  for (const CHttpHeader* header : headers) {
-    if (header->name.CompareNoCase(name) == 0) {
-      value = header->value;
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
+BOOL CHttpResponse::GetHeader(const CString& name, CString& value) const { return FindHeader(headers, name, value); }
 
 void CHttpResponse::AddHeader(const CString& name, const CString& value) {
   headers.push_back(new CHttpHeader{name, value});

@@ -11,16 +11,23 @@ std::string Narrow(const CString& text) {
   return out;
 }
 
+std::unique_ptr<CHttpResponse> Ask(CHttpConnection& connection, int service, const CString& host, int port,
+                                   const CString& target, const CHttpHeaderList& headers, bool* opened) {
+  bool open = connection.Open(service, host, port);
+  if (opened) *opened = open;
+  if (!open) return nullptr;
+  std::unique_ptr<CHttpRequest> request(connection.CreateRequest(target, HTTP_METHOD_GET));
+  request->AddHeaders(headers);
+  connection.SendRequest(request.get());
+  return std::unique_ptr<CHttpResponse>(connection.ReceiveResponse());
+}
+
 FetchResult Fetch(CHttpConnection& connection, int service, const CString& host, int port, const CString& target,
                   const std::string& fileName, const CHttpHeaderList& headers) {
   FetchResult result;
   NetTestPeers& peers = NetTestPeers::Get();
-  result.opened = connection.Open(service, host, port);
+  std::unique_ptr<CHttpResponse> response = Ask(connection, service, host, port, target, headers, &result.opened);
   if (result.opened) {
-    std::unique_ptr<CHttpRequest> request(connection.CreateRequest(target, HTTP_METHOD_GET));
-    request->AddHeaders(headers);
-    connection.SendRequest(request.get());
-    std::unique_ptr<CHttpResponse> response(connection.ReceiveResponse());
     if (response) {
       result.answered = true;
       result.status = response->statusCode;

@@ -39,6 +39,15 @@ std::string Compress(const std::string& text, int windowBits) {
   return out;
 }
 
+// A proxy record for a scripted proxy on loopback.
+ProxyInfo ProxyAt(int type, int port) {
+  ProxyInfo info;
+  info.type = type;
+  info.host = u"127.0.0.1";
+  info.port = port;
+  return info;
+}
+
 FetchResult FetchFrom(ScriptedServer& server, const std::string& name, unsigned int timeout = 5000,
                       const CHttpHeaderList& headers = {}) {
   CHttpConnection connection(timeout);
@@ -206,10 +215,7 @@ TEST(ScriptedHttpTest, HeaderLines) {
   ScriptedServer server(Answer("HTTP/1.1 200 OK\r\nX-A:value\r\nX-B : v2 \r\n  X-C:  spaced  \r\n"
                                "no colon here\r\nX-D: after\r\n\r\n"));
   CHttpConnection connection(5000);
-  ASSERT_TRUE(connection.Open(2, u"127.0.0.1", server.Port()));
-  std::unique_ptr<CHttpRequest> request(connection.CreateRequest(u"/", HTTP_METHOD_GET));
-  connection.SendRequest(request.get());
-  std::unique_ptr<CHttpResponse> response(connection.ReceiveResponse());
+  std::unique_ptr<CHttpResponse> response = Ask(connection, 2, u"127.0.0.1", server.Port(), u"/");
   ASSERT_TRUE(response);
   ASSERT_EQ(3u, response->headers.size());
   EXPECT_EQ("X-A", Narrow(response->headers[0]->name));
@@ -245,10 +251,7 @@ TEST(ScriptedHttpTest, AbortFromAnotherThreadEndsAStalledRead) {
   ScriptedServer server(Answer("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nfirst bytes", 30000));
   NetTestPeers& peers = NetTestPeers::Get();
   CHttpConnection connection(30000);
-  ASSERT_TRUE(connection.Open(2, u"127.0.0.1", server.Port()));
-  std::unique_ptr<CHttpRequest> request(connection.CreateRequest(u"/", HTTP_METHOD_GET));
-  connection.SendRequest(request.get());
-  std::unique_ptr<CHttpResponse> response(connection.ReceiveResponse());
+  std::unique_ptr<CHttpResponse> response = Ask(connection, 2, u"127.0.0.1", server.Port(), u"/");
   ASSERT_TRUE(response);
   auto stored = std::async(std::launch::async, [&] {
     return connection.GetFile(response.get(), peers.PhonePath("aborted.txt").c_str());
@@ -295,10 +298,7 @@ TEST(ScriptedHttpTest, ConnectTunnel) {
     proxy.Record(ScriptedServer::ReadRequestHead(fd));
     ScriptedServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
   }, 2);
-  ProxyInfo info;
-  info.type = PROXY_HTTP;
-  info.host = u"127.0.0.1";
-  info.port = proxy.Port();
+  ProxyInfo info = ProxyAt(PROXY_HTTP, proxy.Port());
   CHttpConnection connection(5000);
   connection.SetProxy(&info);
   connection.SetUserAgent(u"Tarvel/2");
@@ -324,10 +324,7 @@ TEST(ScriptedHttpTest, ConnectRefusalsFailTheConnection) {
                            "HTTP/1.1 502 Bad Gateway\r\n\r\n", "garbage\r\n\r\n", ""};
   for (const char* answer : answers) {
     ScriptedServer proxy(Answer(answer));
-    ProxyInfo info;
-    info.type = PROXY_HTTP;
-    info.host = u"127.0.0.1";
-    info.port = proxy.Port();
+    ProxyInfo info = ProxyAt(PROXY_HTTP, proxy.Port());
     CHttpConnection connection(5000);
     connection.SetProxy(&info);
     EXPECT_FALSE(connection.Open(2, u"feeds.example.test", 80)) << answer;
@@ -371,10 +368,7 @@ std::string Bytes(std::initializer_list<int> values) {
 
 bool OpenThroughSocks(ScriptedServer& server, int type, bool credentials, const CString& host, int port,
                       std::string* body = nullptr) {
-  ProxyInfo info;
-  info.type = type;
-  info.host = u"127.0.0.1";
-  info.port = server.Port();
+  ProxyInfo info = ProxyAt(type, server.Port());
   info.useCredentials = credentials;
   info.user = u"user";
   info.password = u"pw";
@@ -430,10 +424,7 @@ TEST(ScriptedSocksTest, Socks5Refusals) {
   }
   // A name longer than 255 bytes cannot be sent.
   ScriptedServer server(PlaySocks(server, {{4, 1}, {Bytes({5, 2})}}));
-  ProxyInfo info;
-  info.type = PROXY_SOCKS5;
-  info.host = u"127.0.0.1";
-  info.port = server.Port();
+  ProxyInfo info = ProxyAt(PROXY_SOCKS5, server.Port());
   info.useCredentials = TRUE;
   info.user = CString(u'u', 300);
   CHttpConnection connection(3000);
