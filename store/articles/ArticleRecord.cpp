@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "ArticleRecordFormat.h"
@@ -37,18 +37,6 @@ int SetArticleReadFlag(CRSSBinFile& file, const WCHAR* link, DWORD value) {
   return file.SetIntValue(link, u"ReadFlag", value);
 }
 
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void WriteLe32(uint8_t* p, uint32_t value) {
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-  p[2] = static_cast<uint8_t>(value >> 16);
-  p[3] = static_cast<uint8_t>(value >> 24);
-}
-
 namespace {
 
 int16_t ReadLe16Signed(const uint8_t* p) {
@@ -75,27 +63,101 @@ void PutText(std::vector<uint8_t>& out, const CString& text) {
 
 size_t TextBytes(const CString& text) { return 2 * (static_cast<size_t>(text.GetLength()) + 1); }
 
-// Number of units before the first zero unit of a field.
-size_t FieldUnits(const uint8_t* data, size_t pos, size_t bytes) {
-  size_t units = bytes / 2;
-  const uint8_t* p = data + pos;
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 8 <= units; i += 8) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero))) break;
-  }
-#endif
-  for (; i + 4 <= units; i += 4) {
-    uint64_t word;
-    std::memcpy(&word, p + 2 * i, 8);
-    if ((word - 0x0001000100010001ull) & ~word & 0x8000800080008000ull) break;
-  }
-  for (; i < units; ++i)
+// The scans below give the number of units of p before the first zero unit (units when there is none). With
+// kCopy they copy the units to out on the way, in whole blocks: out may receive units past the zero, never more
+// than units.
+
+template <bool kCopy>
+size_t ScanUnitsPlain(uint8_t* out, const uint8_t* p, size_t units) {
+  for (size_t i = 0; i < units; ++i) {
     if (p[2 * i] == 0 && p[2 * i + 1] == 0) return i;
+    if constexpr (kCopy) {
+      out[2 * i] = p[2 * i];
+      out[2 * i + 1] = p[2 * i + 1];
+    }
+  }
   return units;
 }
+
+#if defined(__SSE2__)
+// Blocks of 8 units from unit i on; the last block overlaps the one before it instead of a unit-by-unit tail (its
+// units before the end of that block are known not to be zero). At least 8 units.
+template <bool kCopy>
+inline size_t ScanBlocks8(uint8_t* out, const uint8_t* p, size_t i, size_t units) {
+  const __m128i zero = _mm_setzero_si128();
+  for (;;) {
+    if (i + 8 > units) i = units - 8;
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+    if constexpr (kCopy) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), a);
+    if (uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(a, zero))))
+      return i + static_cast<size_t>(std::countr_zero(mask)) / 2;
+    i += 8;
+    if (i >= units) return units;
+  }
+}
+
+template <bool kCopy>
+size_t ScanUnitsSse2(uint8_t* out, const uint8_t* p, size_t units) {
+  return units < 8 ? ScanUnitsPlain<kCopy>(out, p, units) : ScanBlocks8<kCopy>(out, p, 0, units);
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TARVEL_SCAN_AVX2 1
+// Blocks of 32 units for processors that have 32-byte registers, the rest as above.
+template <bool kCopy>
+__attribute__((target("avx2"))) size_t ScanUnitsAvx2(uint8_t* out, const uint8_t* p, size_t units) {
+  if (units < 8) return ScanUnitsPlain<kCopy>(out, p, units);
+  const __m256i zero = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + 32 <= units; i += 32) {
+    const uint8_t* from = p + 2 * i;
+    // The hardware's stream prefetch comes too late for a buffer just filled by the read.
+    _mm_prefetch(reinterpret_cast<const char*>(from + 2048), _MM_HINT_T0);
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    if constexpr (kCopy) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), a);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i + 32), b);
+    }
+    __m256i za = _mm256_cmpeq_epi16(a, zero);
+    __m256i zb = _mm256_cmpeq_epi16(b, zero);
+    if (_mm256_movemask_epi8(_mm256_or_si256(za, zb))) {
+      uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(za)) |
+                      static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(zb))) << 32;
+      return i + static_cast<size_t>(std::countr_zero(mask)) / 2;
+    }
+  }
+  return i < units ? ScanBlocks8<kCopy>(out, p, i, units) : units;
+}
+#endif
+
+using ScanFunction = size_t (*)(uint8_t*, const uint8_t*, size_t);
+
+template <bool kCopy>
+ScanFunction ChooseScan() {
+#if defined(TARVEL_SCAN_AVX2)
+  if (__builtin_cpu_supports("avx2")) return ScanUnitsAvx2<kCopy>;
+#endif
+#if defined(__SSE2__)
+  return ScanUnitsSse2<kCopy>;
+#else
+  return ScanUnitsPlain<kCopy>;
+#endif
+}
+
+size_t ScanUnits(const uint8_t* p, size_t units) {
+  static const ScanFunction scan = ChooseScan<false>();
+  return scan(nullptr, p, units);
+}
+
+size_t CopyUnits(uint8_t* out, const uint8_t* p, size_t units) {
+  static const ScanFunction copy = ChooseScan<true>();
+  return copy(out, p, units);
+}
+
+// Number of units before the first zero unit of a field (all of them when it holds none).
+size_t FieldUnits(const uint8_t* data, size_t pos, size_t bytes) { return ScanUnits(data + pos, bytes / 2); }
 
 }  // namespace
 
@@ -173,29 +235,15 @@ CString FieldText(const uint8_t* data, size_t pos, size_t bytes) {
 
 void AssignFieldText(CString& target, const uint8_t* data, size_t pos, size_t bytes) {
   size_t units = bytes / 2;
-  if (units == 0 || (data[pos] == 0 && data[pos + 1] == 0)) {
+  const uint8_t* p = data + pos;
+  if (units == 0 || (p[0] == 0 && p[1] == 0)) {
     target.Empty();
     return;
   }
-  // One pass: each block is copied and tested for the terminator at once.
+  // One pass: the text is copied and searched for its terminator at once.
   WCHAR* buffer = target.GetBuffer(static_cast<int>(units));
-  uint8_t* out = reinterpret_cast<uint8_t*>(buffer);
-  const uint8_t* p = data + pos;
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 8 <= units; i += 8) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), block);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero))) break;
-  }
-#endif
-  for (; i < units; ++i) {
-    if (p[2 * i] == 0 && p[2 * i + 1] == 0) break;
-    out[2 * i] = p[2 * i];
-    out[2 * i + 1] = p[2 * i + 1];
-  }
-  target.ReleaseBufferSetLength(static_cast<int>(i));
+  size_t length = CopyUnits(reinterpret_cast<uint8_t*>(buffer), p, units);
+  target.ReleaseBufferSetLength(static_cast<int>(length));
 }
 
 bool FieldEquals(const uint8_t* data, size_t pos, size_t bytes, const CString& text) {

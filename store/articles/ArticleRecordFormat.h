@@ -3,23 +3,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "ArticleRecord.h"
 
-// Where the fields of one whole record lie in a byte buffer.
+// Where the fields of one whole record lie in a byte buffer. Filled by ParseRecordSpan (left uninitialised before,
+// since the walk makes one per record).
 struct RecordSpan {
-  size_t offset = 0;  // of the length word
-  size_t size = 0;    // 4 + record length
-  DWORD type = 0;
-  DWORD readFlag = 0;
-  size_t typePos = 0, readFlagPos = 0;
-  size_t titlePos = 0, titleBytes = 0;
-  size_t linkPos = 0, linkBytes = 0;
-  size_t idPos = 0, idBytes = 0;
-  size_t datePos = 0, dateBytes = 0;
-  size_t descriptionPos = 0, descriptionBytes = 0;
-  size_t pagePos = 0;
+  size_t offset;  // of the length word
+  size_t size;    // 4 + record length
+  DWORD type;
+  DWORD readFlag;
+  size_t typePos, readFlagPos;
+  size_t titlePos, titleBytes;
+  size_t linkPos, linkBytes;
+  size_t idPos, idBytes;
+  size_t datePos, dateBytes;
+  size_t descriptionPos, descriptionBytes;
+  size_t pagePos;
 };
 
 // Parses the record at offset. False when fewer than 8 bytes remain, or when a length is negative, runs past the
@@ -42,5 +44,10 @@ CString DecodeLink(const uint8_t* data, const RecordSpan& span);
 // is cut to 39 characters here). False when the record would not fit its 32-bit length.
 bool EncodeRecord(const ArticleRecord& record, std::vector<uint8_t>& out);
 
-uint32_t ReadLe32(const uint8_t* p);
-void WriteLe32(uint8_t* p, uint32_t value);
+// The file is little-endian, as is every machine the programs run on (checked where records are encoded).
+inline uint32_t ReadLe32(const uint8_t* p) {
+  uint32_t value;
+  std::memcpy(&value, p, 4);
+  return value;
+}
+inline void WriteLe32(uint8_t* p, uint32_t value) { std::memcpy(p, &value, 4); }

@@ -79,6 +79,21 @@ bool ReadFlagChangeDue(DWORD stored, DWORD& value, DWORD& written) {
   return allowed;
 }
 
+// The buffer of the last loaded copy a thread dropped, kept for the next object of that thread: objects live for
+// one task, and a fresh buffer of the file's size costs a page fault per page at every open.
+constexpr size_t kSpareCopyMaxBytes = 8u << 20;
+thread_local ByteBuffer t_spareCopy;
+
+void ParkCopy(ByteBuffer& copy) {
+  if (copy.capacity() > t_spareCopy.capacity() && copy.capacity() <= kSpareCopyMaxBytes) copy.swap(t_spareCopy);
+  copy.clear();
+  copy.shrink_to_fit();
+}
+
+void TakeSpareCopy(ByteBuffer& copy) {
+  if (copy.capacity() < t_spareCopy.capacity()) copy.swap(t_spareCopy);
+}
+
 }  // namespace
 
 CRSSBinFile::CRSSBinFile(int readLimit) {
@@ -88,6 +103,7 @@ CRSSBinFile::CRSSBinFile(int readLimit) {
 CRSSBinFile::CRSSBinFile(int, int, int readLimit) : CRSSBinFile(readLimit) {}
 
 CRSSBinFile::~CRSSBinFile() {
+  DropLoaded();
   if (!m_pending.empty())
     WriteRunLogF(u"CRSSBinFile: %d pending records not written - %s", static_cast<int>(m_pending.size()),
                  m_path.GetString());
@@ -116,11 +132,16 @@ void CRSSBinFile::SetCurrent(const uint8_t* data, const RecordSpan& span) {
 }
 
 void CRSSBinFile::DropLoaded() {
-  m_copy.clear();
-  m_copy.shrink_to_fit();
+  ParkCopy(m_copy);
   m_loaded = false;
   m_cursorNumber = -1;
   m_cursorOffset = 0;
+}
+
+void CRSSBinFile::SetCursor(int number, const RecordSpan& span) {
+  m_cursorNumber = number;
+  m_cursorOffset = span.offset;
+  m_cursorSize = span.size;
 }
 
 void CRSSBinFile::ReloadIfLoaded() {
@@ -155,6 +176,7 @@ CString CRSSBinFile::GetPath() const { return m_path; }
 
 int CRSSBinFile::LoadAll() {
   DropLoaded();
+  TakeSpareCopy(m_copy);
   if (!ReadFileNow(m_copy)) {
     DropLoaded();
     return 0;
@@ -169,16 +191,11 @@ int CRSSBinFile::Reset() {
   return 1;
 }
 
-int CRSSBinFile::FindLiveRecord(const ByteBuffer& data, size_t from, int fromNumber, int n,
-                                size_t* offset) const {
-  RecordSpan span;
+int CRSSBinFile::FindLiveRecord(const ByteBuffer& data, size_t from, int fromNumber, int n, RecordSpan& span) const {
   int number = fromNumber;
   for (size_t at = from; ParseRecordSpan(data.data(), data.size(), at, span); at += span.size) {
     if (!IsLiveArticleType(span.type)) continue;
-    if (number == n) {
-      *offset = at;
-      return 1;
-    }
+    if (number == n) return 1;
     ++number;
   }
   return 0;
@@ -198,24 +215,20 @@ int CRSSBinFile::ReadRecord(int n) {
     }
     data = &scratch;
   }
+  // In the loaded copy the walk goes on from the record last read: the next one starts where it ends.
   size_t from = 0;
   int fromNumber = 0;
   if (m_loaded && m_cursorNumber >= 0 && m_cursorNumber <= n) {
-    from = m_cursorOffset;
-    fromNumber = m_cursorNumber;
+    from = m_cursorNumber < n ? m_cursorOffset + m_cursorSize : m_cursorOffset;
+    fromNumber = m_cursorNumber < n ? m_cursorNumber + 1 : m_cursorNumber;
   }
-  size_t offset = 0;
-  if (!FindLiveRecord(*data, from, fromNumber, n, &offset)) {
+  RecordSpan span;
+  if (!FindLiveRecord(*data, from, fromNumber, n, span)) {
     ClearCurrent();
     return 0;
   }
-  RecordSpan span;
-  ParseRecordSpan(data->data(), data->size(), offset, span);
   SetCurrent(data->data(), span);
-  if (m_loaded) {
-    m_cursorNumber = n;
-    m_cursorOffset = offset;
-  }
+  if (m_loaded) SetCursor(n, span);
   return 1;
 }
 
@@ -243,10 +256,7 @@ int CRSSBinFile::FindItem(const WCHAR* linkText, const WCHAR* titleText) {
           (!wantedTitle.IsEmpty() && FieldEquals(data->data(), span.titlePos, span.titleBytes, wantedTitle))) {
         SetCurrent(data->data(), span);
         currentRecord = number;
-        if (m_loaded) {
-          m_cursorNumber = number;
-          m_cursorOffset = at;
-        }
+        if (m_loaded) SetCursor(number, span);
         return 1;
       }
       ++number;

@@ -114,7 +114,9 @@ private:
   void DropLoaded();
   void ReloadIfLoaded();
   bool ReadFileNow(ByteBuffer& out);
-  int FindLiveRecord(const ByteBuffer& data, size_t from, int fromNumber, int n, size_t* offset) const;
+  // Live record n, counting from the record at from, whose live number is fromNumber.
+  int FindLiveRecord(const ByteBuffer& data, size_t from, int fromNumber, int n, RecordSpan& span) const;
+  void SetCursor(int number, const RecordSpan& span);
   int ApplyIntValue(const CString* key, const WCHAR* name, DWORD value);
   int AppendRecords(const std::vector<ArticleRecord>& records);
   void BuildDateIndex();
@@ -127,9 +129,10 @@ private:
   std::unordered_set<std::u16string> m_ids;
   ByteBuffer m_copy;
   bool m_loaded = false;
-  // Where the walk of the loaded copy last stood: live record number and its offset.
+  // Where the walk of the loaded copy last stood: live record number, its offset and size.
   int m_cursorNumber = -1;
   size_t m_cursorOffset = 0;
+  size_t m_cursorSize = 0;
   std::vector<IndexEntry> m_index;
   int m_undatedCount = 0;
   int m_indexBuilt = 0;

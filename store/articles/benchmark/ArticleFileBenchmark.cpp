@@ -1,5 +1,6 @@
 // Times the article file's main operations on a 500-article file and prints each against a plain file baseline.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +20,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The median of many runs after one warm-up run, so that a busy machine moves the figures little.
 double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
   std::vector<double> times;
+  prepare();
+  work();
   for (int i = 0; i < runs; ++i) {
     prepare();
     auto start = Clock::now();
@@ -29,6 +33,28 @@ double MedianMs(int runs, const std::function<void()>& prepare, const std::funct
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
+}
+
+// Runs of the baseline and of the operation alternate, so that both meet the same load of the machine; the
+// medians of each.
+void PairedMedianMs(int runs, const std::function<void()>& baseline, const std::function<void()>& work,
+                    double& baselineMs, double& workMs) {
+  std::vector<double> base, times;
+  baseline();
+  work();
+  for (int i = 0; i < runs; ++i) {
+    auto start = Clock::now();
+    baseline();
+    auto middle = Clock::now();
+    work();
+    auto end = Clock::now();
+    base.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
+    times.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
+  }
+  std::sort(base.begin(), base.end());
+  std::sort(times.begin(), times.end());
+  baselineMs = base[base.size() / 2];
+  workMs = times[times.size() / 2];
 }
 
 std::vector<char> PlainRead(const std::string& path) {
@@ -93,24 +119,36 @@ int main() {
   std::string native = folder + "/Ch101.bin";
   std::string copy = folder + "/copy.bin";
   CString path = Phone(native);
+  // One processor for the whole run: a move to another one would start a timing with cold caches.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  sched_setaffinity(0, sizeof(one), &one);
   const int runs = 15;
+  const int quickRuns = 201;  // for the operations that take well under a millisecond
 
   BuildFile(path, native, 500, 0);
   std::printf("article file: 500 articles, %zu bytes\n", PlainRead(native).size());
 
-  double read = MedianMs(runs, [] {}, [&] { PlainRead(native); });
-  double walk = MedianMs(runs, [] {}, [&] {
-    CRSSBinFile file(1);
-    file.Open(path, 0, 1);
-    file.Reset();
-    while (file.MoveNext()) {
-    }
-  });
+  double read = 0, walk = 0, load = 0;
+  size_t walked = 0;
+  PairedMedianMs(
+      quickRuns, [&] { PlainRead(native); },
+      [&] {
+        CRSSBinFile file(1);
+        file.Open(path, 0, 1);
+        file.Reset();
+        while (file.MoveNext()) walked += static_cast<size_t>(file.description.GetLength());
+      },
+      read, walk);
   Report("open with loading and walk", walk, "plain read", read, 2);
-  double load = MedianMs(runs, [] {}, [&] {
-    CRSSBinFile file(1);
-    file.Open(path, 0, 1);
-  });
+  PairedMedianMs(
+      quickRuns, [&] { PlainRead(native); },
+      [&] {
+        CRSSBinFile file(1);
+        file.Open(path, 0, 1);
+      },
+      read, load);
   Report("open with loading", load, "plain read", read, 2);
 
   double plainCopy = MedianMs(runs, [] {}, [&] { PlainCopy(native, copy); });
@@ -153,5 +191,6 @@ int main() {
 
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
+  if (walked == 0) std::printf("the walk read nothing\n");
   return 0;
 }

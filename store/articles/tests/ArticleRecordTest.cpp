@@ -148,6 +148,40 @@ TEST(CutArticleKeyTest, NeverSplitsASurrogatePair) {
   EXPECT_EQ(CString(), CutArticleKey(nullptr));
 }
 
+// Texts of every length up to a few blocks, with the terminator at each place or missing, at an even and an odd
+// offset: the text is what comes before the first zero unit, never a zero byte pair that straddles two units.
+TEST(FieldTextTest, TextEndsAtTheFirstZeroUnit) {
+  for (size_t units : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 63, 64, 65, 70, 97, 130}) {
+    std::vector<size_t> zeros{units};  // none
+    for (size_t z = 0; z < units; ++z) zeros.push_back(z);
+    for (size_t zero : zeros) {
+      for (size_t pos : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << units << " units, zero at " << zero << ", offset " << pos);
+        std::vector<uint8_t> data(pos + 2 * units + 64, 0xEE);
+        CString expected;
+        for (size_t i = 0; i < units; ++i) {
+          // Units with a zero byte on either side, so that neighbours hold a zero byte pair across a boundary.
+          WCHAR unit = i % 3 == 0 ? WCHAR(0x0100 + i) : i % 3 == 1 ? WCHAR(0x00AB) : WCHAR(0x4100 + i % 26);
+          if (i == zero) unit = 0;
+          data[pos + 2 * i] = static_cast<uint8_t>(unit);
+          data[pos + 2 * i + 1] = static_cast<uint8_t>(unit >> 8);
+          if (i < zero) expected += unit;
+        }
+        EXPECT_EQ(expected, FieldText(data.data(), pos, 2 * units));
+        EXPECT_TRUE(FieldEquals(data.data(), pos, 2 * units, expected));
+        EXPECT_FALSE(FieldEquals(data.data(), pos, 2 * units, expected + u"x"));
+        // Into a text that holds the only reference, one that is shared, and one that is longer.
+        CString own(u'q', 3), shared(u'r', 200), copy = shared;
+        AssignFieldText(own, data.data(), pos, 2 * units);
+        AssignFieldText(shared, data.data(), pos, 2 * units);
+        EXPECT_EQ(expected, own);
+        EXPECT_EQ(expected, shared);
+        EXPECT_EQ(CString(u'r', 200), copy);
+      }
+    }
+  }
+}
+
 // Each way a record can be damaged: the records before it stay readable, it and all after it don't.
 TEST_F(ArticleRecordTest, DamagedRecordEndsTheReading) {
   std::vector<uint8_t> good1 = RecordBytes(Article("one", "http://a/1"));
