@@ -40,8 +40,8 @@ public:
   virtual bool IsWaitable() const { return false; }
   virtual bool IsSignaled(DWORD threadId) const { return false; }
   virtual bool Acquire(DWORD threadId) { return false; }
-  // A wait on this object begins (+1) or ends (-1); with WaitLock() held.
-  virtual void CountWaiter(int delta) {}
+  // A wait by that thread on this object begins (+1) or ends (-1); with WaitLock() held.
+  virtual void CountWaiter(int delta, DWORD threadId) {}
 
   // One lock guards the state of every waitable object: whoever changes such a state holds it, and after
   // releasing it calls SignalChanged so that every wait looks again.

@@ -1,5 +1,6 @@
 #include "Sync.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -73,15 +74,35 @@ HANDLE CreateNamed(LPCWSTR name, Make make) {
 
 EventObject::~EventObject() { Unname(m_name, this); }
 
-bool EventObject::Acquire(DWORD) {
-  if (m_pulses > 0) --m_pulses;
-  else if (!m_manualReset) m_signaled = false;
+bool EventObject::IsSignaled(DWORD threadId) const {
+  return m_signaled || std::find(m_pulsed.begin(), m_pulsed.end(), threadId) != m_pulsed.end();
+}
+
+bool EventObject::Acquire(DWORD threadId) {
+  auto pulsed = std::find(m_pulsed.begin(), m_pulsed.end(), threadId);
+  if (pulsed == m_pulsed.end()) {
+    if (!m_manualReset) m_signaled = false;
+  } else if (m_manualReset) {
+    m_pulsed.erase(pulsed);
+  } else {
+    m_pulsed.clear();  // the one thread an auto-reset pulse releases
+  }
   return false;
 }
 
+void EventObject::CountWaiter(int delta, DWORD threadId) {
+  if (delta > 0) {
+    m_waiting.push_back(threadId);
+    return;
+  }
+  if (auto it = std::find(m_waiting.begin(), m_waiting.end(), threadId); it != m_waiting.end()) m_waiting.erase(it);
+  // A wait that ended without the pulse (a time-out, a wait for all) leaves nothing behind.
+  m_pulsed.erase(std::remove(m_pulsed.begin(), m_pulsed.end(), threadId), m_pulsed.end());
+}
+
 void EventObject::Pulse() {
-  // Releases the threads waiting now (one of them for an auto-reset event), then stays reset.
-  m_pulses = m_manualReset ? m_waiters : (m_waiters > 0 ? 1 : 0);
+  // Releases the waits in progress that can end now (one of them for an auto-reset event), then stays reset.
+  m_pulsed = m_waiting;
   m_signaled = false;
 }
 
@@ -232,7 +253,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   DWORD self = GetCurrentThreadId();
   DWORD result = WAIT_TIMEOUT;
   std::unique_lock<std::mutex> lock(wait_core::Lock());
-  for (auto* o : objects) o->CountWaiter(1);
+  for (auto* o : objects) o->CountWaiter(1, self);
   auto ready = [&] {
     if (waitAll) {
       for (auto* o : objects)
@@ -250,7 +271,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     return false;
   };
   wait_core::WaitUntil(lock, milliseconds, ready);
-  for (auto* o : objects) o->CountWaiter(-1);
+  for (auto* o : objects) o->CountWaiter(-1, self);
   lock.unlock();
   for (auto* o : objects) o->Release();
   return result;

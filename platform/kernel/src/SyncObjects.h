@@ -3,6 +3,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "KernelObject.h"
 #include "Threads.h"
@@ -12,9 +13,9 @@ public:
   EventObject(bool manualReset, bool signaled) : m_manualReset(manualReset), m_signaled(signaled) {}
   ~EventObject() override;
   bool IsWaitable() const override { return true; }
-  bool IsSignaled(DWORD) const override { return m_signaled || m_pulses > 0; }
-  bool Acquire(DWORD) override;
-  void CountWaiter(int delta) override { m_waiters += delta; }
+  bool IsSignaled(DWORD threadId) const override;
+  bool Acquire(DWORD threadId) override;
+  void CountWaiter(int delta, DWORD threadId) override;
 
   // With WaitLock() held.
   void Set() { m_signaled = true; }
@@ -26,8 +27,9 @@ public:
 private:
   bool m_manualReset;
   bool m_signaled;
-  int m_waiters = 0;
-  int m_pulses = 0;
+  std::vector<DWORD> m_waiting;  // threads waiting on it now
+  std::vector<DWORD> m_pulsed;   // of those, the ones the last pulse released that have not ended yet
+
 };
 
 class MutexObject : public KernelObject {

@@ -25,6 +25,35 @@ TEST(Sync, AutoResetEventReleasesOneWaiterManualResetAll) {
   }
 }
 
+TEST(Sync, PulseReleasesOnlyTheWaitsThatCanEndThen) {
+  for (BOOL manual : {TRUE, FALSE}) {
+    HANDLE event = CreateEvent(nullptr, manual, FALSE, nullptr);
+    HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> started{0}, released{0};
+    DWORD all = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+      threads.emplace_back([&] {
+        ++started;
+        if (WaitForSingleObject(event, 400) == WAIT_OBJECT_0) ++released;
+      });
+    threads.emplace_back([&] {
+      HANDLE both[] = {event, never};
+      ++started;
+      all = WaitForMultipleObjects(2, both, TRUE, 400);  // cannot end: the other object stays reset
+    });
+    while (started < 3) Sleep(1);
+    Sleep(100);  // the waits have begun
+    PulseEvent(event);
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(released.load(), manual ? 2 : 1) << "manual " << manual;
+    EXPECT_EQ(all, WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "a pulse is left over, manual " << manual;
+    CloseHandle(never);
+    CloseHandle(event);
+  }
+}
+
 TEST(Sync, WaitForMultipleObjectsAnyAndAll) {
   HANDLE a = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   HANDLE b = CreateEvent(nullptr, FALSE, TRUE, nullptr);
