@@ -259,13 +259,13 @@ CHttpResponse* CHttpConnection::ReceiveResponse() {
       if (line.IsEmpty()) break;
       int colon = line.Find(':');
       if (colon < 0) {
-        WriteRunLogF(u"\t\t%s", line.GetString());
+        WriteRunLogF(u"\t\t%s", WithoutUrlCredentials(line).GetString());
         break;
       }
       CString name = line.Left(colon);
       CString value = line.Mid(colon + 1);
       value.Trim();
-      WriteRunLogF(u"\t\t%s", IsSecretHeader(name) ? name.GetString() : line.GetString());
+      WriteRunLogF(u"\t\t%s", IsSecretHeader(name) ? name.GetString() : WithoutUrlCredentials(line).GetString());
       if (++lines > kMaxHeaderLines) {
         WriteRunLog(u"Too many header lines");
         ShutdownConnection();

@@ -35,3 +35,30 @@ ULONG LookupAddress(const char* host) {
   WriteRunLogF(u"%08x", static_cast<unsigned int>(address));
   return address;
 }
+
+CString WithoutUrlCredentials(const CString& text) {
+  CString out;
+  int start = 0;
+  for (;;) {
+    int scheme = text.Find(u"://", start);
+    if (scheme < 0) break;
+    int authority = scheme + 3;
+    int end = authority;
+    while (end < text.GetLength() && text[end] != '/' && text[end] != '?' && text[end] != '#' && text[end] != ' ' &&
+           text[end] != '\t')
+      ++end;
+    int at = -1;
+    for (int i = authority; i < end; ++i)
+      if (text[i] == '@') at = i;
+    out += text.Mid(start, authority - start);
+    if (at >= 0) {
+      out += u"***";
+      out += text.Mid(at, end - at);
+    } else {
+      out += text.Mid(authority, end - authority);
+    }
+    start = end;
+  }
+  out += text.Mid(start);
+  return out;
+}

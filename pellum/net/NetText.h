@@ -8,3 +8,5 @@ char* ToNarrowString(const CString& text, UINT codePage);
 char* DuplicateString(const char* text);
 // IPv4 address in network byte order, or INADDR_NONE (0xFFFFFFFF) when the host does not resolve.
 ULONG LookupAddress(const char* host);
+// The text with the "user:password@" of every address in it replaced by "***@", for the run log.
+CString WithoutUrlCredentials(const CString& text);

@@ -5,6 +5,7 @@
 #include "CHttpRequest.h"
 #include "CHttpResponse.h"
 #include "HttpTestSupport.h"
+#include "NetText.h"
 
 TEST(CHttpResponseTest, StatusLines) {
   const std::pair<const WCHAR*, int> cases[] = {
@@ -45,4 +46,18 @@ TEST(CHttpRequestTest, RequestLineAndHeaders) {
   EXPECT_EQ("untouched", Narrow(value));
   EXPECT_TRUE(get.GetHeader(u"CONTENT-length", value));
   EXPECT_EQ("42", Narrow(value));
+}
+
+TEST(NetText, UrlCredentialsAreMaskedForTheLog) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* logged;
+  } cases[] = {
+      {u"Location: http://example.org/a@b", u"Location: http://example.org/a@b"},
+      {u"Location: https://alice:pw@example.org/x", u"Location: https://***@example.org/x"},
+      {u"Link: <ftp://u@h>; x, http://p:q@r:8080?s", u"Link: <ftp://***@h>; x, http://***@r:8080?s"},
+      {u"https://a:b@c@host", u"https://***@host"},
+      {u"no address", u"no address"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(std::u16string(WithoutUrlCredentials(c.text).GetString()), c.logged);
 }

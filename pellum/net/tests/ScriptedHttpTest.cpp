@@ -275,7 +275,8 @@ TEST(ScriptedHttpTest, AbortFromAnotherThreadEndsAStalledRead) {
 }
 
 TEST(ScriptedHttpTest, SecretsNeverReachTheRunLog) {
-  ScriptedServer server(Answer("HTTP/1.1 200 OK\r\nSet-Cookie: id=hidden-cookie-value\r\nContent-Length: 2\r\n\r\nok"));
+  ScriptedServer server(Answer("HTTP/1.1 200 OK\r\nSet-Cookie: id=hidden-cookie-value\r\n"
+                               "Content-Location: https://alice:url-secret@example.org/x\r\nContent-Length: 2\r\n\r\nok"));
   RunLogCapture capture;
   CHttpHeader authorization{u"Authorization", u"Basic c2VjcmV0LXZhbHVl"};
   CHttpHeader proxy{u"Proxy-Authorization", u"Basic cHJveHktc2VjcmV0"};
@@ -288,6 +289,8 @@ TEST(ScriptedHttpTest, SecretsNeverReachTheRunLog) {
   EXPECT_EQ(std::string::npos, log.find("cHJveHktc2VjcmV0"));
   EXPECT_EQ(std::string::npos, log.find("top-secret-session"));
   EXPECT_EQ(std::string::npos, log.find("hidden-cookie-value"));
+  EXPECT_EQ(std::string::npos, log.find("url-secret"));
+  EXPECT_NE(std::string::npos, log.find("https://***@example.org/x"));
 }
 
 TEST(ScriptedHttpTest, ConnectTunnel) {
