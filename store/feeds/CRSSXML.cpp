@@ -354,7 +354,8 @@ int CRSSXML::UpdateChannel() {
   }
   downloadImages = -1;
   file.Open(binPath, 1, 1);
-  file.DeleteOldest(0);
+  // The purge reads the whole file again: only when the index holds more articles than the limit.
+  if (file.GetDateIndexCount() > file.ArticlesNumber) file.DeleteOldest(0);
   file.DeleteArticle(ErrorArticleLink);
   return UpdateChannelDone;
 }
@@ -487,10 +488,16 @@ int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
     seenLinks.push_back(link);
     seenLinkSet.insert(std::u16string(link.GetString(), link.GetLength()));
     seenItemKeys.insert(seenKey);
-    CString jobLink = EncodeJobField(link);
+    CString jobHead = EncodeJobField(link) + u"|" + item.pageFile + u"|";
     for (auto& picture : item.pictures) {
-      imageJobs.push_back(jobLink + u"|" + item.pageFile + u"|" + EncodeJobField(picture.first) + u"|" +
-                          picture.second);
+      CString source = EncodeJobField(picture.first);
+      CString job;
+      job.Preallocate(jobHead.GetLength() + source.GetLength() + 1 + picture.second.GetLength());
+      job += jobHead;
+      job += source;
+      job += u'|';
+      job += picture.second;
+      imageJobs.push_back(std::move(job));
       queuedPictures[std::u16string(picture.first.GetString(), picture.first.GetLength())] = picture.second;
     }
     queued = true;

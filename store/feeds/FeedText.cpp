@@ -1,6 +1,8 @@
 #include "FeedText.h"
 
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "CTiXML.h"
@@ -93,13 +95,18 @@ CString DecodeFeedEntities(const CString& text) {
       out.append(s + i, static_cast<size_t>(referenceEnd - i));
     } else {
       // Feeds repeat the same few references; each is decoded once per thread.
-      thread_local std::unordered_map<std::u16string, std::u16string> decodedReferences;
-      std::u16string reference(s + i, static_cast<size_t>(referenceEnd - i));
+      thread_local std::unordered_map<std::u16string_view, std::u16string> decodedReferences;
+      thread_local std::deque<std::u16string> referenceNames;
+      std::u16string_view reference(s + i, static_cast<size_t>(referenceEnd - i));
       auto found = decodedReferences.find(reference);
       if (found == decodedReferences.end()) {
         CString decoded = DecodeHtmlEntities(CString(reference.data(), static_cast<int>(reference.size())));
-        if (decodedReferences.size() >= 1024) decodedReferences.clear();
-        found = decodedReferences.emplace(reference, std::u16string(decoded.GetString(), decoded.GetLength())).first;
+        if (decodedReferences.size() >= 1024) {
+          decodedReferences.clear();
+          referenceNames.clear();
+        }
+        const std::u16string& name = referenceNames.emplace_back(reference);
+        found = decodedReferences.emplace(name, std::u16string(decoded.GetString(), decoded.GetLength())).first;
       }
       out.append(found->second);
     }

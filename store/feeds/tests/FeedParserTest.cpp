@@ -225,6 +225,26 @@ TEST_F(FeedParser, ArticlesNumberIsKeptWithinOneAndFiveHundred) {
   EXPECT_EQ(noLimit.articleLimit, 0);
 }
 
+TEST_F(FeedParser, AnUpdateBeyondTheLimitKeepsTheNewestArticles) {
+  auto item = [](int day) {
+    return "<title>Day " + std::to_string(day) + "</title><link>http://trim.example.com/" + std::to_string(day) +
+           "</link><pubDate>" + std::to_string(day) + " Jun 2003 04:00:00 GMT</pubDate>";
+  };
+  SetSetting(u"ArticlesNumber", 3);
+  PutFeed(RssFeed({item(1), item(2), item(3)}));
+  {
+    CRSSXML parser(nullptr, nullptr, nullptr, 1);
+    ASSERT_EQ(Update(parser), UpdateChannelDone);
+    EXPECT_EQ(Articles().size(), 3u);
+  }
+  PutFeed(RssFeed({item(5), item(4)}));
+  CRSSXML parser(nullptr, nullptr, nullptr, 1);
+  ASSERT_EQ(Update(parser), UpdateChannelDone);
+  auto articles = ByTitle(Articles());
+  EXPECT_EQ(articles.size(), 3u);
+  EXPECT_EQ(articles.count("Day 3") + articles.count("Day 4") + articles.count("Day 5"), 3u);
+}
+
 namespace {
 
 // Cancels as soon as the parser reaches the item titled "Three".
