@@ -16,7 +16,7 @@ std::mutex g_cacheLock;
 WCHAR g_appFolderCache[MAX_PATH];
 WCHAR g_storageRootCache[MAX_PATH];
 
-HANDLE g_scheduleWaitEvent = nullptr;
+std::atomic<HANDLE> g_scheduleWaitEvent{nullptr};
 std::atomic<int> g_scheduleStopRequested{0};
 
 void CopyPath(WCHAR* out, const WCHAR* path) {
@@ -152,7 +152,7 @@ int IsScheduleStopRequested() { return g_scheduleStopRequested.load(); }
 
 int StopUpdateSchedule() {
   int result = 0;
-  if (g_scheduleWaitEvent) result = SetEvent(g_scheduleWaitEvent) ? 1 : 0;
+  if (HANDLE event = g_scheduleWaitEvent.load()) result = SetEvent(event) ? 1 : 0;
   g_scheduleStopRequested = 1;
   return result;
 }

@@ -41,13 +41,18 @@ void CWideStringBuffer::Assign(const WCHAR* text) {
   if (!text) text = u"";
   int n = FittingLength(text, 0);
   if (!m_pText || n + 4 > m_nCapacity) {
+    // The text may lie in the old block: copy it before that block goes.
+    WCHAR* block = AllocateChars(n + 64);
+    if (!block) return;
+    std::memcpy(block, text, sizeof(WCHAR) * n);
+    block[n] = 0;
     std::free(m_pText);
-    m_pText = AllocateChars(n + 64);
-    m_nCapacity = m_pText ? static_cast<WORD>(n + 64) : 0;
-    m_nLength = 0;
-    if (!m_pText) return;
+    m_pText = block;
+    m_nCapacity = static_cast<WORD>(n + 64);
+    m_nLength = static_cast<WORD>(n);
+    return;
   }
-  std::memcpy(m_pText, text, sizeof(WCHAR) * n);
+  std::memmove(m_pText, text, sizeof(WCHAR) * n);
   m_pText[n] = 0;
   m_nLength = static_cast<WORD>(n);
 }
@@ -59,12 +64,17 @@ void CWideStringBuffer::Append(const WCHAR* text) {
   if (total + 4 > m_nCapacity) {
     WCHAR* block = AllocateChars(total + 64);
     if (!block) return;
-    std::memcpy(block, m_pText, sizeof(WCHAR) * (m_nLength + 1));
+    std::memcpy(block, m_pText, sizeof(WCHAR) * m_nLength);
+    // The text may lie in the old block: append it before that block goes.
+    std::memcpy(block + m_nLength, text, sizeof(WCHAR) * n);
+    block[total] = 0;
     std::free(m_pText);
     m_pText = block;
     m_nCapacity = static_cast<WORD>(total + 64);
+    m_nLength = static_cast<WORD>(total);
+    return;
   }
-  std::memcpy(m_pText + m_nLength, text, sizeof(WCHAR) * n);
+  std::memmove(m_pText + m_nLength, text, sizeof(WCHAR) * n);
   m_pText[total] = 0;
   m_nLength = static_cast<WORD>(total);
 }

@@ -64,3 +64,15 @@ TEST(CWideStringBuffer, ACutNeverSplitsASurrogatePair) {
   EXPECT_EQ(b.m_nLength, CWideStringBuffer::MaxLength - 1);
   b.Free();
 }
+
+TEST(CWideStringBuffer, ItsOwnTextCanBeAssignedAndAppended) {
+  CWideStringBuffer b;
+  b.Init();
+  b.Assign(u"abcdefghijklmnopqrstuvwxyz0123456789");
+  b.Append(b.GetText());  // grows: the text lies in the block being replaced
+  EXPECT_EQ(std::u16string(b.GetText()),
+            u"abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789");
+  b.Assign(b.GetText() + 36);  // overlapping, no growth
+  EXPECT_EQ(std::u16string(b.GetText()), u"abcdefghijklmnopqrstuvwxyz0123456789");
+  b.Free();
+}
