@@ -16,10 +16,10 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
 class KernelObject {
 public:
-  KernelObject() = default;
+  KernelObject();
   KernelObject(const KernelObject&) = delete;
   KernelObject& operator=(const KernelObject&) = delete;
-  virtual ~KernelObject() = default;
+  virtual ~KernelObject();
 
   void AddRef() { m_refs.fetch_add(1, std::memory_order_relaxed); }
   // AddRef unless the object is already being destroyed (for tables that look objects up by name).
@@ -49,7 +49,7 @@ public:
   static void SignalChanged();
 
   static HANDLE ToHandle(KernelObject* object) { return static_cast<HANDLE>(object); }
-  // Null for null, INVALID_HANDLE_VALUE and pseudo handles.
+  // Null for null, INVALID_HANDLE_VALUE, pseudo handles and handles whose object no longer exists.
   static KernelObject* FromHandle(HANDLE handle);
 
 private:

@@ -193,3 +193,15 @@ TEST(Threads, HandleIsWaitableAndKeepsTheExitCode) {
   EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_BELOW_NORMAL);
   CloseHandle(thread);
 }
+
+TEST(Sync, ClosedHandlesAreRefused) {
+  HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  EXPECT_TRUE(CloseHandle(event));
+  EXPECT_FALSE(CloseHandle(event));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(SetEvent(event));
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_FAILED);
+  int notAnObject = 0;
+  EXPECT_FALSE(CloseHandle(&notAnObject));
+}
