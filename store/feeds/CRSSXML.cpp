@@ -356,7 +356,8 @@ int CRSSXML::UpdateChannel() {
   file.Open(binPath, 1, 1);
   // The purge reads the whole file again: only when the index holds more articles than the limit.
   if (file.GetDateIndexCount() > file.ArticlesNumber) file.DeleteOldest(0);
-  file.DeleteArticle(ErrorArticleLink);
+  // So does the removal: only when the loaded copy holds an error article.
+  if (file.FindItem(ErrorArticleLink, nullptr)) file.DeleteArticle(ErrorArticleLink);
   return UpdateChannelDone;
 }
 
