@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the benchmark programs with optimisation and runs each; they measure and print, they are not tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+export TARVEL_BENCH_BUILD=${TARVEL_BENCH_BUILD:-build-bench}
+cmake -S . -B "$TARVEL_BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_SANITIZE=OFF -DTARVEL_TESTS=OFF >/dev/null
+ninja -C "$TARVEL_BENCH_BUILD" ArticleFileBenchmark store_feeds_bench NetBenchmark
+echo "== article file"
+"$TARVEL_BENCH_BUILD/benchmarks/ArticleFileBenchmark"
+echo "== feed update"
+"$TARVEL_BENCH_BUILD/bench/store_feeds_bench"
+echo "== downloads"
+bash pellum/net/bench/run.sh
