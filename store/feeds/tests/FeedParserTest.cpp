@@ -54,8 +54,11 @@ TEST_F(FeedParser, AtomLinkIsTheAlternateOneAndALinkWithoutRelIsAlternate) {
   CRSSXML parser(nullptr, nullptr, nullptr, 1);
   ASSERT_EQ(Update(parser), UpdateChannelDone);
   auto articles = ByTitle(Articles());
-  ASSERT_EQ(articles.size(), 3u);
+  ASSERT_EQ(articles.size(), 5u);
   EXPECT_EQ(Narrow(articles["Self first"].link), "http://atom.example.com/1");
+  // Relative bases are resolved against the bases around them.
+  EXPECT_EQ(Narrow(articles["Nested base"].link), "http://atom.example.com/blog/2003/notes/4?a=1");
+  EXPECT_EQ(Narrow(articles["Same base again"].link), "http://atom.example.com/other/5");
   EXPECT_EQ(Narrow(articles["No rel"].link), "http://atom.example.com/2");
   EXPECT_EQ(Narrow(articles["Related only"].id), "urn:x:3");
   EXPECT_TRUE(StartsWith(Narrow(articles["Related only"].link), "#"));
