@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <tinyxml.h>
 
 #include "ArticleRecord.h"
