@@ -29,6 +29,34 @@ void OwnerBases(const CString& fileName, CString& base, CString& pictureBase) {
   if (base.GetLength() - i >= 2 && i > 0 && base[i - 1] == u'-') pictureBase = base.Left(i - 1);
 }
 
+// The files that some articles name: their pages, the bases of their pages (for the pictures named after a page)
+// and the pictures their texts name. Page names compare exactly or, with ignoreCase, without regard to case.
+class ArticleFileNames {
+public:
+  ArticleFileNames(const std::vector<ArticleRecord>& records, bool ignoreCase) : m_ignoreCase(ignoreCase) {
+    for (const ArticleRecord& record : records) {
+      CString base = PageFileBase(record.pageFileName);
+      if (!base.IsEmpty()) {
+        m_pages.insert(ignoreCase ? Lower(record.pageFileName) : Units(record.pageFileName));
+        m_bases.insert(Units(base));
+      }
+      for (const CString& source : ImageSourcesOf(record.description)) m_images.insert(Units(source));
+    }
+  }
+  bool Empty() const { return m_bases.empty() && m_images.empty(); }
+  // Whether the file name (lower-cased, and its owner bases as OwnerBases gives them) is one of these files.
+  bool Names(const CString& name, const std::u16string& lower, const CString& owner,
+             const CString& pictureOwner) const {
+    return m_pages.count(m_ignoreCase ? lower : Units(name)) || m_images.count(lower) ||
+           (!owner.IsEmpty() && m_bases.count(Units(owner))) ||
+           (!pictureOwner.IsEmpty() && m_bases.count(Units(pictureOwner)));
+  }
+
+private:
+  bool m_ignoreCase;
+  std::unordered_set<std::u16string> m_pages, m_bases, m_images;
+};
+
 int FindFrom(const CString& text, const WCHAR* what, int from) { return from < 0 ? -1 : text.Find(what, from); }
 
 }  // namespace
@@ -93,26 +121,9 @@ void DeleteArticleFiles(const CString& articleFilePath, const std::vector<Articl
   for (const WCHAR* suffix : {u"", u".tmp", u".damaged"}) channelFiles.insert(Lower(fileName + suffix));
   channelFiles.insert(u"channels.opml");
 
-  std::unordered_set<std::u16string> deletedPages, deletedBases, deletedImages;
-  for (const ArticleRecord& record : deleted) {
-    CString base = PageFileBase(record.pageFileName);
-    if (!base.IsEmpty()) {
-      deletedPages.insert(Units(record.pageFileName));
-      deletedBases.insert(Units(base));
-    }
-    for (const CString& source : ImageSourcesOf(record.description)) deletedImages.insert(Units(source));
-  }
-  if (deletedBases.empty() && deletedImages.empty()) return;
-
-  std::unordered_set<std::u16string> keptPages, keptBases, keptImages;
-  for (const ArticleRecord& record : surviving) {
-    CString base = PageFileBase(record.pageFileName);
-    if (!base.IsEmpty()) {
-      keptPages.insert(Lower(record.pageFileName));
-      keptBases.insert(Units(base));
-    }
-    for (const CString& source : ImageSourcesOf(record.description)) keptImages.insert(Units(source));
-  }
+  ArticleFileNames deletedNames(deleted, false);
+  if (deletedNames.Empty()) return;
+  ArticleFileNames keptNames(surviving, true);
 
   std::vector<CString> victims;
   CCeFileFind find;
@@ -125,14 +136,9 @@ void DeleteArticleFiles(const CString& articleFilePath, const std::vector<Articl
     if (name.IsEmpty() || channelFiles.count(lower)) continue;
     CString owner, pictureOwner;
     OwnerBases(name, owner, pictureOwner);
-    bool own = deletedPages.count(Units(name)) || (!owner.IsEmpty() && deletedBases.count(Units(owner))) ||
-               (!pictureOwner.IsEmpty() && deletedBases.count(Units(pictureOwner)));
-    if (!own && !deletedImages.count(lower)) continue;
+    if (!deletedNames.Names(name, lower, owner, pictureOwner)) continue;
     // Another live article's page, its pictures, or a picture its text names too.
-    if (keptPages.count(lower) || keptImages.count(lower)) continue;
-    if ((!owner.IsEmpty() && keptBases.count(Units(owner))) ||
-        (!pictureOwner.IsEmpty() && keptBases.count(Units(pictureOwner))))
-      continue;
+    if (keptNames.Names(name, lower, owner, pictureOwner)) continue;
     CString path = folder + u"\\" + name;
     if (path.GetLength() < MAX_PATH) victims.push_back(path);
   }

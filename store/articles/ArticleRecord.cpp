@@ -168,48 +168,37 @@ bool ParseRecordSpan(const uint8_t* data, size_t size, size_t offset, RecordSpan
   size_t end = offset + 4 + recordLength;
   size_t p = offset + 4;
   auto room = [&](size_t n) { return end - p >= n; };
+  // A text field of the given length at the current place; false when it runs past the record.
+  auto text = [&](size_t bytes, size_t& pos, size_t& length) {
+    if (!room(bytes)) return false;
+    pos = p;
+    length = bytes;
+    p += bytes;
+    return true;
+  };
 
   span.offset = offset;
   span.size = 4 + static_cast<size_t>(recordLength);
   span.typePos = p;
   span.type = ReadLe32(data + p);
-  p += 4;
-  size_t title = ReadLe32(data + p);
-  p += 4;
-  if (!room(title)) return false;
-  span.titlePos = p;
-  span.titleBytes = title;
-  p += title;
-  if (!room(4)) return false;
+  size_t title = ReadLe32(data + p + 4);
+  p += 8;
+  if (!text(title, span.titlePos, span.titleBytes) || !room(4)) return false;
   int linkBytes = ReadLe16Signed(data + p);
   int idBytes = ReadLe16Signed(data + p + 2);
   p += 4;
   if (linkBytes < 0 || idBytes < 0) return false;
-  if (!room(static_cast<size_t>(linkBytes))) return false;
-  span.linkPos = p;
-  span.linkBytes = static_cast<size_t>(linkBytes);
-  p += span.linkBytes;
-  if (!room(static_cast<size_t>(idBytes))) return false;
-  span.idPos = p;
-  span.idBytes = static_cast<size_t>(idBytes);
-  p += span.idBytes;
-  if (!room(4)) return false;
+  if (!text(static_cast<size_t>(linkBytes), span.linkPos, span.linkBytes) ||
+      !text(static_cast<size_t>(idBytes), span.idPos, span.idBytes) || !room(4))
+    return false;
   size_t date = ReadLe32(data + p);
   p += 4;
-  if (!room(date)) return false;
-  span.datePos = p;
-  span.dateBytes = date;
-  p += date;
-  if (!room(8)) return false;
+  if (!text(date, span.datePos, span.dateBytes) || !room(8)) return false;
   span.readFlagPos = p;
   span.readFlag = ReadLe32(data + p);
-  p += 4;
-  size_t description = ReadLe32(data + p);
-  p += 4;
-  if (!room(description)) return false;
-  span.descriptionPos = p;
-  span.descriptionBytes = description;
-  p += description;
+  size_t description = ReadLe32(data + p + 4);
+  p += 8;
+  if (!text(description, span.descriptionPos, span.descriptionBytes)) return false;
   if (!room(2 * ArticlePageNameUnits)) return false;
   span.pagePos = p;
   p += 2 * ArticlePageNameUnits;

@@ -64,6 +64,20 @@ std::vector<RecordSpan> LiveRecords(const ByteBuffer& data) {
   return live;
 }
 
+ArticleRecord MakeRecord(const WCHAR* title, const WCHAR* link, const WCHAR* id, const WCHAR* date, DWORD readFlag,
+                         DWORD type, const WCHAR* description, const WCHAR* pageFileName) {
+  ArticleRecord record;
+  record.title = title ? title : u"";
+  record.link = link ? link : u"";
+  record.id = id ? id : u"";
+  record.date = date ? date : u"";
+  record.readFlag = readFlag;
+  record.type = type;
+  record.description = description ? description : u"";
+  record.pageFileName = pageFileName ? pageFileName : u"";
+  return record;
+}
+
 // A ReadFlag change that the file allows; 9999 turns 0 into 1 and from then on stands for 1.
 bool ReadFlagChangeDue(DWORD stored, DWORD& value, DWORD& written) {
   if (value == ReadFlagFullTextArrived) {
@@ -82,16 +96,24 @@ bool ReadFlagChangeDue(DWORD stored, DWORD& value, DWORD& written) {
 // The buffer of the last loaded copy a thread dropped, kept for the next object of that thread: objects live for
 // one task, and a fresh buffer of the file's size costs a page fault per page at every open.
 constexpr size_t kSpareCopyMaxBytes = 8u << 20;
-thread_local ByteBuffer t_spareCopy;
+struct SpareCopy {
+  ByteBuffer buffer;
+  ~SpareCopy();
+};
+thread_local SpareCopy t_spareCopy;
+// Set once the thread's spare is gone (an object destroyed late in the thread's end then frees its own buffer).
+thread_local bool t_spareGone = false;
+SpareCopy::~SpareCopy() { t_spareGone = true; }
 
 void ParkCopy(ByteBuffer& copy) {
-  if (copy.capacity() > t_spareCopy.capacity() && copy.capacity() <= kSpareCopyMaxBytes) copy.swap(t_spareCopy);
+  if (!t_spareGone && copy.capacity() > t_spareCopy.buffer.capacity() && copy.capacity() <= kSpareCopyMaxBytes)
+    copy.swap(t_spareCopy.buffer);
   copy.clear();
   copy.shrink_to_fit();
 }
 
 void TakeSpareCopy(ByteBuffer& copy) {
-  if (copy.capacity() < t_spareCopy.capacity()) copy.swap(t_spareCopy);
+  if (!t_spareGone && copy.capacity() < t_spareCopy.buffer.capacity()) copy.swap(t_spareCopy.buffer);
 }
 
 }  // namespace
@@ -149,14 +171,10 @@ void CRSSBinFile::ReloadIfLoaded() {
 }
 
 bool CRSSBinFile::ReadFileNow(ByteBuffer& out) {
-  out.clear();
-  if (m_path.IsEmpty()) return false;
-  HANDLE file = OpenExclusive(m_path, GENERIC_READ, OPEN_EXISTING);
+  HANDLE file = OpenAndReadWhole(m_path, GENERIC_READ, OPEN_EXISTING, out);
   if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = ReadWholeFile(file, out);
   CloseHandle(file);
-  if (!ok) out.clear();
-  return ok;
+  return true;
 }
 
 void CRSSBinFile::Open(const WCHAR* path, int buildIndex, int load) {
@@ -296,16 +314,8 @@ int CRSSBinFile::IsKnownItem(const WCHAR* linkText, const WCHAR* titleText, cons
 void CRSSBinFile::AddPendingItem(const WCHAR* titleText, const WCHAR* linkText, const WCHAR* idText,
                                  const WCHAR* dateText, DWORD readFlag, DWORD type, const WCHAR* descriptionText,
                                  const WCHAR* pageFileText) {
-  ArticleRecord record;
-  record.title = titleText ? titleText : u"";
-  record.link = linkText ? linkText : u"";
-  record.id = idText ? idText : u"";
-  record.date = dateText ? dateText : u"";
-  record.readFlag = readFlag;
-  record.type = type;
-  record.description = descriptionText ? descriptionText : u"";
-  record.pageFileName = pageFileText ? pageFileText : u"";
-  m_pending.push_back(std::move(record));
+  m_pending.push_back(
+      MakeRecord(titleText, linkText, idText, dateText, readFlag, type, descriptionText, pageFileText));
 }
 
 namespace {
@@ -343,14 +353,9 @@ bool SetAsideDamagedTail(const CString& path, const ByteBuffer& data, size_t who
 }  // namespace
 
 int CRSSBinFile::AppendRecords(const std::vector<ArticleRecord>& records) {
-  if (m_path.IsEmpty()) return 0;
-  HANDLE file = OpenExclusive(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-  if (file == INVALID_HANDLE_VALUE) return 0;
   ByteBuffer data;
-  if (!ReadWholeFile(file, data)) {
-    CloseHandle(file);
-    return 0;
-  }
+  HANDLE file = OpenAndReadWhole(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, data);
+  if (file == INVALID_HANDLE_VALUE) return 0;
   // Records appended after a damaged one could never be read: the damaged bytes go to a side file first.
   size_t end = WholeRecordsEnd(data.data(), data.size());
   if (end < data.size() && (!SetAsideDamagedTail(m_path, data, end) || !TruncateFile(file, end))) {
@@ -399,16 +404,9 @@ int CRSSBinFile::AddChannelItem(const WCHAR* titleText, const WCHAR* linkText, c
                                 const WCHAR* dateText, DWORD readFlag, DWORD type, const WCHAR* descriptionText,
                                 const WCHAR* pageFileText) {
   WriteRunLogF(u"AddChannelItem() open file - %s", m_path.GetString());
-  std::vector<ArticleRecord> one(1);
-  ArticleRecord& record = one[0];
-  record.title = titleText ? titleText : u"";
-  record.link = linkText ? linkText : u"";
-  record.id = idText ? idText : u"";
-  record.date = dateText ? dateText : u"";
-  record.readFlag = readFlag;
-  record.type = type;
-  record.description = descriptionText ? descriptionText : u"";
-  record.pageFileName = pageFileText ? pageFileText : u"";
+  std::vector<ArticleRecord> one{
+      MakeRecord(titleText, linkText, idText, dateText, readFlag, type, descriptionText, pageFileText)};
+  const ArticleRecord& record = one[0];
   int result = AppendRecords(one);
   if (result) ReloadIfLoaded();
   if (result && m_indexBuilt) {
@@ -434,54 +432,48 @@ int CRSSBinFile::ApplyIntValue(const CString* key, const WCHAR* name, DWORD valu
   bool isType = field == u"Type";
   bool isReadFlag = field == u"ReadFlag";
   int changed = 0;
+  ByteBuffer data;
   HANDLE file = INVALID_HANDLE_VALUE;
-  if ((isType || isReadFlag) && !m_path.IsEmpty())
-    file = OpenExclusive(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  if (isType || isReadFlag) file = OpenAndReadWhole(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, data);
   if (file != INVALID_HANDLE_VALUE) {
-    ByteBuffer data;
-    bool read = ReadWholeFile(file, data);
-    if (read) {
-      // Each sweep changes every due record; a 9999 that became 1 starts a new sweep from the first record.
-      bool sweep = true;
-      bool failed = false;
-      while (sweep && !failed) {
-        sweep = false;
-        RecordSpan span;
-        for (size_t at = 0; !failed && ParseRecordSpan(data.data(), data.size(), at, span); at += span.size) {
-          if (!IsLiveArticleType(span.type)) continue;
-          if (key && !FieldEquals(data.data(), span.linkPos, span.linkBytes, *key)) continue;
-          size_t position = isType ? span.typePos : span.readFlagPos;
-          DWORD stored = ReadLe32(data.data() + position);
-          DWORD written = value;
-          bool due;
-          if (isType) {
-            due = stored != value;
-          } else {
-            bool arrived = value == ReadFlagFullTextArrived;
-            due = ReadFlagChangeDue(stored, value, written);
-            if (due && arrived) sweep = true;
-          }
-          if (!due) continue;
-          if (!changed) WriteRunLogF(u"SetIntValue() open file - %s", m_path.GetString());
-          uint8_t bytes[4];
-          WriteLe32(bytes, written);
-          if (!SeekFile(file, position) || !WriteBytes(file, bytes, 4)) {
-            failed = true;
-            break;
-          }
-          WriteLe32(data.data() + position, written);
-          changed = 1;
-          if (sweep) break;
+    // Each sweep changes every due record; a 9999 that became 1 starts a new sweep from the first record.
+    bool sweep = true;
+    bool failed = false;
+    while (sweep && !failed) {
+      sweep = false;
+      RecordSpan span;
+      for (size_t at = 0; !failed && ParseRecordSpan(data.data(), data.size(), at, span); at += span.size) {
+        if (!IsLiveArticleType(span.type)) continue;
+        if (key && !FieldEquals(data.data(), span.linkPos, span.linkBytes, *key)) continue;
+        size_t position = isType ? span.typePos : span.readFlagPos;
+        DWORD stored = ReadLe32(data.data() + position);
+        DWORD written = value;
+        bool due;
+        if (isType) {
+          due = stored != value;
+        } else {
+          bool arrived = value == ReadFlagFullTextArrived;
+          due = ReadFlagChangeDue(stored, value, written);
+          if (due && arrived) sweep = true;
         }
+        if (!due) continue;
+        if (!changed) WriteRunLogF(u"SetIntValue() open file - %s", m_path.GetString());
+        uint8_t bytes[4];
+        WriteLe32(bytes, written);
+        if (!SeekFile(file, position) || !WriteBytes(file, bytes, 4)) {
+          failed = true;
+          break;
+        }
+        WriteLe32(data.data() + position, written);
+        changed = 1;
+        if (sweep) break;
       }
     }
     CloseHandle(file);
     // What was read, with the changes written, is the file as it is now.
-    if (m_loaded && read) {
+    if (m_loaded) {
       m_copy.swap(data);
       m_cursorNumber = -1;
-    } else {
-      ReloadIfLoaded();
     }
   }
   ReadRecord(currentRecord);
@@ -491,13 +483,9 @@ int CRSSBinFile::ApplyIntValue(const CString* key, const WCHAR* name, DWORD valu
 int CRSSBinFile::SaveToDisk() {
   if (!m_loaded) return 0;
   WriteRunLogF(u"SaveToDisk() open file - %s", m_path.GetString());
-  HANDLE file = OpenExclusive(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) return 0;
   ByteBuffer data;
-  if (!ReadWholeFile(file, data)) {
-    CloseHandle(file);
-    return 0;
-  }
+  HANDLE file = OpenAndReadWhole(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, data);
+  if (file == INVALID_HANDLE_VALUE) return 0;
   // Compacted in place: the kept records move down over the dropped ones.
   RecordSpan span;
   size_t at = 0;
@@ -531,7 +519,7 @@ int CRSSBinFile::SaveToDisk() {
     ok = WriteBytes(out, data.data(), data.size()) && FlushFileBuffers(out);
     CloseHandle(out);
   }
-  if (ok) ok = MoveFileEx(temporary, m_path, MOVEFILE_REPLACE_EXISTING) != 0;
+  if (ok) ok = MoveFileEx(temporary, m_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   if (!ok) DeleteFile(temporary);
   CloseHandle(file);
   if (!ok) return 0;
@@ -609,14 +597,9 @@ int CRSSBinFile::DeleteArticle(const WCHAR* linkText) {
 // Returns the number of records marked: 0 when there was nothing to delete or the file could not be changed.
 int CRSSBinFile::DeleteRecords(std::vector<IndexEntry> victims, bool oldestOnly) {
   bool purge = victims.empty();
-  if (m_path.IsEmpty()) return 0;
-  HANDLE file = OpenExclusive(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) return 0;
   ByteBuffer data;
-  if (!ReadWholeFile(file, data)) {
-    CloseHandle(file);
-    return 0;
-  }
+  HANDLE file = OpenAndReadWhole(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, data);
+  if (file == INVALID_HANDLE_VALUE) return 0;
   const uint8_t* d = data.data();
   std::vector<RecordSpan> live = LiveRecords(data);
   std::vector<char> chosen(live.size(), 0);

@@ -19,6 +19,9 @@
 
 struct RecordSpan;
 
+// A record waiting in the object to be appended by SaveBufToFile.
+using PendingArticle = ArticleRecord;
+
 class CRSSBinFile {
 public:
   // readLimit nonzero: ArticlesNumber is Settings "ArticlesNumber" (default 50), kept within 1..500; else 0.
@@ -123,7 +126,7 @@ private:
   void InsertIndexEntry(IndexEntry entry);
   int DeleteRecords(std::vector<IndexEntry> victims, bool oldestOnly);
 
-  std::vector<ArticleRecord> m_pending;
+  std::vector<PendingArticle> m_pending;
   std::unordered_set<std::u16string> m_links;
   std::unordered_set<std::u16string> m_titles;
   std::unordered_set<std::u16string> m_ids;

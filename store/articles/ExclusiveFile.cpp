@@ -48,6 +48,19 @@ bool ReadWholeFile(HANDLE file, ByteBuffer& out) {
   return true;
 }
 
+HANDLE OpenAndReadWhole(const WCHAR* path, DWORD access, DWORD creation, ByteBuffer& out) {
+  out.clear();
+  if (!path || !path[0]) return INVALID_HANDLE_VALUE;
+  HANDLE file = OpenExclusive(path, access, creation);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  if (!ReadWholeFile(file, out)) {
+    CloseHandle(file);
+    out.clear();
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
 bool WriteBytes(HANDLE file, const uint8_t* data, size_t size) {
   size_t done = 0;
   while (done < size) {

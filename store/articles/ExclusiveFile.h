@@ -16,6 +16,9 @@ constexpr int ExclusiveOpenWaitMs = 2000;
 HANDLE OpenExclusive(const WCHAR* path, DWORD access, DWORD creation);
 // The whole file from its start; false on a read error.
 bool ReadWholeFile(HANDLE file, ByteBuffer& out);
+// OpenExclusive, then the whole file into out. The open handle, or INVALID_HANDLE_VALUE (nothing held) when the
+// file could not be opened or read. An empty path is never opened.
+HANDLE OpenAndReadWhole(const WCHAR* path, DWORD access, DWORD creation, ByteBuffer& out);
 bool WriteBytes(HANDLE file, const uint8_t* data, size_t size);
 bool SeekFile(HANDLE file, uint64_t position);
 // Cuts the file at position.

@@ -24,12 +24,7 @@ std::vector<uint8_t> Hex(const char* text) {
 
 CString Repeat(WCHAR c, int n) { return CString(c, n); }
 
-class ArticleRecordTest : public ::testing::Test {
-protected:
-  TestFolder folder;
-  CString path = folder.Phone("Ch101.bin");
-  std::string native = folder.Native("Ch101.bin");
-};
+using ArticleRecordTest = ArticleFileTest;
 
 TEST_F(ArticleRecordTest, GoldenRecordOfOneCharacterTexts) {
   CRSSBinFile file(1);

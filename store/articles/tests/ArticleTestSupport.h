@@ -2,6 +2,7 @@
 #pragma once
 
 #include <afx.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +32,14 @@ public:
 
 private:
   std::string path_;
+};
+
+// The article file "Ch101.bin" of a temporary folder.
+class ArticleFileTest : public ::testing::Test {
+protected:
+  TestFolder folder;
+  CString path = folder.Phone("Ch101.bin");
+  std::string native = folder.Native("Ch101.bin");
 };
 
 // Readable CString in test failures.

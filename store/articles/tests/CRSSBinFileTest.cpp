@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "ArticleRecordFormat.h"
@@ -10,12 +11,7 @@
 
 namespace {
 
-class CRSSBinFileTest : public ::testing::Test {
-protected:
-  TestFolder folder;
-  CString path = folder.Phone("Ch101.bin");
-  std::string native = folder.Native("Ch101.bin");
-};
+using CRSSBinFileTest = ArticleFileTest;
 
 TEST_F(CRSSBinFileTest, ConstructorReadsAndClampsArticlesNumber) {
   struct Case {
@@ -268,30 +264,36 @@ TEST_F(CRSSBinFileTest, CompactionWhileAnotherObjectMarksLosesNoMark) {
   for (const ArticleRecord& record : after) EXPECT_EQ(2u, record.readFlag);
 }
 
-void HoldFile(const CString& path, int milliseconds) {
-  HANDLE held = CreateFile(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, held);
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  CloseHandle(held);
+// Another object holds the file exclusively, in a thread of its own, from the return on for the given time.
+std::thread HoldFileFor(const CString& path, int milliseconds) {
+  std::promise<void> held;
+  std::future<void> ready = held.get_future();
+  std::thread holder([path, milliseconds, held = std::move(held)]() mutable {
+    HANDLE file = CreateFile(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(INVALID_HANDLE_VALUE, file);
+    held.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    CloseHandle(file);
+  });
+  ready.wait();
+  return holder;
 }
 
 TEST_F(CRSSBinFileTest, WaitsForAFileHeldByAnotherObject) {
   WriteRecords(native, {Article("a", "l0")});
-  std::thread holder(HoldFile, path, 300);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::thread holder = HoldFileFor(path, 300);
   CRSSBinFile file(1);
   file.Open(path, 0, 0);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(1, file.SetIntValue(u"l0", u"ReadFlag", 2));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
   holder.join();
   EXPECT_EQ(2u, ReadAllLive(path)[0].readFlag);
 }
 
 TEST_F(CRSSBinFileTest, AFileHeldTooLongFailsAndKeepsThePendingRecords) {
   WriteRecords(native, {Article("a", "l0")});
-  std::thread holder(HoldFile, path, 2600);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::thread holder = HoldFileFor(path, 2600);
   CRSSBinFile file(1);
   file.Open(path, 0, 0);
   file.AddPendingItem(u"b", u"l1", u"", u"", 0, 0, u"", u"");

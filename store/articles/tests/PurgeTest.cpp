@@ -14,11 +14,8 @@ std::string DateOf(int n) {
   return text;
 }
 
-class PurgeTest : public ::testing::Test {
+class PurgeTest : public ArticleFileTest {
 protected:
-  TestFolder folder;
-  CString path = folder.Phone("Ch101.bin");
-  std::string native = folder.Native("Ch101.bin");
 
   // Articles "a<n>" dated in the order of n, written in a shuffled order.
   std::vector<ArticleRecord> Dated(int count) {
