@@ -72,6 +72,13 @@ int ReplaceNoCase(CString& text, const WCHAR* what, const WCHAR* with) {
   return count;
 }
 
+// Whether the text holds more than white space, as CString::Trim sees it.
+bool HasText(const std::string& text) {
+  for (char c : text)
+    if (c > ' ' && c < 0x7F) return true;
+  return !Utf8ToWide(text.data(), text.size()).Trim().IsEmpty();
+}
+
 CString LocalTimeText() {
   SYSTEMTIME now;
   GetLocalTime(&now);
@@ -94,7 +101,8 @@ CString CutKey(const CString& key) { return CutArticleKey(key.GetString()); }
 
 struct CRSSXML::Item {
   CString title, link, id, date, pageFile;
-  CString content, summary, description;
+  std::string content, summary;  // as the feed gives them, UTF-8
+  CString description;
   const TiXmlElement* linkElement = nullptr;
   int readFlag = 0;
   // (address, local name) of the pictures this item queues, and where each address stands in that list.
@@ -445,24 +453,18 @@ int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
     } else if (NameIs(name, "link")) {
       if (item.link.IsEmpty()) item.link = AlternateHref(child);
     } else if (NameIs(name, "description") || NameIs(name, "summary")) {
-      CString text = ElementText(child);
-      if (!CString(text).Trim().IsEmpty()) item.summary = text;
+      std::string text = ElementUtf8Text(child);
+      if (HasText(text)) item.summary.swap(text);
     } else if (NameIs(name, "content:encoded") || NameIs(name, "content")) {
       const char* type = AttributeNoCase(child, "type");
-      CString text;
-      if (type && NameIs(type, "xhtml")) {
-        std::string markup = XhtmlMarkup(child);
-        text = Utf8ToWide(markup.data(), markup.size());
-      } else {
-        text = ElementText(child);
-      }
-      if (!CString(text).Trim().IsEmpty()) item.content = text;
+      std::string text = type && NameIs(type, "xhtml") ? XhtmlMarkup(child) : ElementUtf8Text(child);
+      if (HasText(text)) item.content.swap(text);
     }
   }
 
   // Full content beats a summary; empty content falls back to the summary.
-  CString raw = item.content.IsEmpty() ? item.summary : item.content;
-  item.description = DecodeFeedEntities(raw);
+  const std::string& raw = item.content.empty() ? item.summary : item.content;
+  item.description = DecodeFeedText(raw.data(), raw.size());
   if (!ScanPictures(item)) result = 0;
   if (!result) return 0;
 
@@ -471,7 +473,7 @@ int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
   if (item.link.IsEmpty()) {
     // Never an empty link: one key identifies the article everywhere. The number follows from what the item
     // says, so the same item is found again at the next update.
-    CString key = item.id.IsEmpty() ? item.title + u"\n" + raw : item.id;
+    CString key = item.id.IsEmpty() ? item.title + u"\n" + Utf8ToWide(raw.data(), raw.size()) : item.id;
     item.link.Format(u"#%u", FeedTextHash(key));
   }
 

@@ -65,6 +65,65 @@ CString EscapeHtml(const CString& text) {
   return out;
 }
 
+namespace {
+
+// The length of the character reference at s[0] (a "&"), its terminator included; 0 when none starts there.
+// length counts the units available (at least 34, or up to the end of the text).
+int ReferenceLength(const WCHAR* s, int length) {
+  int end = 1;
+  while (end < length && !IsTerminator(s[end]) && s[end] != u'&' && s[end] != u'<' && end <= 32) ++end;
+  if (end >= length || !IsTerminator(s[end]) || end == 1) return 0;
+  return end + 1;
+}
+
+// A reference as it stands when it names a markup-significant character, else decoded.
+void AppendReference(std::u16string& out, const WCHAR* reference, int length) {
+  if (IsMarkupName(reference + 1, length - 2) || IsMarkupNumber(reference + 1, length - 2)) {
+    out.append(reference, static_cast<size_t>(length));
+    return;
+  }
+  // Feeds repeat the same few references; each is decoded once per thread.
+  thread_local std::unordered_map<std::u16string_view, std::u16string> decodedReferences;
+  thread_local std::deque<std::u16string> referenceNames;
+  std::u16string_view key(reference, static_cast<size_t>(length));
+  auto found = decodedReferences.find(key);
+  if (found == decodedReferences.end()) {
+    CString decoded = DecodeHtmlEntities(CString(reference, length));
+    if (decodedReferences.size() >= 1024) {
+      decodedReferences.clear();
+      referenceNames.clear();
+    }
+    const std::u16string& name = referenceNames.emplace_back(key);
+    found = decodedReferences.emplace(name, std::u16string(decoded.GetString(), decoded.GetLength())).first;
+  }
+  out.append(found->second);
+}
+
+// One UTF-8 sequence at text[i] as Utf8ToWide reads it: the units written to out (1 or 2) and the bytes used.
+int DecodeUtf8Unit(const char* text, size_t i, size_t length, WCHAR* out, size_t& used) {
+  unsigned char c = static_cast<unsigned char>(text[i]);
+  if (c && c < 0x80) {
+    out[0] = c;
+    used = 1;
+    return 1;
+  }
+  DWORD codePoint = 0;
+  int n = CTiXML::Utf8Decode(text, static_cast<int>(i), static_cast<int>(length), codePoint);
+  used = n > 0 ? static_cast<size_t>(n) : 0;
+  if (n <= 0) return 0;
+  if (codePoint == 0) codePoint = 0xFFFD;
+  if (codePoint > 0xFFFF) {
+    codePoint -= 0x10000;
+    out[0] = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+    out[1] = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+    return 2;
+  }
+  out[0] = static_cast<char16_t>(codePoint);
+  return 1;
+}
+
+}  // namespace
+
 CString DecodeFeedEntities(const CString& text) {
   const WCHAR* s = text.GetString();
   int length = text.GetLength();
@@ -81,36 +140,66 @@ CString DecodeFeedEntities(const CString& text) {
       i = next;
       continue;
     }
-    int end = i + 1;
-    while (end < length && !IsTerminator(s[end]) && s[end] != u'&' && s[end] != u'<' && end - i <= 32) ++end;
-    const WCHAR* name = s + i + 1;
-    int nameLength = end - i - 1;
-    if (end >= length || !IsTerminator(s[end]) || nameLength == 0) {
+    int reference = ReferenceLength(s + i, length - i);
+    if (reference) {
+      AppendReference(out, s + i, reference);
+      i += reference;
+    } else {
       out += u'&';
       ++i;
+    }
+  }
+  return CString(out.data(), static_cast<int>(out.size()));
+}
+
+CString DecodeFeedText(const char* text, size_t length) {
+  if (!text || !length) return CString();
+  std::u16string out;
+  out.reserve(length);
+  size_t i = 0;
+  while (i < length) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c && c < 0x80 && c != '&') {
+      size_t next = i;
+      while (next < length && text[next] != '&' && static_cast<unsigned char>(text[next]) - 1u < 0x7Fu) ++next;
+      size_t at = out.size();
+      out.resize(at + (next - i));
+      for (size_t k = i; k < next; ++k) out[at++] = static_cast<unsigned char>(text[k]);
+      i = next;
       continue;
     }
-    int referenceEnd = end + 1;  // with its terminator
-    if (IsMarkupName(name, nameLength) || IsMarkupNumber(name, nameLength)) {
-      out.append(s + i, static_cast<size_t>(referenceEnd - i));
-    } else {
-      // Feeds repeat the same few references; each is decoded once per thread.
-      thread_local std::unordered_map<std::u16string_view, std::u16string> decodedReferences;
-      thread_local std::deque<std::u16string> referenceNames;
-      std::u16string_view reference(s + i, static_cast<size_t>(referenceEnd - i));
-      auto found = decodedReferences.find(reference);
-      if (found == decodedReferences.end()) {
-        CString decoded = DecodeHtmlEntities(CString(reference.data(), static_cast<int>(reference.size())));
-        if (decodedReferences.size() >= 1024) {
-          decodedReferences.clear();
-          referenceNames.clear();
-        }
-        const std::u16string& name = referenceNames.emplace_back(reference);
-        found = decodedReferences.emplace(name, std::u16string(decoded.GetString(), decoded.GetLength())).first;
-      }
-      out.append(found->second);
+    if (c != '&') {
+      WCHAR units[2];
+      size_t used = 0;
+      int n = DecodeUtf8Unit(text, i, length, units, used);
+      if (!n) break;
+      out.append(units, static_cast<size_t>(n));
+      i += used;
+      continue;
     }
-    i = referenceEnd;
+    // The "&" and the units after it, as many as a reference may span; where each unit starts in the bytes.
+    WCHAR ahead[36];
+    size_t starts[36];
+    int units = 0;
+    size_t at = i;
+    while (units < 34 && at < length) {
+      size_t used = 0;
+      int n = DecodeUtf8Unit(text, at, length, ahead + units, used);
+      if (!n) break;
+      starts[units] = at;
+      if (n == 2) starts[units + 1] = at;
+      units += n;
+      at += used;
+    }
+    int reference = ReferenceLength(ahead, units);
+    if (reference) {
+      AppendReference(out, ahead, reference);
+      // A reference ends with its one-byte terminator.
+      i = starts[reference - 1] + 1;
+    } else {
+      out += u'&';
+      ++i;
+    }
   }
   return CString(out.data(), static_cast<int>(out.size()));
 }

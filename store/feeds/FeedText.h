@@ -10,6 +10,8 @@ CString EscapeHtml(const CString& text);
 // The character references of an item's text decoded, except those of the markup-significant characters
 // (&lt; &gt; &amp; &quot; &apos; and their numeric forms), which stay as written so that escaped text stays text.
 CString DecodeFeedEntities(const CString& text);
+// DecodeFeedEntities of the UTF-8 text read as Utf8ToWide reads it, in one pass.
+CString DecodeFeedText(const char* text, size_t length);
 // UTF-8 bytes of a document text as a wide string, as CTiXML::ToWide reads them (bad sequences become U+FFFD,
 // code points above U+FFFF surrogate pairs).
 CString Utf8ToWide(const char* text, size_t length);

@@ -73,6 +73,45 @@ TEST(DecodeFeedEntities, KeepsEscapedMarkupAndDecodesTheRest) {
     EXPECT_EQ(Narrow(DecodeFeedEntities(CString(c.text))), Narrow(CString(c.expected))) << Narrow(CString(c.text));
 }
 
+// The one-pass decoding of UTF-8 bytes must give what the conversion followed by the decoding gives.
+TEST(DecodeFeedText, EqualsDecodingTheConvertedText) {
+  auto same = [](const std::string& bytes) {
+    CString wide = Utf8ToWide(bytes.data(), bytes.size());
+    std::u16string expected(DecodeFeedEntities(wide).GetString());
+    std::u16string got(DecodeFeedText(bytes.data(), bytes.size()).GetString());
+    return expected == got;
+  };
+  const std::string cases[] = {
+      "caf&eacute; &amp; &lt;b&gt; &#233;&#x1F600; &nbsp x",
+      "&", "a&", "&;", "&#;", "&amp", "&lt", "tail &eacute",
+      "&\xC3\xA9t\xC3\xA9; &#12\xC3\xA9; &\xF0\x9F\x98\x80;",  // names with other characters
+      "&abcdefghijklmnopqrstuvwxyzabcdef; &abcdefghijklmnopqrstuvwxyzabcdefg;",  // 32 and 33 units
+      "&#0000000000000000000000000000066; &#00000000000000000000000000000066;",
+      "&\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+      "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+      "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+      "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80;",
+      std::string("nul\0&a\0b; &\xFF; \xC3", 15),
+  };
+  for (const std::string& c : cases) EXPECT_TRUE(same(c)) << c;
+  // And texts made at random from the pieces that matter.
+  const char* const pieces[] = {"&", "#", "x", ";", " ", "\t", "\n", "a", "lt", "amp", "eacute", "6", "0", "<",
+                                "\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF", "(NUL)"};
+  unsigned seed = 12345;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    int n = static_cast<int>(seed % 40);
+    for (int k = 0; k < n; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      unsigned pick = (seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]));
+      if (pick == sizeof(pieces) / sizeof(pieces[0]) - 1) text += '\0';
+      else text += pieces[pick];
+    }
+    seed = seed * 1103515245u + 12345u;
+    ASSERT_TRUE(same(text)) << text;
+  }
+}
+
 TEST(EscapeHtml, EscapesTheMarkupCharacters) {
   EXPECT_EQ(Narrow(EscapeHtml(u"<script>alert('x') & \"y\"</script>")),
             "&lt;script&gt;alert(&#39;x&#39;) &amp; &quot;y&quot;&lt;/script&gt;");
