@@ -39,7 +39,8 @@ bool ReadWholeFile(HANDLE file, ByteBuffer& out) {
   size_t done = 0;
   while (done < out.size()) {
     DWORD got = 0;
-    DWORD want = static_cast<DWORD>(std::min<size_t>(out.size() - done, 1u << 20));
+    // In one call: the loop only takes up a short read.
+    DWORD want = static_cast<DWORD>(std::min<size_t>(out.size() - done, 0x7FFFFFFFu));
     if (!ReadFile(file, out.data() + done, want, &got, nullptr)) return false;
     if (got == 0) break;  // the file got shorter than its size said
     done += got;
