@@ -5,6 +5,8 @@
 // Format and AppendFormat take CString arguments as their texts (the platform's habit of passing them to %s).
 #pragma once
 
+#include <atomic>
+
 #include <concepts>
 #include <cstdarg>
 
@@ -33,7 +35,7 @@ public:
   CString& operator+=(const char* text);
   CString& operator+=(WCHAR ch);
 
-  int GetLength() const;
+  int GetLength() const { return GetData()->length; }
   bool IsEmpty() const { return GetLength() == 0; }
   void Empty();
   WCHAR GetAt(int index) const;  // 0 outside the text
@@ -124,9 +126,15 @@ private:
   void FormatList(bool append, const WCHAR* format, ...);
   void PutFormatted(bool append, const WCHAR* format, va_list args);
 
-  struct Data;
+  // The header just before the text.
+  struct Data {
+    std::atomic<int> refs;
+    int length;
+    int capacity;
+    WCHAR* Chars() { return reinterpret_cast<WCHAR*>(this + 1); }
+  };
   static Data* EmptyData();
-  Data* GetData() const;
+  Data* GetData() const { return reinterpret_cast<Data*>(m_pszData) - 1; }
   void Release();
   void Assign(const WCHAR* text, int length);
   void PrepareWrite(int capacity);  // unique buffer holding at least capacity characters

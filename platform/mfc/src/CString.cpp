@@ -11,13 +11,6 @@
 
 #include "CStringText.h"
 
-struct CString::Data {
-  std::atomic<int> refs;
-  int length;
-  int capacity;
-  WCHAR* Chars() { return reinterpret_cast<WCHAR*>(this + 1); }
-};
-
 namespace {
 
 std::atomic<CString::ResourceLoader> g_resourceLoader{nullptr};
@@ -48,8 +41,6 @@ CString::Data* CString::EmptyData() {
   alignas(Data) static unsigned char storage[sizeof(Data) + sizeof(WCHAR)] = {};
   return reinterpret_cast<Data*>(storage);
 }
-
-CString::Data* CString::GetData() const { return reinterpret_cast<Data*>(m_pszData) - 1; }
 
 CString::CString() : m_pszData(EmptyData()->Chars()) {}
 
@@ -196,8 +187,6 @@ CString& CString::operator+=(WCHAR ch) {
   Append(&ch, 1);
   return *this;
 }
-
-int CString::GetLength() const { return GetData()->length; }
 
 void CString::Empty() { Release(); }
 
