@@ -377,16 +377,43 @@ void CRSSXML::SetNameBases(const CString& binPath) {
   pictureNameBase = last >= 0 ? name.Left(last) : name;
 }
 
-CString CRSSXML::MakePageFileName() {
+namespace {
+
+// base + "-%08d-%03d" of seconds and counter + ending, as Format would write it.
+CString UniqueFileName(const CString& base, int seconds, int counter, const WCHAR* ending) {
+  WCHAR digits[32];
+  int n = 0;
+  auto put = [&](int value, int width) {
+    WCHAR reversed[12];
+    int k = 0;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+      reversed[k++] = static_cast<WCHAR>(u'0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude);
+    digits[n++] = u'-';
+    if (value < 0) digits[n++] = u'-', --width;
+    for (int pad = k; pad < width; ++pad) digits[n++] = u'0';
+    while (k) digits[n++] = reversed[--k];
+  };
+  put(seconds, 8);
+  put(counter, 3);
   CString name;
-  name.Format(u"%s-%08d-%03d.htm", pageNameBase.GetString(), NowSeconds(), ++PageFileCounter);
+  name.Preallocate(base.GetLength() + n + 8);
+  name += base;
+  name.Append(digits, n);
+  name += ending;
   return name;
 }
 
+}  // namespace
+
+CString CRSSXML::MakePageFileName() {
+  return UniqueFileName(pageNameBase, NowSeconds(), ++PageFileCounter, u".htm");
+}
+
 CString CRSSXML::MakePictureName(const CString& extension) {
-  CString name;
-  name.Format(u"%s-%08d-%03d%s", pictureNameBase.GetString(), NowSeconds(), ++ImageFileCounter, extension.GetString());
-  return name;
+  return UniqueFileName(pictureNameBase, NowSeconds(), ++ImageFileCounter, extension.GetString());
 }
 
 bool CRSSXML::IsLinkTaken(const CString& link, CRSSBinFile& file) {
@@ -541,6 +568,17 @@ bool ContainsNoCase(const CString& text, const WCHAR* what) {
   return false;
 }
 
+// Whether the address's scheme is http or https (without regard to case).
+bool IsWebAddress(const CString& address) {
+  const WCHAR* s = address.GetString();
+  const char* scheme = "http";
+  int i = 0;
+  for (; i < 4; ++i)
+    if (!s[i] || (s[i] | 0x20) != scheme[i]) return false;
+  if ((s[i] | 0x20) == u's') ++i;
+  return s[i] == u':';
+}
+
 }  // namespace
 
 bool CRSSXML::ScanPictures(Item& item) {
@@ -563,8 +601,7 @@ bool CRSSXML::ScanPictures(Item& item) {
     CString address = PictureAddress(original + start, end - start);
     if (address.IsEmpty()) continue;
     if (address.GetLength() >= 2 && address[0] == u'/' && address[1] == u'/') address = (channelScheme.IsEmpty() ? CString(u"http") : channelScheme) + u":" + address;
-    CString scheme = UrlScheme(address);
-    if (scheme != u"http" && scheme != u"https") continue;  // not fetched: the address stays
+    if (!IsWebAddress(address)) continue;  // not fetched: the address stays
     if (ContainsNoCase(address, AdvertImageDomain)) continue;
 
     std::u16string key(address.GetString(), address.GetLength());

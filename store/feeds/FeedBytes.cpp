@@ -34,9 +34,9 @@ bool StartsWith(const char* p, const char* end, const char* text) {
 // Where the construct starting at p ends (just after it), or end.
 const char* Skip(const char* p, const char* end, const char* closing) {
   size_t n = strlen(closing);
-  for (const char* q = p; q + n <= end; ++q)
-    if (memcmp(q, closing, n) == 0) return q + n;
-  return end;
+  if (p >= end) return end;
+  const void* found = memmem(p, static_cast<size_t>(end - p), closing, n);
+  return found ? static_cast<const char*>(found) + n : end;
 }
 
 const char* SkipDoctype(const char* p, const char* end) {

@@ -154,26 +154,22 @@ CString DecodeFeedEntities(const CString& text) {
 
 CString DecodeFeedText(const char* text, size_t length) {
   if (!text || !length) return CString();
-  std::u16string out;
-  out.reserve(length);
+  // At most one unit per byte: a reference never decodes to more units than it is long.
+  std::u16string out(length, u'\0');
+  size_t n = 0;
   size_t i = 0;
   while (i < length) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c && c < 0x80 && c != '&') {
-      size_t next = i;
-      while (next < length && text[next] != '&' && static_cast<unsigned char>(text[next]) - 1u < 0x7Fu) ++next;
-      size_t at = out.size();
-      out.resize(at + (next - i));
-      for (size_t k = i; k < next; ++k) out[at++] = static_cast<unsigned char>(text[k]);
-      i = next;
+    if (c - 1u < 0x7Fu && c != '&') {
+      out[n++] = c;
+      ++i;
       continue;
     }
     if (c != '&') {
-      WCHAR units[2];
       size_t used = 0;
-      int n = DecodeUtf8Unit(text, i, length, units, used);
-      if (!n) break;
-      out.append(units, static_cast<size_t>(n));
+      int units = DecodeUtf8Unit(text, i, length, &out[n], used);
+      if (!units) break;
+      n += static_cast<size_t>(units);
       i += used;
       continue;
     }
@@ -184,24 +180,27 @@ CString DecodeFeedText(const char* text, size_t length) {
     size_t at = i;
     while (units < 34 && at < length) {
       size_t used = 0;
-      int n = DecodeUtf8Unit(text, at, length, ahead + units, used);
-      if (!n) break;
+      int got = DecodeUtf8Unit(text, at, length, ahead + units, used);
+      if (!got) break;
       starts[units] = at;
-      if (n == 2) starts[units + 1] = at;
-      units += n;
+      if (got == 2) starts[units + 1] = at;
+      units += got;
       at += used;
     }
     int reference = ReferenceLength(ahead, units);
     if (reference) {
+      out.resize(n);
       AppendReference(out, ahead, reference);
+      n = out.size();
       // A reference ends with its one-byte terminator.
       i = starts[reference - 1] + 1;
+      if (out.size() < n + (length - i)) out.resize(n + (length - i));
     } else {
-      out += u'&';
+      out[n++] = u'&';
       ++i;
     }
   }
-  return CString(out.data(), static_cast<int>(out.size()));
+  return CString(out.data(), static_cast<int>(n));
 }
 
 CString Utf8ToWide(const char* text, size_t length) {
