@@ -75,6 +75,24 @@ int CCeFileFind::GetLastWriteTime(FILETIME* time) const {
   return 1;
 }
 
+int CCeFileFind::GetCreationTime(CTime& time) const {
+  if (!m_current) return 0;
+  time = CTime(m_current->data.ftCreationTime);
+  return 1;
+}
+
+int CCeFileFind::GetLastAccessTime(CTime& time) const {
+  if (!m_current) return 0;
+  time = CTime(m_current->data.ftLastAccessTime);
+  return 1;
+}
+
+int CCeFileFind::GetLastWriteTime(CTime& time) const {
+  if (!m_current) return 0;
+  time = CTime(m_current->data.ftLastWriteTime);
+  return 1;
+}
+
 int CCeFileFind::IsArchived() const { return m_current && GetAttributes() == FILE_ATTRIBUTE_ARCHIVE ? 1 : 0; }
 int CCeFileFind::IsCompressed() const { return m_current && GetAttributes() == FILE_ATTRIBUTE_COMPRESSED ? 1 : 0; }
 int CCeFileFind::IsHidden() const { return m_current && GetAttributes() == FILE_ATTRIBUTE_HIDDEN ? 1 : 0; }

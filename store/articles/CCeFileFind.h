@@ -22,6 +22,11 @@ public:
   virtual int GetCreationTime(FILETIME* time) const;
   virtual int GetLastAccessTime(FILETIME* time) const;
   virtual int GetLastWriteTime(FILETIME* time) const;
+  // The same times in local time as the class library's time object; a failed conversion throws
+  // CInvalidArgException.
+  virtual int GetCreationTime(CTime& time) const;
+  virtual int GetLastAccessTime(CTime& time) const;
+  virtual int GetLastWriteTime(CTime& time) const;
   // 1 when the current entry's attributes share a bit with the mask.
   virtual int MatchesMask(DWORD mask) const;
   virtual int IsDots() const;

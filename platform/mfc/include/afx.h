@@ -6,6 +6,7 @@
 #include "CList.h"
 #include "CObject.h"
 #include "CString.h"
+#include "CTime.h"
 
 // Diagnostics of the class library: checks vanish, VERIFY still evaluates its expression.
 #ifndef ASSERT

@@ -59,6 +59,8 @@ TEST(CCeFileFindTest, NothingMatches) {
   EXPECT_EQ(0, find.IsDirectory());
   FILETIME time{};
   EXPECT_EQ(0, find.GetLastWriteTime(&time));
+  CTime local;
+  EXPECT_EQ(0, find.GetLastWriteTime(local));
   EXPECT_EQ(CString(), find.GetRoot());
 }
 
@@ -84,6 +86,13 @@ TEST(CCeFileFindTest, RootOfThePattern) {
   EXPECT_EQ(1, find.GetLastWriteTime(&time));
   EXPECT_NE(0u, time.dwLowDateTime | time.dwHighDateTime);
   EXPECT_EQ(0, find.GetLastWriteTime(nullptr));
+  // The time object is the same instant, shown in local time.
+  CTime local;
+  ASSERT_EQ(1, find.GetLastWriteTime(local));
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = time.dwLowDateTime;
+  ticks.HighPart = time.dwHighDateTime;
+  EXPECT_EQ(local.GetTime(), time_t(ticks.QuadPart / 10000000ULL - 11644473600ULL));
 }
 
 class FolderTreeTest : public ::testing::Test {
