@@ -10,6 +10,16 @@
 #include "ServiceEndpoints.h"
 
 // Nothing is thrown across the library's interface: every operation catches what its callees might throw.
+//
+// The caller's strings come from another module, whose string code has an empty string of its own: this module's
+// strings must never share or release it. So every string argument is taken by its text into a string of this
+// module, and no string of this module is handed back.
+
+namespace {
+
+CString OwnText(const CString& text) { return CString(text.GetString(), text.GetLength()); }
+
+}  // namespace
 
 CPellumAgency::CPellumAgency() : m_downloader(nullptr), m_sync(nullptr) {
   WSADATA data;
@@ -37,7 +47,7 @@ void CPellumAgency::Login(const CString& user, const CString& password) {
   try {
     delete m_sync;
     m_sync = nullptr;
-    m_sync = new CPellumSync(m_downloader, user, password, ReadServiceHost());
+    m_sync = new CPellumSync(m_downloader, OwnText(user), OwnText(password), ReadServiceHost());
   } catch (...) {
     m_sync = nullptr;
   }
@@ -47,7 +57,7 @@ void CPellumAgency::GetSubscriptions(const CString& file) {
   if (!m_sync) return;
   try {
     m_downloader->ClearTerminated();
-    m_sync->GetSubscriptions(file);
+    m_sync->GetSubscriptions(OwnText(file));
   } catch (...) {
   }
 }
@@ -56,7 +66,7 @@ int CPellumAgency::DownloadFeed(CString& feedId, const CString& file, int count)
   if (!m_sync) return 0;
   try {
     m_downloader->ClearTerminated();
-    return m_sync->DownloadFeed(feedId, file, count, 0);
+    return m_sync->DownloadFeed(OwnText(feedId), OwnText(file), count, 0);
   } catch (...) {
     return 0;
   }
@@ -66,14 +76,15 @@ int CPellumAgency::SyncItem(const CString& itemId, int markRead) {
   if (!m_sync) return 0;
   try {
     m_downloader->ClearTerminated();
-    return m_sync->SyncItem(itemId, markRead, 0);
+    return m_sync->SyncItem(OwnText(itemId), markRead, 0);
   } catch (...) {
     return 0;
   }
 }
 
-void CPellumAgency::SetProxy(CString proxy) {
+void CPellumAgency::SetProxy(CString callerProxy) {
   try {
+    CString proxy = OwnText(callerProxy);
     if (m_sync) {
       m_sync->SetProxy(proxy);
     } else if (m_downloader) {
@@ -101,7 +112,7 @@ int CPellumAgency::DownloadFile(CString& url, const CString& file, int&, CString
     m_sync = nullptr;
     m_sync = new CPellumSync(m_downloader, CString(), CString(), ReadServiceHost());
     m_downloader->ClearTerminated();
-    return m_sync->DownloadFile(url, file);
+    return m_sync->DownloadFile(OwnText(url), OwnText(file));
   } catch (...) {
     return 0;
   }
