@@ -161,6 +161,8 @@ int CTiXML::ParseBytes(const char* data, size_t length, bool walk, const WCHAR* 
   // With a mark TinyXML notes it (and writes it again on save); without one the text is UTF-8 in any case.
   // The terminators after the text keep any look-ahead of the parser inside the buffer.
   text.utf8.append(4, '\0');
+  // No row and column tracking: nothing reads them, and they cost half of a large document's parse.
+  m_pDocument->SetTabSize(0);
   m_pDocument->Parse(text.utf8.c_str(), nullptr, text.hadUtf8Bom ? TIXML_ENCODING_UNKNOWN : TIXML_ENCODING_UTF8);
   if (m_pDocument->Error()) {
     delete m_pDocument;
