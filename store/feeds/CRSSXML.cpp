@@ -687,7 +687,8 @@ bool IsDateName(const char* name) { return strstr(name, "Date") || strstr(name, 
 
 CString CRSSXML::DateForReport(const CString& text) {
   WCHAR buffer[32] = {};
-  NormalizeFeedDate(text, buffer);
+  // 0: already in the stored form, which is kept as it stands.
+  if (!NormalizeFeedDate(text, buffer)) return text;
   buffer[31] = 0;
   return CString(buffer);
 }

@@ -420,6 +420,13 @@ TEST_F(FeedParser, WalkReportsChannelAndItemElementsWithNormalisedDates) {
   EXPECT_EQ(enclosures, 2);  // listed twice in the item table
   for (const Report& r : g_reports) EXPECT_NE(r.name, "atom:link");
 
+  // A date already in the stored form is reported as it stands.
+  g_reports.clear();
+  PutFeed(RssFeed({"<title>A</title><link>http://a.example.com/</link><pubDate>2004-01-02 03:04:05</pubDate>"}));
+  CRSSXML stored(Collect, nullptr, nullptr, 1);
+  ASSERT_EQ(stored.LoadAndWalk(PhonePath(FeedFile())), 1);
+  EXPECT_TRUE(has("item", "pubDate", "2004-01-02 03:04:05"));
+
   g_reports.clear();
   PutFixture("atom10.xml");
   CRSSXML atom(Collect, nullptr, nullptr, 1);
