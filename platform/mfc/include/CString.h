@@ -133,6 +133,9 @@ private:
     int capacity;
     WCHAR* Chars() { return reinterpret_cast<WCHAR*>(this + 1); }
   };
+  // The empty buffer of any module (the programs and the library each carry one): its count stays 0, where a
+  // buffer of the heap counts at least its one owner.
+  static bool IsSharedEmpty(const Data* d) { return d->refs.load(std::memory_order_relaxed) == 0; }
   static Data* EmptyData();
   Data* GetData() const { return reinterpret_cast<Data*>(m_pszData) - 1; }
   void Release();

@@ -46,7 +46,7 @@ CString::CString() : m_pszData(EmptyData()->Chars()) {}
 
 CString::CString(const CString& other) : m_pszData(other.m_pszData) {
   Data* d = GetData();
-  if (d != EmptyData()) d->refs.fetch_add(1, std::memory_order_relaxed);
+  if (!IsSharedEmpty(d)) d->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 CString::CString(CString&& other) noexcept : m_pszData(other.m_pszData) { other.m_pszData = EmptyData()->Chars(); }
@@ -81,13 +81,13 @@ CString::~CString() { Release(); }
 
 void CString::Release() {
   Data* d = GetData();
-  if (d != EmptyData() && d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) ::operator delete(d);
+  if (!IsSharedEmpty(d) && d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) ::operator delete(d);
   m_pszData = EmptyData()->Chars();
 }
 
 void CString::PrepareWrite(int capacity) {
   Data* d = GetData();
-  bool shared = d == EmptyData() || d->refs.load(std::memory_order_acquire) != 1;
+  bool shared = IsSharedEmpty(d) || d->refs.load(std::memory_order_acquire) != 1;
   if (!shared && d->capacity >= capacity) return;
   int length = d->length;
   int newCapacity = capacity;
@@ -104,7 +104,7 @@ void CString::PrepareWrite(int capacity) {
 
 void CString::SetLength(int length) {
   Data* d = GetData();
-  if (d == EmptyData()) return;
+  if (IsSharedEmpty(d)) return;
   d->length = length;
   m_pszData[length] = 0;
 }
@@ -116,7 +116,7 @@ void CString::Assign(const WCHAR* text, int length) {
   }
   // text may point into this string's own buffer.
   Data* d = GetData();
-  if (d != EmptyData() && d->refs.load(std::memory_order_acquire) == 1 && d->capacity >= length) {
+  if (!IsSharedEmpty(d) && d->refs.load(std::memory_order_acquire) == 1 && d->capacity >= length) {
     std::memmove(m_pszData, text, static_cast<size_t>(length) * sizeof(WCHAR));
     SetLength(length);
     return;
@@ -494,7 +494,7 @@ WCHAR* CString::GetBufferSetLength(int length) {
 
 void CString::ReleaseBuffer(int newLength) {
   Data* d = GetData();
-  if (d == EmptyData()) return;
+  if (IsSharedEmpty(d)) return;
   if (newLength < 0 || newLength > d->capacity) {
     newLength = 0;
     while (newLength < d->capacity && m_pszData[newLength]) ++newLength;

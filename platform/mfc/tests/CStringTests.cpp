@@ -1,3 +1,4 @@
+#include <cstring>
 #include <gtest/gtest.h>
 #include <afx.h>
 
@@ -268,4 +269,25 @@ TEST(CString, AppendingGrowsInPlace) {
   s.Append(s.GetString() + 9990, 11);  // a part of itself
   EXPECT_EQ(s.GetLength(), 10012);
   EXPECT_EQ(s.Right(3), CString(u"xxx"));
+}
+
+// A program and a library each carry their own empty buffer; one module's empty string must never be freed by the
+// other. The foreign buffer is laid out as a header of three 32-bit counts (all 0) and an empty text.
+TEST(CString, AnotherModulesEmptyStringIsNeverFreed) {
+  alignas(8) static unsigned char foreignEmpty[3 * sizeof(int) + sizeof(WCHAR)] = {};
+  WCHAR* text = reinterpret_cast<WCHAR*>(foreignEmpty + 3 * sizeof(int));
+  alignas(CString) unsigned char storage[sizeof(CString)];
+  std::memcpy(storage, &text, sizeof(text));
+  CString& foreign = *reinterpret_cast<CString*>(storage);
+  {
+    CString copy(foreign);
+    EXPECT_TRUE(copy.IsEmpty());
+    copy += u"grows";
+    EXPECT_EQ(CString(u"grows"), copy);
+  }
+  CString assigned;
+  assigned = foreign;
+  assigned.Empty();
+  foreign.~CString();
+  EXPECT_EQ(foreignEmpty[0], 0);
 }
