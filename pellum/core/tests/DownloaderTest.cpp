@@ -8,7 +8,9 @@
 #include <set>
 #include <thread>
 
+#include "AppFolder.h"
 #include "CHttpHeader.h"
+#include "RunLog.h"
 #include "LoopbackHttpServer.h"
 #include "PeerSupport.h"
 #include "TestDownloader.h"
@@ -40,6 +42,14 @@ std::map<std::string, std::string> DigestFields(const std::string& header) {
     position = end == std::string::npos ? end : end + 1;
   }
   return fields;
+}
+
+std::string RunLogFile() {
+  WCHAR folder[MAX_PATH];
+  GetAppFolder(folder);
+  std::string path = Narrow(CString(folder)) + "/Tarvel_RunLog.txt";
+  for (char& c : path) c = c == '\\' ? '/' : c;
+  return path;
 }
 
 class DownloaderTest : public ::testing::Test {
@@ -437,8 +447,9 @@ TEST_F(DownloaderTest, EntitiesInTheAddressAreDecoded) {
   EXPECT_EQ(downloader.GetCurrentUrl(), original);
 }
 
-// An answer that ends before its announced length is no success.
+// An answer that ends before its announced length is no success, and the last good copy stays.
 TEST_F(DownloaderTest, CutBodyIsAFailure) {
+  WriteFileBytes(folder.File("out.txt"), "last good copy");
   LoopbackHttpServer server;
   ASSERT_TRUE(server.Start([](const HttpTestRequest&) {
     HttpTestResponse response;
@@ -447,4 +458,17 @@ TEST_F(DownloaderTest, CutBodyIsAFailure) {
   }));
   EXPECT_EQ(Save("http://127.0.0.1:" + std::to_string(server.Port()) + "/short"), 0);
   EXPECT_EQ(downloader.GetErrorCode(), kTransferStoreFailed);
+  EXPECT_EQ(Body(), "last good copy");
+}
+
+// A line feed in an address stays inside its run-log line.
+TEST_F(DownloaderTest, AddressCannotForgeARunLogLine) {
+  SetRunLogEnabled(1);
+  std::string log = RunLogFile();
+  size_t start = ReadFileBytes(log).size();
+  Save(WebPeers::Get().Nginx("/feed.xml") + "\n[00:00:00 00000000(00000000)] forged");
+  SetRunLogEnabled(0);
+  std::string written = ReadFileBytes(log).substr(start);
+  EXPECT_EQ(written.find("\n[00:00:00 00000000(00000000)] forged"), std::string::npos);
+  EXPECT_NE(written.find("\\x0A[00:00:00 00000000(00000000)] forged"), std::string::npos);
 }
