@@ -36,6 +36,9 @@
 #if __has_include("Crypt.h")
 #include "Crypt.h"
 #endif
+#if __has_include("MessageTable.h")
+#include "MessageTable.h"
+#endif
 #if __has_include("Menu.h")
 #include "Menu.h"
 #endif

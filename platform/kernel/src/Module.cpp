@@ -12,6 +12,7 @@
 
 #include "CodePage.h"
 #include "Files.h"
+#include "MessageTable.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ std::string ProgramPath() {
 
 HMODULE GetModuleHandle(LPCWSTR moduleName) {
   if (!moduleName) return ProgramHandle();
+  if (HMODULE stand = FindMessageModule(moduleName)) return stand;
   std::string name = tarvel::WideToUtf8(moduleName);
   void* library = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
   if (!library) {
