@@ -68,8 +68,9 @@ struct Connection {
   Script script;
 };
 
-std::mutex g_lock;
-std::map<HANDLE, std::shared_ptr<Connection>> g_connections;
+// Kept for the life of the process: connections may still be released while the program ends.
+std::mutex& g_lock = *new std::mutex;
+std::map<HANDLE, std::shared_ptr<Connection>>& g_connections = *new std::map<HANDLE, std::shared_ptr<Connection>>;
 LONG g_lastReleaseCache = -1;
 
 std::shared_ptr<Connection> Find(HANDLE handle) {
@@ -152,6 +153,8 @@ HRESULT ConnMgrEstablishConnectionSync(CONNMGR_CONNECTIONINFO* info, HANDLE* han
     WaitForSingleObject(connection->handle, timeout - spent);
   }
   if (status) *status = now;
+  // The waits above took the signal of the last change: give it back for the connection's watcher.
+  SetEvent(connection->handle);
   return now == CONNMGR_STATUS_CONNECTED ? S_OK : E_FAIL;
 }
 
