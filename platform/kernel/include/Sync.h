@@ -7,6 +7,8 @@
 
 #include <pthread.h>
 
+#include <functional>
+
 #include "KernelObject.h"
 
 // Recursive: the owning thread may enter again, and leaves as often as it entered.
@@ -50,6 +52,11 @@ BOOL ReleaseMutex(HANDLE mutex);
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+// For the window stand-in's message waits: as WaitForMultipleObjects (count may be 0), and also ends with
+// WAIT_OBJECT_0 + count once condition() holds. condition runs with KernelObject::WaitLock() held; whoever changes
+// what it reads does so under that lock and calls KernelObject::SignalChanged() after releasing it.
+DWORD WaitForObjectsOrCondition(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                const std::function<bool()>& condition);
 
 LONG InterlockedIncrement(LONG volatile* value);
 LONG InterlockedDecrement(LONG volatile* value);

@@ -36,6 +36,12 @@
 #if __has_include("Crypt.h")
 #include "Crypt.h"
 #endif
+#if __has_include("WinGdi.h")
+#include "WinGdi.h"
+#endif
+#if __has_include("WinUser.h")
+#include "WinUser.h"
+#endif
 #if __has_include("Menu.h")
 #include "Menu.h"
 #endif
