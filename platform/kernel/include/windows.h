@@ -27,6 +27,9 @@
 #if __has_include("Sync.h")
 #include "Sync.h"
 #endif
+#if __has_include("Process.h")
+#include "Process.h"
+#endif
 #if __has_include("Threads.h")
 #include "Threads.h"
 #endif
@@ -41,6 +44,9 @@
 #endif
 #if __has_include("WinUser.h")
 #include "WinUser.h"
+#endif
+#if __has_include("MessageTable.h")
+#include "MessageTable.h"
 #endif
 #if __has_include("Menu.h")
 #include "Menu.h"
