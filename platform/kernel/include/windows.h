@@ -27,6 +27,9 @@
 #if __has_include("Sync.h")
 #include "Sync.h"
 #endif
+#if __has_include("Process.h")
+#include "Process.h"
+#endif
 #if __has_include("Threads.h")
 #include "Threads.h"
 #endif
