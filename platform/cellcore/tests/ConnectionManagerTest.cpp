@@ -87,6 +87,8 @@ TEST_F(ConnectionManagerTest, ScriptedStatusesFollowThePlatformClock) {
   PlatformClock::Advance(5000);
   EXPECT_EQ(S_OK, sync.get());
   EXPECT_EQ(CONNMGR_STATUS_CONNECTED, status);
+  // The sync call leaves the handle signalled for a watcher of the connection.
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(connection, 0));
   PlatformClock::Advance(1000);
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(connection, 5000));
   ConnMgrConnectionStatus(connection, &status);
