@@ -9,6 +9,7 @@
 #include "ArticleRecordFormat.h"
 #include "ExclusiveFile.h"
 #include "FeedDates.h"
+#include "ReplacementFile.h"
 #include "RunLog.h"
 
 namespace {
@@ -511,18 +512,16 @@ int CRSSBinFile::SaveToDisk() {
     return 0;
   }
   data.resize(kept);
-  // The new contents replace the file in one rename, made while the file is still held.
-  CString temporary = m_path + u".tmp";
-  HANDLE out = CreateFile(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  bool ok = out != INVALID_HANDLE_VALUE;
-  if (ok) {
-    ok = WriteBytes(out, data.data(), data.size()) && FlushFileBuffers(out);
-    CloseHandle(out);
-  }
-  if (ok) ok = MoveFileEx(temporary, m_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (!ok) DeleteFile(temporary);
+  // The new contents replace the file in one rename, made while the file and the temporary are still held.
+  ReplacementFile out(m_path);
+  bool ok = out.Create() && out.Write(data.data(), data.size()) && out.Commit();
   CloseHandle(file);
-  if (!ok) return 0;
+  if (!ok) {
+    WriteRunLogF(u"CRSSBinFile: compaction not saved (error %u) - %s", static_cast<unsigned>(out.Error()),
+                 m_path.GetString());
+    SetLastError(out.Error());
+    return 0;
+  }
   m_copy.swap(data);
   m_cursorNumber = -1;
   return 1;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -30,6 +31,16 @@ struct Report {
 
 std::vector<int> g_deleted;
 void OnDeleted(int number) { g_deleted.push_back(number); }
+
+// Files of folder that a save left behind (temporaries).
+std::vector<std::string> SaveLeftovers(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) names.push_back(name);
+  }
+  return names;
+}
 
 std::string DocumentText(const COPMLXML& store) {
   TiXmlPrinter printer;
@@ -341,8 +352,8 @@ TEST_F(ChannelList, FailedSaveLeavesMemoryAndDiskAsTheyWere) {
   ASSERT_EQ(store.SetChannelAttribute(kUrlA, u"itemCount", u"5"), 1);
   const std::string disk = ReadBytes(file);
   const std::string memory = DocumentText(store);
-  // The temporary file cannot be written: every save fails.
-  std::filesystem::create_directories(file + ".tmp/blocked");
+  // The disk is full: every save fails.
+  auto full = std::make_unique<ScopedFileSizeLimit>(16);
 
   EXPECT_EQ(store.AddChannel(u"News", u"C", u"http://127.0.0.1/c.xml"), 0);
   EXPECT_EQ(store.AddCategory(u"Fresh"), 0);
@@ -357,7 +368,9 @@ TEST_F(ChannelList, FailedSaveLeavesMemoryAndDiskAsTheyWere) {
   EXPECT_EQ(ReadBytes(file), disk);
   EXPECT_EQ(store.HasChannel(kUrlB), 1);
 
-  std::filesystem::remove_all(file + ".tmp");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  full.reset();
+  EXPECT_TRUE(SaveLeftovers(folder.File("ChannelData")).empty());
   EXPECT_EQ(store.AddChannel(u"News", u"C", u"http://127.0.0.1/c.xml"), 102);
   EXPECT_EQ(store.DeleteOutline(u"Old", OnDeleted), 1);
   EXPECT_EQ(g_deleted, std::vector<int>{101});
@@ -454,10 +467,11 @@ TEST_F(ChannelList, ForeignDocumentsAndNoDocument) {
   COPMLXML foreign(nullptr, nullptr, 1);
   ASSERT_EQ(foreign.LoadAndWalk(folder.Phone("foreign.opml")), 1);
   EXPECT_EQ(foreign.HasChannel(kUrlA), 0);
-  std::filesystem::create_directories(folder.File("foreign.opml.tmp/blocked"));
-  EXPECT_EQ(foreign.AddChannel(u"News", u"A", kUrlA), 0);  // a failed save gives the foreign document back
+  {
+    ScopedFileSizeLimit full(16);
+    EXPECT_EQ(foreign.AddChannel(u"News", u"A", kUrlA), 0);  // a failed save gives the foreign document back
+  }
   EXPECT_EQ(DocumentText(foreign), "<opml>\n    <head />\n</opml>\n");
-  std::filesystem::remove_all(folder.File("foreign.opml.tmp"));
   EXPECT_EQ(foreign.AddChannel(u"News", u"A", kUrlA), 100);
   EXPECT_NE(ReadBytes(folder.File("foreign.opml")).find("xmlUrl"), std::string::npos);
 

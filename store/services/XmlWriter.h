@@ -1,0 +1,12 @@
+// The text form of a TinyXML document, laid out as TinyXML's printer lays it out, with every text and attribute
+// value escaped so that it reads back unchanged (TinyXML's own printer passes a literal "&#x" through as it is).
+#pragma once
+
+#include <string>
+
+#include <tinyxml.h>
+
+// Markup characters and control characters of a text or attribute value as references.
+std::string EscapeXmlText(const std::string& text);
+// The document, with a UTF-8 byte-order mark first when bom is set.
+std::string WriteXmlDocument(const TiXmlDocument& document, bool bom);
