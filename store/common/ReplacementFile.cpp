@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -9,6 +10,8 @@
 namespace {
 
 std::atomic<unsigned> g_sequence{0};
+
+const int kHeldTargetWaitMs = 2000;
 
 // A number that no other writer uses at the same moment: the process, a sequence and the time.
 unsigned UniqueNumber() {
@@ -123,7 +126,12 @@ bool ReplacementFile::Write(const void* data, size_t size) {
 bool ReplacementFile::Commit() {
   if (m_file == INVALID_HANDLE_VALUE) return false;
   if (!FlushFileBuffers(m_file)) return Fail();
-  if (!MoveFileEx(m_temporary, m_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return Fail();
+  // Another writer holds the file from its own rename until it closes it: that takes a moment (real time).
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeldTargetWaitMs);
+  while (!MoveFileEx(m_temporary, m_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (GetLastError() != ERROR_SHARING_VIOLATION || std::chrono::steady_clock::now() >= deadline) return Fail();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   CloseHandle(m_file);
   m_file = INVALID_HANDLE_VALUE;
   return true;

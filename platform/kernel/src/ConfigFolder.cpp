@@ -61,7 +61,7 @@ void RemoveStaleTemporaries(const std::string& path) {
   std::vector<std::string> found;
   while (dirent* entry = readdir(dir)) {
     std::string candidate = entry->d_name;
-    if (candidate.size() <= name.size() + 4 || candidate.compare(0, name.size() + 1, name + ".") != 0 ||
+    if (candidate.size() < name.size() + 4 || candidate.compare(0, name.size() + 1, name + ".") != 0 ||
         candidate.compare(candidate.size() - 4, 4, ".tmp") != 0)
       continue;
     found.push_back(folder + "/" + candidate);
