@@ -349,6 +349,9 @@ int CRSSXML::UpdateChannel() {
     if (strcmp(item->Value(), itemName) != 0) continue;
     if (ParseItem(item, file) == 1 && ++handled >= limit) break;
   }
+  // The read marks of the feed, all in one pass over the file.
+  file.MarkLinksRead(readLinks);
+  readLinks.clear();
 
   // The loaded copy is not needed for the append; the trim below reads the file afresh.
   file.Open(binPath, 0, 0);
@@ -418,7 +421,7 @@ CString CRSSXML::MakePictureName(const CString& extension) {
 
 bool CRSSXML::IsLinkTaken(const CString& link, CRSSBinFile& file) {
   return seenLinkSet.count(std::u16string(link.GetString(), link.GetLength())) ||
-         file.IsKnownItem(link, CString(), CString());
+         file.IsKnownItem(link, CString(), CString()) > 0;
 }
 
 CString CRSSXML::UniqueLink(const CString& link, CRSSBinFile& file) {
@@ -507,7 +510,9 @@ int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
   std::u16string seenKey = item.id.IsEmpty() ? u"L" + std::u16string(item.link.GetString(), item.link.GetLength())
                                              : u"I" + std::u16string(item.id.GetString(), item.id.GetLength());
   bool queued = false;
-  if (!file.IsKnownItem(item.link, item.title, item.id) && !seenItemKeys.count(seenKey)) {
+  // An article file that cannot be read (-1) knows nothing for sure: nothing is taken for new.
+  int known = file.IsKnownItem(item.link, item.title, item.id);
+  if (known == 0 && !seenItemKeys.count(seenKey)) {
     if (item.date.IsEmpty()) item.date = LocalTimeText();
     CString link = item.link;
     // A known link with another title: a new article of its own, under a link that still leads to the page.
@@ -534,10 +539,7 @@ int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
 
   if (item.readFlag) {
     // Marking read keeps the full-text mark: 0 becomes 2, 1 becomes 3.
-    if (!queued) {
-      SetArticleReadFlag(file, item.link, 2);
-      SetArticleReadFlag(file, item.link, 3);
-    }
+    if (!queued) readLinks.push_back(item.link);
     readIds.push_back(item.id);
   }
   return 1;

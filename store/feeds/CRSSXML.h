@@ -89,6 +89,7 @@ public:
   std::vector<CString> readIds;
 
 private:
+  std::vector<CString> readLinks;  // stored articles the feed marks read, marked after the walk
   struct Item;
   int LoadRepaired(const WCHAR* path, bool walk);
   bool Cancelled(void* element);
