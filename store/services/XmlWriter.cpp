@@ -1,6 +1,8 @@
 #include "XmlWriter.h"
 
 #include <cstdio>
+#include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -111,7 +113,75 @@ private:
   bool m_inline = false;
 };
 
+// Markup for an HTML reader: no layout of its own.
+class MarkupWriter : public TiXmlVisitor {
+public:
+  explicit MarkupWriter(std::string& out) : m_out(out) {}
+
+  bool VisitEnter(const TiXmlElement& element, const TiXmlAttribute* first) override {
+    m_out += '<';
+    m_out += element.ValueStr();
+    for (const TiXmlAttribute* attribute = first; attribute; attribute = attribute->Next()) {
+      m_out += ' ';
+      m_out += attribute->NameTStr();
+      m_out += "=\"";
+      m_out += EscapeXmlText(attribute->ValueStr());
+      m_out += '"';
+    }
+    m_out += !element.FirstChild() && IsVoid(element.Value()) ? " />" : ">";
+    return true;
+  }
+
+  bool VisitExit(const TiXmlElement& element) override {
+    if (element.FirstChild() || !IsVoid(element.Value())) {
+      m_out += "</";
+      m_out += element.ValueStr();
+      m_out += '>';
+    }
+    return true;
+  }
+
+  bool Visit(const TiXmlText& text) override {
+    if (text.CDATA()) {
+      m_out += text.ValueStr();
+      return true;
+    }
+    for (char c : text.ValueStr()) {
+      if (c == '&') m_out += "&amp;";
+      else if (c == '<') m_out += "&lt;";
+      else if (c == '>') m_out += "&gt;";
+      else m_out += c;
+    }
+    return true;
+  }
+
+  bool Visit(const TiXmlComment&) override { return true; }
+  bool Visit(const TiXmlUnknown&) override { return true; }
+  bool Visit(const TiXmlDeclaration&) override { return true; }
+
+private:
+  static bool IsVoid(const char* name) {
+    if (!name) return false;
+    const char* colon = std::strrchr(name, ':');
+    if (colon) name = colon + 1;
+    static const char* const kVoid[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                        "link", "meta", "param", "source", "track", "wbr"};
+    for (const char* v : kVoid)
+      if (strcasecmp(name, v) == 0) return true;
+    return false;
+  }
+
+  std::string& m_out;
+};
+
 }  // namespace
+
+std::string WriteXmlMarkup(const TiXmlNode& parent) {
+  std::string out;
+  MarkupWriter writer(out);
+  for (const TiXmlNode* node = parent.FirstChild(); node; node = node->NextSibling()) node->Accept(&writer);
+  return out;
+}
 
 std::string EscapeXmlText(const std::string& text) {
   std::string out;

@@ -10,3 +10,7 @@
 std::string EscapeXmlText(const std::string& text);
 // The document, with a UTF-8 byte-order mark first when bom is set.
 std::string WriteXmlDocument(const TiXmlDocument& document, bool bom);
+// The markup of the nodes inside parent as HTML takes it, with nothing added between them: texts and attribute
+// values escaped, CDATA as it stands, comments left out, an empty element as "<name />" only when HTML knows it
+// as empty (br, img, ...), else "<name></name>".
+std::string WriteXmlMarkup(const TiXmlNode& parent);

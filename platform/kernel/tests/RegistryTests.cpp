@@ -364,16 +364,15 @@ TEST(Registry, StoppedLockHolderBoundsTheWrite) {
   pid_t holder = fork();
   ASSERT_GE(holder, 0);
   if (holder == 0) {
-    // Another program takes the lock and is stopped while holding it.
+    // Another program takes the lock and never lets it go (as a stopped one would).
     int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
-    flock(fd, LOCK_EX);
-    char one = 1;
-    (void)!write(ready[1], &one, 1);
-    raise(SIGSTOP);
-    _exit(0);
+    char taken = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 1 : 0;
+    (void)!write(ready[1], &taken, 1);
+    for (;;) pause();
   }
-  char one = 0;
-  ASSERT_EQ(read(ready[0], &one, 1), 1);
+  char taken = 0;
+  ASSERT_EQ(read(ready[0], &taken, 1), 1);
+  ASSERT_EQ(taken, 1);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\L", u"V", u"during"), ERROR_TIMEOUT);
   auto waited = std::chrono::steady_clock::now() - start;
