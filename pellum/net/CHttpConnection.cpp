@@ -624,6 +624,11 @@ BOOL CHttpConnection::GetFile(CHttpResponse* response, LPCWSTR path) {
       result = FALSE;
     }
   }
+  if (result && m_aborted) {
+    // Terminate came as the body ended: the earlier copy stays.
+    m_lastError = ERROR_CANCELLED;
+    result = FALSE;
+  }
   if (result && !append && !MoveFileEx(writePath.GetString(), path, MOVEFILE_REPLACE_EXISTING)) {
     m_lastError = ::GetLastError();
     result = FALSE;
