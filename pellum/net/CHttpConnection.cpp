@@ -609,7 +609,7 @@ BOOL CHttpConnection::GetFile(CHttpResponse* response, LPCWSTR path) {
   BOOL result;
   {
     CBufferedFile file(kFileBufferSize);
-    if (!file.Open(writePath.GetString(), GENERIC_WRITE, FILE_SHARE_READ, append ? OPEN_EXISTING : TRUNCATE_EXISTING,
+    if (!file.Open(writePath.GetString(), GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING,
                    FILE_ATTRIBUTE_NORMAL)) {
       m_lastError = ::GetLastError();
       if (!append) DeleteFileW(writePath.GetString());
