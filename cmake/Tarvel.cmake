@@ -10,7 +10,8 @@ function(tarvel_add_tests name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE TARVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVEL_PROGRAM_DIR="${TARVEL_PROGRAM_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests PROPERTIES TIMEOUT 300)
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "TARVEL_RUNTIME_DIR=${CMAKE_BINARY_DIR}/runtime/${name}")
 endfunction()
 
 # tarvel_library(NAME [LIBS lib...] [TEST_LIBS lib...])
