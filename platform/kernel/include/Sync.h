@@ -9,6 +9,8 @@
 
 #include <pthread.h>
 
+#include <functional>
+
 #include "KernelObject.h"
 
 // Recursive: the owning thread may enter again, and leaves as often as it entered.
@@ -54,6 +56,11 @@ HANDLE OpenMutex(DWORD access, BOOL inherit, LPCWSTR name);
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+// For the window stand-in's message waits: as WaitForMultipleObjects (count may be 0), and also ends with
+// WAIT_OBJECT_0 + count once condition() holds. condition runs with KernelObject::WaitLock() held; whoever changes
+// what it reads does so under that lock and calls KernelObject::SignalChanged() after releasing it.
+DWORD WaitForObjectsOrCondition(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                const std::function<bool()>& condition);
 
 LONG InterlockedIncrement(LONG volatile* value);
 LONG InterlockedDecrement(LONG volatile* value);

@@ -39,6 +39,12 @@
 #if __has_include("Crypt.h")
 #include "Crypt.h"
 #endif
+#if __has_include("WinGdi.h")
+#include "WinGdi.h"
+#endif
+#if __has_include("WinUser.h")
+#include "WinUser.h"
+#endif
 #if __has_include("MessageTable.h")
 #include "MessageTable.h"
 #endif

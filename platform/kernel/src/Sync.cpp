@@ -381,7 +381,16 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
-  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
+  if (count == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  return WaitForObjectsOrCondition(count, handles, waitAll, milliseconds, nullptr);
+}
+
+DWORD WaitForObjectsOrCondition(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                const std::function<bool()>& condition) {
+  if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && !handles)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
@@ -400,6 +409,11 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   std::unique_lock<std::mutex> lock(wait_core::Lock());
   for (auto* o : objects) o->CountWaiter(1, self);
   auto ready = [&] {
+    if (condition && condition()) {
+      result = WAIT_OBJECT_0 + count;
+      return true;
+    }
+    if (count == 0) return false;
     if (waitAll) {
       for (auto* o : objects)
         if (!o->IsSignaled(self)) return false;
