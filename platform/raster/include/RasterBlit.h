@@ -49,7 +49,7 @@ void AlphaBlend(const Surface& dst, int dx, int dy, int dw, int dh, const Surfac
                 int sh, uint8_t constantAlpha, bool sourceAlpha, const MonoColours& mono, const RECT& clip);
 
 // Copies src's rectangle onto dst's (nearest-pixel stretch), leaving out every pixel of the key colour (RGB32).
-void TransparentBlt(const Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw,
+void TransparentCopy(const Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw,
                     int sh, uint32_t key, const MonoColours& mono, const RECT& clip);
 
 // A rectangle gradient from (x0, y0) in colour c0 to (x1, y1) in colour c1; colours have 16 bits a channel

@@ -324,7 +324,7 @@ void AlphaBlend(const Surface& dst, int dx, int dy, int dw, int dh, const Surfac
   }
 }
 
-void TransparentBlt(const Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw,
+void TransparentCopy(const Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw,
                     int sh, uint32_t key, const MonoColours& mono, const RECT& clip) {
   if (dst.Empty() || src.Empty() || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
   RECT area;

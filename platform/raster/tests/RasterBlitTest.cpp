@@ -191,7 +191,7 @@ TEST(RasterTransparent, KeyColourIsLeftOut) {
   SetColour(src.s, 0, 0, 0xFF00FF);
   SetColour(src.s, 1, 0, kGreen);
   dst.Fill(kWhite);
-  TransparentBlt(dst.s, 0, 0, 2, 1, src.s, 0, 0, 2, 1, 0xFF00FF, {}, NoClip());
+  TransparentCopy(dst.s, 0, 0, 2, 1, src.s, 0, 0, 2, 1, 0xFF00FF, {}, NoClip());
   EXPECT_EQ(dst.At(0, 0), kWhite);
   EXPECT_EQ(dst.At(1, 0), kGreen);
 }
