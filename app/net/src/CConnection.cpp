@@ -2,8 +2,17 @@
 
 #include <cstring>
 
+#include <WinUser.h>
+
 #include "RunLog.h"
 #include "WideFormat.h"
+
+#ifndef EM_SETSEL
+#define EM_SETSEL 0x00B1
+#endif
+#ifndef EM_REPLACESEL
+#define EM_REPLACESEL 0x00C2
+#endif
 
 namespace {
 
@@ -140,6 +149,12 @@ void CConnection::Log(LPCWSTR format, ...) {
   va_start(arguments, format);
   vswprintf(line, 4096, format, arguments);
   va_end(arguments);
+  if (m_hLogWindow) {
+    // The caret to the end, then the line replaces the (empty) selection.
+    LRESULT end = SendMessage(m_hLogWindow, WM_GETTEXTLENGTH, 0, 0);
+    SendMessage(m_hLogWindow, EM_SETSEL, static_cast<WPARAM>(end), end);
+    SendMessage(m_hLogWindow, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(line));
+  }
   WriteRunLog(line);
 }
 

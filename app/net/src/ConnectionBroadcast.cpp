@@ -1,13 +1,7 @@
 #include "ConnectionBroadcast.h"
 
-#include <atomic>
+#include <WinUser.h>
 
-namespace {
-std::atomic<ConnectionBroadcastObserver> g_observer{nullptr};
-}
+#include "CConnectionState.h"
 
-void SetConnectionBroadcastObserver(ConnectionBroadcastObserver observer) { g_observer = observer; }
-
-void BroadcastConnectionStatus(WPARAM status) {
-  if (ConnectionBroadcastObserver observer = g_observer.load()) observer(status);
-}
+void BroadcastConnectionStatus(WPARAM status) { PostMessage(HWND_BROADCAST, WM_CONNECTION_STATUS, status, 0); }

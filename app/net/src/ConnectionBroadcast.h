@@ -4,7 +4,3 @@
 #include <windows.h>
 
 void BroadcastConnectionStatus(WPARAM status);
-
-// Until windows can receive it, each broadcast also goes to this observer (tests).
-using ConnectionBroadcastObserver = void (*)(WPARAM status);
-void SetConnectionBroadcastObserver(ConnectionBroadcastObserver observer);

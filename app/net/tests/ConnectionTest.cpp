@@ -10,24 +10,24 @@
 #include <thread>
 #include <vector>
 
-#include "ConnectionBroadcast.h"
+#include "RecordingWindow.h"
 #include "ConnectionCheck.h"
 #include "DownloadPeers.h"
 #include "SettingsCatalogue.h"
 
 namespace {
 
-std::mutex g_lock;
 std::vector<WPARAM> g_broadcasts;
 
-void Observe(WPARAM status) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  g_broadcasts.push_back(status);
+// What reached the window so far.
+std::vector<WPARAM> Broadcasts() {
+  for (const RecordedMessage& m : RecordingWindow::Take(WM_CONNECTION_STATUS)) g_broadcasts.push_back(m.wParam);
+  return g_broadcasts;
 }
 
-std::vector<WPARAM> Broadcasts() {
-  std::lock_guard<std::mutex> guard(g_lock);
-  return g_broadcasts;
+void ClearBroadcasts() {
+  Broadcasts();
+  g_broadcasts.clear();
 }
 
 bool WaitForBroadcast(WPARAM status, size_t count = 1) {
@@ -60,13 +60,11 @@ protected:
     m_state = DownloadPeers::Get().Linux("connmgr.state");
     std::ofstream(m_state) << "";
     setenv("TARVEL_CONNMGR_STATE", m_state.c_str(), 1);
-    SetConnectionBroadcastObserver(Observe);
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_broadcasts.clear();
+    RecordingWindow::Get();
+    ClearBroadcasts();
     TakeMessageBoxCalls();
   }
   void TearDown() override {
-    SetConnectionBroadcastObserver(nullptr);
     SetMessageBoxHook(nullptr);
     SetUseFreeConnections(-1);
     if (PlatformClock::IsFixed()) PlatformClock::UseReal();
@@ -110,10 +108,7 @@ TEST_F(ConnectionTest, WithoutAFastPathTheUserIsAskedWhileTheSettingIsOn) {
     SetUseFreeConnections(c.useFree);
     int answer = c.answer;
     SetMessageBoxHook([answer](const MessageBoxCall&) { return answer; });
-    {
-      std::lock_guard<std::mutex> guard(g_lock);
-      g_broadcasts.clear();
-    }
+    ClearBroadcasts();
     EXPECT_EQ(c.result, CheckConnection(nullptr, 0));
     std::vector<MessageBoxCall> boxes = TakeMessageBoxCalls();
     if (c.answer) {
@@ -141,10 +136,7 @@ TEST_F(ConnectionTest, UpGivesSixteenAndADropThirtyTwoWithTheCacheFlag) {
     SCOPED_TRACE(drop);
     FixClock();
     Script(std::string("status 0 16\nstatus 1000 ") + drop + "\n");
-    {
-      std::lock_guard<std::mutex> guard(g_lock);
-      g_broadcasts.clear();
-    }
+    ClearBroadcasts();
     CConnectionState connection;
     ASSERT_EQ(0, connection.Connect(kProbeAddress, 0));
     ASSERT_TRUE(WaitForBroadcast(16));
@@ -168,10 +160,7 @@ TEST_F(ConnectionTest, SecondConnectJoinsTheFirstThread) {
     SCOPED_TRACE(state);
     FixClock();
     Script(state);
-    {
-      std::lock_guard<std::mutex> guard(g_lock);
-      g_broadcasts.clear();
-    }
+    ClearBroadcasts();
     auto* connection = new CConnectionState;
     ASSERT_EQ(0, connection->Connect(kProbeAddress, 0));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "DownloadPeers.h"
-#include "DownloadProgress.h"
+#include "RecordingWindow.h"
 #include "ScriptedServer.h"
 
 namespace {
@@ -21,25 +21,14 @@ struct Progress {
   LPARAM done;
 };
 
-std::mutex g_progressLock;
-std::vector<Progress> g_progress;
-
-void Observe(HWND, WPARAM bytes, LPARAM done) {
-  std::lock_guard<std::mutex> guard(g_progressLock);
-  g_progress.push_back({bytes, done});
-}
-
 std::vector<Progress> TakeProgress() {
-  std::lock_guard<std::mutex> guard(g_progressLock);
   std::vector<Progress> out;
-  out.swap(g_progress);
+  for (const RecordedMessage& m : RecordingWindow::Take(WM_URL_DOWNLOAD_PROGRESS))
+    out.push_back({m.wParam, m.lParam});
   return out;
 }
 
-size_t ProgressCount() {
-  std::lock_guard<std::mutex> guard(g_progressLock);
-  return g_progress.size();
-}
+size_t ProgressCount() { return RecordingWindow::Count(WM_URL_DOWNLOAD_PROGRESS); }
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -88,12 +77,11 @@ bool WaitUntil(Predicate predicate, int milliseconds = 10000) {
 class HttpDownloadTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetDownloadProgressObserver(Observe);
+    RecordingWindow::Get();
     TakeProgress();
     g_bHttpUseProxy = 0;
   }
   void TearDown() override {
-    SetDownloadProgressObserver(nullptr);
     g_bHttpUseProxy = 0;
     if (PlatformClock::IsFixed()) PlatformClock::UseReal();
   }
@@ -215,6 +203,23 @@ TEST_F(HttpDownloadTest, ProgressCountsEachBlockThenTheTotal) {
   EXPECT_EQ(1, progress.back().done);
   EXPECT_EQ(static_cast<off_t>(40u << 20), std::filesystem::file_size(DownloadPeers::Get().Linux("big.bin")));
   std::filesystem::remove(DownloadPeers::Get().Linux("big.bin"));
+}
+
+TEST_F(HttpDownloadTest, ProgressIsSentToTheGivenWindow) {
+  REQUIRE_DOWNLOAD_PEER(DownloadPeers::Get().StartNginx());
+  for (const char* path : {"/small.txt", "/missing.xml"}) {
+    SCOPED_TRACE(path);
+    LPBYTE buffer = nullptr;
+    DWORD error = 0, length = 0;
+    std::u16string url = Wide(DownloadPeers::Get().Http(path));
+    int result = HttpDownload(url.c_str(), nullptr, &error, nullptr, RecordingWindow::Get(), &buffer, &length);
+    if (buffer) LocalFree(buffer);
+    // Sent on this thread: recorded before any pump.
+    std::vector<Progress> progress = TakeProgress();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(result == 0 ? static_cast<WPARAM>(17) : static_cast<WPARAM>(-1), progress.back().bytes);
+    EXPECT_EQ(1, progress.back().done);
+  }
 }
 
 TEST_F(HttpDownloadTest, BufferBeyondItsLimitFails) {
