@@ -15,7 +15,7 @@
 
 #include "AppFolder.h"
 #include "LibraryUtilities.h"
-#include "ScheduleServices.h"
+#include "MonitorLoop.h"
 #include "UpdateSchedule.h"
 
 // Local time equals UTC in these tests.
@@ -66,12 +66,14 @@ enum class CycleAction {
   FailEvent,   // the event can't be created
 };
 
-class ScheduleTestServices : public ScheduleServices {
+class ScheduleTestServices : public MonitorServices {
 public:
   std::map<std::u16string, DWORD> settings;
   // Run when the named setting is read, counting its reads from 1.
   std::function<void(const std::u16string& name, int read)> onRead;
   std::function<void()> onSend;
+  // Run at each idle wait, counting from 1; a wait that nothing ends times out at once, its time passed.
+  std::function<void(int turn)> onIdleWait;
   // One action per cycle; after the last, a stop ends the pass.
   std::vector<CycleAction> script;
 
@@ -79,6 +81,7 @@ public:
   std::vector<LONGLONG> registeredAt;  // clock at each registration
   std::set<HANDLE> pending;
   std::vector<LONGLONG> sends;  // clock at each update message
+  std::vector<DWORD> idleResults;
   int pauses = 0;
   int waits = 0;
 
@@ -134,6 +137,14 @@ public:
   void Pause(DWORD milliseconds) override {
     ++pauses;
     PlatformClock::Advance(milliseconds);
+  }
+
+  DWORD WaitIdle(HANDLE event, DWORD milliseconds) override {
+    if (onIdleWait) onIdleWait(static_cast<int>(idleResults.size()) + 1);
+    DWORD result = WaitForSingleObject(event, 0);
+    if (result == WAIT_TIMEOUT) PlatformClock::Advance(milliseconds);
+    idleResults.push_back(result);
+    return result;
   }
 
 private:
