@@ -12,3 +12,5 @@ echo "== feed update"
 "$TARVEL_BENCH_BUILD/bench/store_feeds_bench"
 echo "== downloads"
 bash pellum/net/bench/run.sh
+echo "== WinInet downloads"
+bash app/net/bench/run.sh

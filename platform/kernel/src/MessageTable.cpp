@@ -24,9 +24,10 @@ std::mutex& ModulesLock() {
   return lock;
 }
 
+// Kept for the life of the process: handles stay valid until the end.
 std::vector<MessageModule*>& Modules() {
-  static std::vector<MessageModule*> modules;
-  return modules;
+  static auto* modules = new std::vector<MessageModule*>;
+  return *modules;
 }
 
 const MessageTableEntry kSystemMessages[] = {
@@ -63,7 +64,7 @@ const WCHAR* Find(const MessageTableEntry* entries, size_t count, DWORD id) {
 HMODULE RegisterMessageModule(LPCWSTR moduleName, const MessageTableEntry* entries, size_t count) {
   if (HMODULE known = FindMessageModule(moduleName)) return known;
   std::lock_guard<std::mutex> guard(ModulesLock());
-  auto* module = new MessageModule{moduleName, entries, count, 0};  // kept for the life of the process
+  auto* module = new MessageModule{moduleName, entries, count, 0};
   Modules().push_back(module);
   return reinterpret_cast<HMODULE>(&module->token);
 }
