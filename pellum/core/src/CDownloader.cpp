@@ -125,8 +125,8 @@ int CDownloader::StoreBody(CHttpResponse* response, const CString& file) {
     return 0;
   }
   if (m_terminated.load()) {
-    // A body cut short by Terminate is no body.
-    if (response->statusCode != 206) DeleteFileW(file.GetString());
+    // Terminate came as the body ended: the transfer counts as failed. What was stored is a whole body, so
+    // nothing is removed.
     m_errorCode = kTransferStoreFailed;
     return 0;
   }
