@@ -87,8 +87,16 @@ void ThreadEnded(const std::shared_ptr<ThreadQueue>& queue) {
 
 }  // namespace
 
+// A thread made by CreateThread ends its queue before its handle is signalled.
+void EndThreadQueue() {
+  std::shared_ptr<ThreadQueue> queue = std::move(t_queue.queue);
+  if (queue) ThreadEnded(queue);
+}
+
 std::shared_ptr<ThreadQueue> CurrentQueue() {
   if (!t_queue.queue) {
+    static bool hooked = (SetThreadEndHook(&EndThreadQueue), true);
+    (void)hooked;
     auto queue = std::make_shared<ThreadQueue>();
     queue->threadId = GetCurrentThreadId();
     std::lock_guard<std::mutex> guard(Lock());
