@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "GdiObjects.h"
 #include "Threads.h"
 
 namespace user {
@@ -87,6 +88,8 @@ void ThreadEnded(const std::shared_ptr<ThreadQueue>& queue) {
 
 }  // namespace
 
+static COLORREF SysColorForGdi(int index) { return GetSysColor(index); }
+
 // A thread made by CreateThread ends its queue before its handle is signalled.
 void EndThreadQueue() {
   std::shared_ptr<ThreadQueue> queue = std::move(t_queue.queue);
@@ -95,7 +98,7 @@ void EndThreadQueue() {
 
 std::shared_ptr<ThreadQueue> CurrentQueue() {
   if (!t_queue.queue) {
-    static bool hooked = (SetThreadEndHook(&EndThreadQueue), true);
+    static bool hooked = (SetThreadEndHook(&EndThreadQueue), gdi::SetSysColorSource(&SysColorForGdi), true);
     (void)hooked;
     auto queue = std::make_shared<ThreadQueue>();
     queue->threadId = GetCurrentThreadId();
