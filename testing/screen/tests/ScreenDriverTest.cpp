@@ -109,6 +109,42 @@ TEST_F(ScreenDriverTest, TapHandlersSleepMovesTheClockAndStampsTheRelease) {
   EXPECT_GE(g_times[1] - g_times[0], 300u);  // pen messages carry their time
 }
 
+TEST_F(ScreenDriverTest, PenStepsRunInsideATimedMessageWait) {
+  ScreenDriver driver(240, 320, 96);
+  HWND main = Make(u"main", WS_VISIBLE, RECT{0, 0, 240, 320});
+  std::vector<DWORD> seen;  // times after the press of the moves the handler's own wait took
+  bool timedOut = false;
+  g_behaviour[main] = [&](UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (m != WM_LBUTTONDOWN) return -2;
+    DWORD pressed = GetMessageTime();
+    // As a gesture recogniser: wait up to 500 ms for pen messages, taking them itself.
+    for (;;) {
+      DWORD elapsed = GetTickCount() - pressed;
+      if (elapsed >= 500) {
+        timedOut = true;
+        break;
+      }
+      if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 500 - elapsed, QS_MOUSE) == WAIT_TIMEOUT) continue;
+      MSG pen;
+      bool up = false;
+      while (PeekMessage(&pen, main, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+        if (pen.message == WM_MOUSEMOVE) seen.push_back(pen.time - pressed);
+        up |= pen.message == WM_LBUTTONUP;
+      }
+      if (up) break;
+    }
+    return 0;
+  };
+  driver.Add(ScreenDriver::Press(50, 50));
+  driver.Add(ScreenDriver::Move(60, 50, 100));
+  driver.Add(ScreenDriver::Move(70, 50, 100));
+  driver.Add(ScreenDriver::Advance(600));
+  driver.Add(ScreenDriver::Release(70, 50));
+  driver.RunMessageLoop();
+  EXPECT_EQ(seen, (std::vector<DWORD>{100, 200}));
+  EXPECT_TRUE(timedOut);  // the wait's own end came before the release
+}
+
 TEST_F(ScreenDriverTest, IdleJumpsToATimerFarAhead) {
   ScreenDriver driver(240, 320, 96);
   HWND main = Make(u"main", WS_VISIBLE, RECT{0, 0, 240, 320});
