@@ -303,9 +303,10 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (ForeignWindows* foreign = Foreign()) foreign->Broadcast(message, wParam, lParam, false);
     return 0;
   }
+  // IsWindow answers for other programs' windows too: those go to their program.
+  if (ForeignWindows* foreign = Foreign(); foreign && foreign->IsForeign(window))
+    return foreign->Send(window, message, wParam, lParam);
   if (!IsWindow(window)) {
-    ForeignWindows* foreign = Foreign();
-    if (foreign && foreign->IsForeign(window)) return foreign->Send(window, message, wParam, lParam);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
