@@ -140,6 +140,12 @@ HRESULT LoadTargaResource(RgbaImage& image, const BYTE* data, DWORD size) {
   int height = data[14] | (data[15] << 8);
   int pixelBytes = data[16] == 32 ? 4 : 3;
   bool topFirst = (data[17] & 0x20) != 0;
+  // The least data the picture can be stored in; a header that promises more than the resource holds fails
+  // before its planes are allocated.
+  uint64_t pixelStart = 18 + static_cast<uint64_t>(idLength);
+  uint64_t least = type == 2 ? static_cast<uint64_t>(width) * height * pixelBytes
+                             : static_cast<uint64_t>(height) * ((width + 127) / 128) * (1 + pixelBytes);
+  if (pixelStart + least > size) return E_FAIL;
   if (!AllocatePlanes(image, width, height)) return E_FAIL;
   if (height == 0) return S_OK;
   size_t pos = 18 + static_cast<size_t>(idLength);

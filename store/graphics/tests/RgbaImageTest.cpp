@@ -64,6 +64,9 @@ TEST(RgbaImage, TargaStopsAtTheRowAndTheDataEnd) {
   // Data shorter than the picture.
   EXPECT_EQ(Load(image, Targa(2, 2, 2, 24, 0x28, {1, 2, 3, 4, 5, 6, 7})), E_FAIL);
   EXPECT_EQ(Load(image, Targa(10, 2, 1, 24, 0x28, {0x01, 1, 2, 3})), E_FAIL);
+  // A huge header over a few bytes fails without allocating its planes.
+  EXPECT_EQ(Load(image, Targa(10, 0xFFFC, 0xFFFE, 32, 0, {0xFF, 1, 2, 3, 4})), E_FAIL);
+  EXPECT_EQ(Load(image, Targa(2, 0xFFFF, 0xFFFF, 24, 0, {1, 2, 3})), E_FAIL);
   std::vector<BYTE> header = Targa(2, 1, 1, 24, 0, {});
   EXPECT_EQ(LoadTargaResource(image, header.data(), 10), E_FAIL);
   EXPECT_EQ(LoadTargaResource(image, nullptr, 0), E_FAIL);
