@@ -1,6 +1,8 @@
 #include "ProgramLink.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -524,7 +526,14 @@ ProgramLink* Link() {
   return link;
 }
 
-__attribute__((constructor(200))) void StartAtLoad() { user::StartProgramLink(); }
+// Only a program listens by itself: a copy inside a shared library may be unloaded while its threads would run.
+__attribute__((constructor(200))) void StartAtLoad() {
+  Dl_info info{};
+  uintptr_t program = getauxval(AT_PHDR) & ~static_cast<uintptr_t>(sysconf(_SC_PAGESIZE) - 1);
+  if (!dladdr(reinterpret_cast<void*>(&StartAtLoad), &info) || reinterpret_cast<uintptr_t>(info.dli_fbase) != program)
+    return;
+  user::StartProgramLink();
+}
 
 }  // namespace
 
