@@ -7,6 +7,9 @@
 #include "HttpDownload.h"
 #include "RunLog.h"
 
+#include <chrono>
+#include <thread>
+
 CDownloadManager::CDownloadManager() : m_pool(5, true), m_stopEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {}
 
 CDownloadManager::~CDownloadManager() {
@@ -108,9 +111,11 @@ void CDownloadManager::Shutdown() {
   m_stopped = true;
   StopHttpTransfers(0);
   SetEvent(m_stopEvent);
-  // The worker may be sending to this thread (the preview): answer while waiting.
-  while (MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, 0) != WAIT_OBJECT_0) {
-  }
+  // The worker may be sending to this thread (the preview): answer while waiting. Posted messages stay queued
+  // and end the message wait at once, so it is then repeated after a short pause of real time.
+  while (WaitForSingleObject(worker, 0) != WAIT_OBJECT_0)
+    if (MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, 0) == WAIT_OBJECT_0 + 1)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   CloseHandle(worker);
   ResumeHttpTransfers(0);
   ResetEvent(m_stopEvent);
