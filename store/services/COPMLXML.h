@@ -67,5 +67,5 @@ private:
   OpmlAttributeCallback m_callback;
   void* m_context;
   int m_bRssOnly;
-  bool m_bSaveBlocked;           // a broken channel list could not be set aside: never save over it
+  bool m_bSaveBlocked;           // the channel list could not be read, or not set aside: never save over it
 };

@@ -1,7 +1,5 @@
 #include "CTiXML.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>

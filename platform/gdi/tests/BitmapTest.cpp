@@ -230,6 +230,18 @@ TEST_F(GdiTest, PatternBrushKeepsItsOwnBitmap) {
   FillRect(canvas.dc, &all, brush);
   EXPECT_EQ(canvas.At(0, 0), RGB(0, 255, 0));
   DeleteObject(brush);
+  // A monochrome pattern takes the DC's text colour for 0 bits and its background for 1 bits.
+  const BYTE bits[2] = {0x40, 0};  // 0 1 (rows of 16 bits)
+  HBITMAP mono = CreateBitmap(2, 1, 1, 1, bits);
+  HBRUSH monoBrush = CreatePatternBrush(mono);
+  DeleteObject(mono);
+  SetBrushOrgEx(canvas.dc, 0, 0, nullptr);
+  SetTextColor(canvas.dc, RGB(10, 20, 30));
+  SetBkColor(canvas.dc, RGB(200, 210, 220));
+  FillRect(canvas.dc, &all, monoBrush);
+  EXPECT_EQ(canvas.At(0, 0), RGB(10, 20, 30));
+  EXPECT_EQ(canvas.At(1, 0), RGB(200, 210, 220));
+  DeleteObject(monoBrush);
 }
 
 TEST_F(GdiTest, PensLinesFocusAndClipping) {
@@ -287,6 +299,27 @@ TEST_F(GdiTest, ImageListsDrawMaskedAndSelected) {
   EXPECT_TRUE(ImageList_Remove(list, -1));
   EXPECT_EQ(ImageList_GetImageCount(list), 0);
   EXPECT_TRUE(ImageList_Destroy(list));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GdiTest, LoadBitmapFromTheProgramsResources) {
+  HBITMAP b = LoadBitmap(nullptr, MAKEINTRESOURCE(306));
+  ASSERT_NE(b, nullptr);
+  BITMAP bm{};
+  GetObject(b, sizeof(bm), &bm);
+  EXPECT_EQ(bm.bmWidth, 2);
+  EXPECT_EQ(bm.bmBitsPixel, 24);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, b);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 255, 0));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(b);
+  EXPECT_EQ(LoadBitmap(nullptr, MAKEINTRESOURCE(307)), nullptr);
 }
 
 }  // namespace
