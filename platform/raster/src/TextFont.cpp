@@ -117,8 +117,9 @@ std::shared_ptr<TextFont> TextFont::Get(const FontSpec& spec) {
   static std::mutex cacheLock;
   static std::vector<std::shared_ptr<TextFont>> cache;
   std::lock_guard<std::mutex> guard(cacheLock);
+  std::string family = MappedFamily();
   for (auto& f : cache)
-    if (f->spec_ == spec) return f;
+    if (f->spec_ == spec && f->family_ == family) return f;
   std::shared_ptr<TextFont> font(new TextFont(spec));
   {
     std::lock_guard<std::mutex> engine(EngineLock());

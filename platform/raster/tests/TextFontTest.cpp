@@ -42,6 +42,17 @@ TEST_F(TextFontTest, EveryFaceIsTheConfiguredDejaVuFace) {
   EXPECT_EQ(Font(-12, false, false, false, 599)->Style(), "Book");
 }
 
+TEST_F(TextFontTest, FacesOutsideDejaVuAreRefused) {
+  setenv("TARVEL_FONT_FACE", "Liberation Sans", 1);
+  EXPECT_EQ(Font(), nullptr);
+  setenv("TARVEL_FONT_FACE", "DejaVu Serif", 1);
+  auto serif = Font();
+  ASSERT_TRUE(serif);
+  EXPECT_EQ(serif->Family(), "DejaVu Serif");
+  setenv("TARVEL_FONT_FACE", "DejaVu Sans Mono", 1);
+  EXPECT_EQ(Font()->Family(), "DejaVu Sans Mono");
+}
+
 TEST_F(TextFontTest, HeightsAreCellOrEm) {
   auto cell = Font(20);
   EXPECT_EQ(cell->Metrics().height, 20);
