@@ -17,14 +17,14 @@ class TextFontTest : public ::testing::Test {
   TextFontTest() { setenv("TARVEL_FONT_FACE", "DejaVu Sans Mono", 1); }
   static std::shared_ptr<TextFont> Font(int height = -12, bool underline = false, bool strike = false,
                                         bool italic = false, int weight = 400) {
-    FontSpec spec;
-    spec.face = u"Tahoma";
-    spec.height = height;
-    spec.underline = underline;
-    spec.strikeOut = strike;
-    spec.italic = italic;
-    spec.weight = weight;
-    return TextFont::Get(spec);
+    FontRequest request;
+    request.face = u"Tahoma";
+    request.height = height;
+    request.underline = underline;
+    request.strikeOut = strike;
+    request.italic = italic;
+    request.weight = weight;
+    return TextFont::Get(request);
   }
   static int InkRows(const TestSurface& t, int x0, int x1, int y) {
     int n = 0;
