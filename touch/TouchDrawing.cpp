@@ -90,10 +90,15 @@ int DrawTextEllipsis(HDC dc, LPCWSTR text, const RECT& rect, UINT format, int) {
 }
 
 void FreeItemCache(TouchRow* row) {
-  if (!row || !row->picture) return;
-  row->picture->Release();
-  delete row->picture;
-  row->picture = nullptr;
+  if (!row) return;
+  CCriticalSection* lock = row->lock;
+  if (lock) lock->Lock();
+  if (row->picture) {
+    row->picture->Release();
+    delete row->picture;
+    row->picture = nullptr;
+  }
+  if (lock) lock->Unlock();
 }
 
 CString GetItemUrl(const TouchRow* row) { return row->KeyText(); }
