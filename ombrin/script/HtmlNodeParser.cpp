@@ -237,12 +237,12 @@ CString HtmlNodeParser::BuildNodeTree(const CString& textString, const CString& 
           record.start = tagStart;
           if (!EqualNoCase(n, u"META") && !EqualNoCase(n, u"LINK")) {
             open.push_back(record);
-            ++openCount[n];
+            ++openCount[std::u16string(record.name)];  // as stored: a zero in the name ends it
             pushedByThisTag = record.id;
           }
           pendingTagEnd = record.id;
         } else if (!open.empty()) {
-          resolveEndTag(n.substr(1), at);
+          resolveEndTag(std::u16string(n.c_str() + 1), at);
         }
       }
       tagStart = -1;
