@@ -13,7 +13,13 @@ CConnectionProvider::CConnectionProvider() { WriteRunLog(u"CConnectionProvider::
 BOOL CConnectionProvider::MakeConnection(CHttpSocket* socket, int service, const CString& host, int port,
                                          const CString& certificateHost) {
   WriteRunLogF(u"CConnectionProvider::MakeConnection(%p, %d, '%s', %d)", static_cast<void*>(socket), service,
-               host.GetString(), port);
+               ForRunLog(host).GetString(), port);
+  // A port the address cannot hold would wrap to another one.
+  if (port < 1 || port > 65535) {
+    WriteRunLogF(u"Invalid port: %d", port);
+    WSASetLastError(WSAEINVAL);
+    return FALSE;
+  }
   std::unique_ptr<char[]> name(ToNarrowString(host, CP_ACP));
   ULONG address = LookupAddress(name.get());
   if (address == INADDR_NONE) {
@@ -36,7 +42,7 @@ BOOL CConnectionProvider::MakeConnection(CHttpSocket* socket, int service, const
 
 BOOL CConnectionProvider::Connect(CHttpSocket* socket, int service, const CString& host, int port) {
   WriteRunLogF(u"CConnectionProvider::Connect(%p, %d, '%s', %d)", static_cast<void*>(socket), service,
-               host.GetString(), port);
+               ForRunLog(host).GetString(), port);
   if (!MakeConnection(socket, service, host, port, host)) {
     WriteRunLogF(u"MakeConnection failed: %d", WSAGetLastError());
     return FALSE;

@@ -36,6 +36,7 @@ BOOL CContentDecoder::Begin(const CString& encoding) {
   m_raw = FALSE;
   m_started = FALSE;
   m_firstCount = 0;
+  m_produced = 0;
   if (name.CompareNoCase(u"gzip") == 0 || name.CompareNoCase(u"x-gzip") == 0) {
     m_started = TRUE;  // nothing to tell apart
     return Restart(15 + 16);
@@ -73,7 +74,7 @@ BOOL CContentDecoder::Write(const BYTE* bytes, int length, CBufferedFile& file) 
     int result = inflate(m_stream, Z_NO_FLUSH);
     if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return FALSE;
     DWORD produced = static_cast<DWORD>(kOutSize - m_stream->avail_out);
-    if (produced && !file.Write(m_out, produced, nullptr)) return FALSE;
+    if (produced && !Emit(m_out, produced, file)) return FALSE;
     if (result == Z_STREAM_END) {
       m_ended = TRUE;
       break;
@@ -83,4 +84,14 @@ BOOL CContentDecoder::Write(const BYTE* bytes, int length, CBufferedFile& file) 
   return TRUE;
 }
 
-BOOL CContentDecoder::Finish() { return m_ended; }
+BOOL CContentDecoder::Emit(const BYTE* bytes, DWORD length, CBufferedFile& file) {
+  m_produced += length;
+  if (m_limit >= 0 && m_produced > m_limit) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return FALSE;
+  }
+  if (m_next) return m_next->Write(bytes, static_cast<int>(length), file);
+  return file.Write(bytes, length, nullptr);
+}
+
+BOOL CContentDecoder::Finish() { return m_ended && (!m_next || m_next->Finish()); }

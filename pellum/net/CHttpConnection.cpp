@@ -1,9 +1,15 @@
 #include "CHttpConnection.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "CBufferedFile.h"
 #include "CConnectionProvider.h"
@@ -34,9 +40,12 @@ CString WithoutControls(const CString& text) {
   return out;
 }
 
+// Blanks around the name do not make a secret header public.
 bool IsSecretHeader(const CString& name) {
-  return name.CompareNoCase(u"Authorization") == 0 || name.CompareNoCase(u"Proxy-Authorization") == 0 ||
-         name.CompareNoCase(u"Cookie") == 0 || name.CompareNoCase(u"Set-Cookie") == 0;
+  CString bare = name;
+  bare.Trim();
+  return bare.CompareNoCase(u"Authorization") == 0 || bare.CompareNoCase(u"Proxy-Authorization") == 0 ||
+         bare.CompareNoCase(u"Cookie") == 0 || bare.CompareNoCase(u"Set-Cookie") == 0;
 }
 
 // A decimal number of the whole text (white space around it allowed); false for anything else.
@@ -53,14 +62,32 @@ bool ReadDecimal(const CString& text, long long& value) {
   return i == n;
 }
 
-// The last coding of a Transfer-Encoding list is "chunked", in any case.
-bool IsChunked(const CString& codings) {
-  CString value = codings;
-  int comma = value.ReverseFind(',');
-  CString last = comma >= 0 ? value.Mid(comma + 1) : value;
-  last.Trim();
-  return last.CompareNoCase(u"chunked") == 0;
+// The comma-separated items of every header of that name (blanks around the name ignored), in order, trimmed and
+// without empty ones; present tells whether any such header came.
+std::vector<CString> HeaderItems(const CHttpResponse* response, const WCHAR* name, bool* present = nullptr) {
+  std::vector<CString> items;
+  if (present) *present = false;
+  for (const CHttpHeader* header : response->headers) {
+    CString bare = header->name;
+    bare.Trim();
+    if (bare.CompareNoCase(name) != 0) continue;
+    if (present) *present = true;
+    const CString& value = header->value;
+    int start = 0;
+    for (;;) {
+      int comma = value.Find(u',', start);
+      CString item = comma >= 0 ? value.Mid(start, comma - start) : value.Mid(start);
+      item.Trim();
+      if (!item.IsEmpty()) items.push_back(item);
+      if (comma < 0) break;
+      start = comma + 1;
+    }
+  }
+  return items;
 }
+
+// Codings a body may carry at once; more are refused.
+const size_t kMaxCodings = 4;
 
 // The Host header's value: the host, with the port when it is not the scheme's default.
 CString HostHeader(const CString& host, int service, int port) {
@@ -74,20 +101,63 @@ void SetFailure(DWORD error) {
   if (error) SetLastError(error);
 }
 
-// Gives a failed body's file back: removed, or cut to its size before the transfer.
-void UndoFile(LPCWSTR path, bool appended, DWORD originalSize) {
+// Cuts a failed continuation's file back to its size before the transfer.
+void CutBack(LPCWSTR path, DWORD originalSize) {
   DWORD saved = GetLastError();
-  if (!appended) {
-    DeleteFileW(path);
-  } else {
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      SetFilePointer(file, static_cast<LONG>(originalSize), nullptr, FILE_BEGIN);
-      SetEndOfFile(file);
-      CloseHandle(file);
-    }
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    SetFilePointer(file, static_cast<LONG>(originalSize), nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    CloseHandle(file);
   }
   SetLastError(saved);
+}
+
+DWORD ErrorOfErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    default:
+      return ERROR_INVALID_DATA;
+  }
+}
+
+// A new empty file beside target, readable by the user only, with a name of its own: its phone path, or empty
+// with the error in lastError.
+CString CreateFileBeside(const CString& target, DWORD& lastError) {
+  static std::atomic<unsigned> counter{0};
+  int slash = target.ReverseFind(u'\\');
+  int other = target.ReverseFind(u'/');
+  if (other > slash) slash = other;
+  CString folder = slash >= 0 ? target.Left(slash + 1) : CString();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    CString path;
+    path.Format(u"%s~pellum-%d-%u.part", folder.GetString(), static_cast<int>(getpid()), counter.fetch_add(1));
+    std::string linuxPath = PhonePathToLinux(path.GetString());
+    if (linuxPath.empty()) break;
+    int fd = open(linuxPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      close(fd);
+      return path;
+    }
+    if (errno != EEXIST) {
+      lastError = ErrorOfErrno(errno);
+      return CString();
+    }
+  }
+  lastError = ERROR_PATH_NOT_FOUND;
+  return CString();
 }
 
 }  // namespace
@@ -112,8 +182,9 @@ void CHttpConnection::SetProxy(const ProxyInfo* proxy) {
 }
 
 BOOL CHttpConnection::Open(int service, const CString& host, int port) {
-  WriteRunLogF(u"CHttpConnection::Open(%d, '%s', %d)", service, host.GetString(), port);
+  WriteRunLogF(u"CHttpConnection::Open(%d, '%s', %d)", service, ForRunLog(host).GetString(), port);
   m_readStart = m_readEnd = 0;
+  m_absoluteForm = FALSE;
   m_aborted = FALSE;
   if (!m_socket.Create()) return FALSE;
   std::unique_ptr<CConnectionProvider> provider;
@@ -136,7 +207,10 @@ BOOL CHttpConnection::Open(int service, const CString& host, int port) {
     m_socket.Close();
     return FALSE;
   }
-  if (proxyType == PROXY_HTTP) {
+  if (proxyType == PROXY_HTTP && service != 3) {
+    // Plain HTTP needs no tunnel: the proxy takes each request with the whole address.
+    m_absoluteForm = TRUE;
+  } else if (proxyType == PROXY_HTTP) {
     // The tunnel: only a 2xx answer opens it. The proxy's texts are kept apart from the request's own headers.
     CHttpRequest connectRequest(HTTP_METHOD_CONNECT, host, port);
     connectRequest.SetHeader(u"Host", HostHeader(host, service, port));
@@ -155,7 +229,7 @@ BOOL CHttpConnection::Open(int service, const CString& host, int port) {
       m_socket.Close();
       return FALSE;
     }
-    if (service == 3 && !m_socket.PerformHandshake()) {
+    if (!m_socket.PerformHandshake()) {
       m_socket.Close();
       return FALSE;
     }
@@ -168,7 +242,15 @@ BOOL CHttpConnection::Open(int service, const CString& host, int port) {
 
 CHttpRequest* CHttpConnection::CreateRequest(const CString& target, int method) {
   WriteRunLog(u"CHttpConnection::CreateRequest()");
-  CHttpRequest* request = new (std::nothrow) CHttpRequest(method, target, -1);
+  CHttpRequest* request;
+  if (m_absoluteForm) {
+    // Through an HTTP proxy: the whole address on the request line, the path kept as the target.
+    CString address = CString(u"http://") + HostHeader(m_host, m_service, m_port) + target;
+    request = new (std::nothrow) CHttpRequest(method, address, -1);
+    if (request) request->target = target;
+  } else {
+    request = new (std::nothrow) CHttpRequest(method, target, -1);
+  }
   if (!request) return nullptr;
   request->SetHeader(u"Host", HostHeader(m_host, m_service, m_port));
   request->SetHeader(u"Connection", u"close");
@@ -259,13 +341,13 @@ CHttpResponse* CHttpConnection::ReceiveResponse() {
       if (line.IsEmpty()) break;
       int colon = line.Find(':');
       if (colon < 0) {
-        WriteRunLogF(u"\t\t%s", WithoutUrlCredentials(line).GetString());
+        WriteRunLogF(u"\t\t%s", ForRunLog(line).GetString());
         break;
       }
       CString name = line.Left(colon);
       CString value = line.Mid(colon + 1);
       value.Trim();
-      WriteRunLogF(u"\t\t%s", IsSecretHeader(name) ? name.GetString() : WithoutUrlCredentials(line).GetString());
+      WriteRunLogF(u"\t\t%s", ForRunLog(IsSecretHeader(name) ? name : line).GetString());
       if (++lines > kMaxHeaderLines) {
         WriteRunLog(u"Too many header lines");
         ShutdownConnection();
@@ -403,13 +485,22 @@ BOOL CHttpConnection::ReceiveResponseBodyPlain(CBufferedFile& file, CContentDeco
     SetFailure(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
+  long long encoded = 0;
   for (;;) {
     int count = 0;
     if (!ReceiveBlock(block.get(), kBodyBlockSize, count)) return FALSE;
     if (count == 0) break;
     if (decoder) {
+      encoded += count;
+      if (m_decodedLimit >= 0 && encoded > m_decodedLimit) {
+        WriteRunLog(u"Compressed body larger than the limit");
+        SetFailure(ERROR_FILE_TOO_LARGE);
+        return FALSE;
+      }
       if (!decoder->Write(block.get(), count, file)) {
-        if (::GetLastError() != ERROR_DISK_FULL) SetFailure(ERROR_INVALID_DATA);
+        DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_TOO_LARGE) WriteRunLog(u"Decoded body larger than the limit");
+        if (error != ERROR_DISK_FULL && error != ERROR_FILE_TOO_LARGE) SetFailure(ERROR_INVALID_DATA);
         return FALSE;
       }
     } else if (!file.Write(block.get(), static_cast<DWORD>(count), nullptr)) {
@@ -428,20 +519,52 @@ BOOL CHttpConnection::GetFile(CHttpResponse* response, LPCWSTR path) {
   WriteRunLog(u"CHttpConnection::GetFile()");
   m_lastError = 0;
   if (!response || !path) return FALSE;
-  CString value;
-  m_chunked = response->GetHeader(u"Transfer-Encoding", value) && IsChunked(value);
+  m_chunked = FALSE;
   m_chunkLeft = 0;
   m_contentLength = 0;
   m_position = 0;
   m_bodyLeft = -1;
   m_bodyDone = FALSE;
 
-  bool lengthBad = false;
-  long long length = 0;
-  if (!m_chunked && response->GetHeader(u"Content-Length", value)) {
-    if (ReadDecimal(value, length)) m_bodyLeft = length;
-    else lengthBad = true;
+  // Codings in the order they were applied: the content's, then the transfer's; "chunked" only as the last.
+  std::vector<CString> codings;
+  for (const CString& coding : HeaderItems(response, u"Content-Encoding")) {
+    if (coding.CompareNoCase(u"identity") != 0) codings.push_back(coding);
   }
+  bool transferPresent = false;
+  std::vector<CString> transfer = HeaderItems(response, u"Transfer-Encoding", &transferPresent);
+  for (size_t i = 0; i < transfer.size(); ++i) {
+    if (transfer[i].CompareNoCase(u"chunked") == 0) {
+      if (i + 1 != transfer.size()) {
+        WriteRunLog(u"Transfer-Encoding with chunked before another coding");
+        m_lastError = ERROR_INVALID_DATA;
+        return FALSE;
+      }
+      m_chunked = TRUE;
+    } else if (transfer[i].CompareNoCase(u"identity") != 0) {
+      codings.push_back(transfer[i]);
+    }
+  }
+
+  // A transfer coding decides the framing; otherwise every Content-Length must state the same number.
+  bool lengthPresent = false;
+  std::vector<CString> lengths = HeaderItems(response, u"Content-Length", &lengthPresent);
+  if (!transferPresent && lengthPresent) {
+    long long length = -1;
+    bool bad = lengths.empty();
+    for (const CString& item : lengths) {
+      long long value = 0;
+      if (!ReadDecimal(item, value) || (length >= 0 && value != length)) bad = true;
+      length = value;
+    }
+    if (bad) {
+      WriteRunLog(u"Malformed or conflicting Content-Length");
+      m_lastError = ERROR_INVALID_DATA;
+      return FALSE;
+    }
+    m_bodyLeft = length;
+  }
+  CString value;
   if (response->GetHeader(u"Content-Range", value)) {
     int first = 0, last = 0, total = 0;
     CString text = value;
@@ -454,49 +577,63 @@ BOOL CHttpConnection::GetFile(CHttpResponse* response, LPCWSTR path) {
   } else if (m_bodyLeft >= 0) {
     m_contentLength = static_cast<int>(m_bodyLeft > 0x7FFFFFFF ? 0x7FFFFFFF : m_bodyLeft);
   }
-  if (lengthBad) {
-    WriteRunLog(u"Malformed Content-Length");
-    m_lastError = ERROR_INVALID_DATA;
+
+  // A coded body is decoded, the last coding first; one in a coding that was never asked for is not stored.
+  if (codings.size() > kMaxCodings) {
+    WriteRunLog(u"Too many codings");
+    m_lastError = ERROR_NOT_SUPPORTED;
     return FALSE;
   }
-
-  // A compressed body is decoded; one in a coding that was never asked for is not stored.
-  std::unique_ptr<CContentDecoder> decoder;
-  if (response->GetHeader(u"Content-Encoding", value)) {
-    CString coding = value;
-    coding.Trim();
-    if (!coding.IsEmpty() && coding.CompareNoCase(u"identity") != 0) {
-      decoder = std::make_unique<CContentDecoder>();
-      if (!decoder->Begin(coding)) {
-        WriteRunLogF(u"Content-Encoding not supported: %s", coding.GetString());
-        m_lastError = ERROR_NOT_SUPPORTED;
-        return FALSE;
-      }
+  std::vector<std::unique_ptr<CContentDecoder>> decoders;
+  for (size_t i = codings.size(); i-- > 0;) {
+    auto decoder = std::make_unique<CContentDecoder>();
+    if (!decoder->Begin(codings[i])) {
+      WriteRunLogF(u"Coding not supported: %s", ForRunLog(codings[i]).GetString());
+      m_lastError = ERROR_NOT_SUPPORTED;
+      return FALSE;
     }
+    decoder->SetLimit(m_decodedLimit);
+    if (!decoders.empty()) decoders.back()->SetNext(decoder.get());
+    decoders.push_back(std::move(decoder));
   }
 
+  // A continuation goes onto its partial file; any other body into a file of its own beside the target, which
+  // replaces the target only when the whole body is stored.
   bool append = response->statusCode == 206;
+  CString writePath = path;
+  if (!append) {
+    writePath = CreateFileBeside(CString(path), m_lastError);
+    if (writePath.IsEmpty()) return FALSE;
+  }
   DWORD originalSize = 0;
   BOOL result;
   {
     CBufferedFile file(kFileBufferSize);
-    if (!file.Open(path, GENERIC_WRITE, FILE_SHARE_READ, append ? OPEN_EXISTING : CREATE_ALWAYS,
+    if (!file.Open(writePath.GetString(), GENERIC_WRITE, FILE_SHARE_READ, append ? OPEN_EXISTING : TRUNCATE_EXISTING,
                    FILE_ATTRIBUTE_NORMAL)) {
       m_lastError = ::GetLastError();
+      if (!append) DeleteFileW(writePath.GetString());
       return FALSE;
     }
     if (append) originalSize = file.Seek(0, 2);
     SetLastError(0);
-    result = ReceiveResponseBodyPlain(file, decoder.get());
+    result = ReceiveResponseBodyPlain(file, decoders.empty() ? nullptr : decoders.front().get());
     if (!result) m_lastError = ::GetLastError();
     if (!file.Close()) {
       m_lastError = ::GetLastError();
       result = FALSE;
     }
   }
+  if (result && !append && !MoveFileEx(writePath.GetString(), path, MOVEFILE_REPLACE_EXISTING)) {
+    m_lastError = ::GetLastError();
+    result = FALSE;
+  }
   if (!result) {
     if (m_lastError == 0) m_lastError = ERROR_INVALID_DATA;
-    UndoFile(path, append, originalSize);
+    DWORD saved = m_lastError;
+    if (append) CutBack(path, originalSize);
+    else DeleteFileW(writePath.GetString());
+    m_lastError = saved;
   }
   return result;
 }

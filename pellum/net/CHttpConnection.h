@@ -1,5 +1,6 @@
 // The library's HTTP/1.1 client: one request per connection ("Connection: close"), directly, through a SOCKS
-// proxy or through an HTTP proxy's CONNECT tunnel, over TCP or TLS.
+// proxy or through an HTTP proxy (HTTPS in its CONNECT tunnel, plain HTTP as a request in absolute form), over TCP
+// or TLS.
 //
 // Per request: Open -> CreateRequest -> the caller's headers -> SendRequest -> ReceiveResponse -> GetFile -> Close.
 // Terminate is the one call meant for another thread: it ends a blocked read at once and marks the connection.
@@ -35,8 +36,10 @@ public:
   void SendRequest(CHttpRequest* request, const CString* extraLines = nullptr, int extraCount = 0);
   // The status line and headers, or none when the peer closed, timed out or sent more than the limits.
   CHttpResponse* ReceiveResponse();
-  // Stores the body (decoded when it came compressed). A 206 body is appended to the existing file. A body cut
-  // short, a malformed chunk or an abort fails: the file is removed, or cut back to its earlier size for a 206.
+  // Stores the body, with every content and transfer coding decoded. A 206 body is appended to the existing file;
+  // any other goes to a new file beside the target (0600) that replaces it once the body is whole. A body cut
+  // short, conflicting lengths, an unknown coding, a malformed chunk, a decoded body beyond the limit or an abort
+  // fails: the target stays as it was, or a 206's file is cut back to its earlier size.
   BOOL GetFile(CHttpResponse* response, LPCWSTR path);
   BOOL Close();
 
@@ -44,6 +47,11 @@ public:
   // Up to size body bytes into block; count 0 with TRUE is the end of the body.
   BOOL ReceiveBlock(BYTE* block, int size, int& count);
   BOOL ReceiveResponseBodyPlain(CBufferedFile& file, CContentDecoder* decoder);
+
+  // Most bytes a coded body may have on the wire and once decoded; negative for no limit.
+  void SetDecodedBodyLimit(long long bytes) { m_decodedLimit = bytes; }
+  long long GetDecodedBodyLimit() const { return m_decodedLimit; }
+  static const long long kDefaultDecodedBodyLimit = 64LL * 1024 * 1024;
 
   void SetUserAgent(const CString& agent) { m_userAgent = agent; }
   const CString& GetUserAgent() const { return m_userAgent; }
@@ -82,6 +90,8 @@ private:
   CString m_proxyAgent;
   int m_service = 0;
   int m_port = 0;
+  BOOL m_absoluteForm = FALSE;  // plain HTTP through an HTTP proxy: requests name the whole address
+  long long m_decodedLimit = kDefaultDecodedBodyLimit;
   long long m_bodyLeft = -1;  // bytes the current plain body still has by its Content-Length; -1 unknown
   BOOL m_bodyDone = FALSE;  // the current body has reached its end
   BYTE* m_readBuffer = nullptr;  // read-ahead of the connection

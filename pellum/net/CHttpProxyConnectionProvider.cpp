@@ -1,5 +1,6 @@
 #include "CHttpProxyConnectionProvider.h"
 
+#include "NetText.h"
 #include "RunLog.h"
 
 CHttpProxyConnectionProvider::CHttpProxyConnectionProvider(ProxyInfo* proxy) : m_proxy(proxy) {
@@ -8,6 +9,6 @@ CHttpProxyConnectionProvider::CHttpProxyConnectionProvider(ProxyInfo* proxy) : m
 
 BOOL CHttpProxyConnectionProvider::Connect(CHttpSocket* socket, int service, const CString& host, int port) {
   WriteRunLogF(u"CHttpProxyConnectionProvider::Connect(%p, %d, '%s', %d)", static_cast<void*>(socket), service,
-               host.GetString(), port);
+               ForRunLog(host).GetString(), port);
   return MakeConnection(socket, service, m_proxy->host, m_proxy->port, host);
 }

@@ -1,5 +1,6 @@
 #include "CHttpRequest.h"
 
+#include "NetText.h"
 #include "RunLog.h"
 
 const WCHAR* const HttpMethodNames[3] = {u"GET", u"POST", u"CONNECT"};
@@ -24,8 +25,10 @@ CString EncodeTarget(const CString& target) {
 }
 
 bool IsSecretHeader(const CString& name) {
-  return name.CompareNoCase(u"Authorization") == 0 || name.CompareNoCase(u"Proxy-Authorization") == 0 ||
-         name.CompareNoCase(u"Cookie") == 0;
+  CString bare = name;
+  bare.Trim();
+  return bare.CompareNoCase(u"Authorization") == 0 || bare.CompareNoCase(u"Proxy-Authorization") == 0 ||
+         bare.CompareNoCase(u"Cookie") == 0;
 }
 
 }  // namespace
@@ -37,7 +40,7 @@ CHttpRequest::CHttpRequest(int method, const CString& target, int port) : method
     requestLine.Format(u"%s %s HTTP/1.1\r\n", name, line.GetString());
   else
     requestLine.Format(u"%s %s:%d HTTP/1.1\r\n", name, line.GetString(), port);
-  WriteRunLogF(u"%s", requestLine.GetString());
+  WriteRunLogF(u"%s", ForRunLog(requestLine.Left(requestLine.GetLength() - 2)).GetString());
 }
 
 CHttpRequest::~CHttpRequest() {
@@ -64,8 +67,8 @@ void CHttpRequest::AddHeaders(const CHttpHeaderList& list) {
   for (const CHttpHeader* header : list) {
     if (!header) continue;
     headers.push_back(new CHttpHeader{header->name, header->value});
-    WriteRunLogF(u"Header (%s : %s)", header->name.GetString(),
-                 IsSecretHeader(header->name) ? u"" : header->value.GetString());
+    WriteRunLogF(u"Header (%s : %s)", ForRunLog(header->name).GetString(),
+                 IsSecretHeader(header->name) ? u"" : ForRunLog(header->value).GetString());
   }
 }
 

@@ -32,13 +32,10 @@ int CHttpSocket::Send(const void* bytes, int length) {
 
 int CHttpSocket::Receive(void* buffer, int size) {
   SOCKET s = m_socket.load();
-  if (s == INVALID_SOCKET || s >= FD_SETSIZE) return -1;
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(static_cast<int>(s), &readable);
-  timeval wait{static_cast<time_t>(m_timeout / 1000), static_cast<suseconds_t>((m_timeout % 1000) * 1000)};
-  int ready = select(0, &readable, nullptr, nullptr, &wait);
-  if (ready <= 0 || !FD_ISSET(static_cast<int>(s), &readable)) {
+  if (s == INVALID_SOCKET) return -1;
+  WSAPOLLFD entry{static_cast<int>(s), POLLIN, 0};
+  int ready = WSAPoll(&entry, 1, m_timeout > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<INT>(m_timeout));
+  if (ready <= 0) {
     if (ready == 0) WSASetLastError(WSAETIMEDOUT);
     return -1;
   }

@@ -16,7 +16,7 @@ BOOL CSocks4ConnectionProvider::CheckReply(const BYTE reply[8]) { return reply[0
 
 BOOL CSocks4ConnectionProvider::Connect(CHttpSocket* socket, int service, const CString& host, int port) {
   WriteRunLogF(u"CSocks4ConnectionProvider::Connect(%p, %d, '%s', %d)", static_cast<void*>(socket), service,
-               host.GetString(), port);
+               ForRunLog(host).GetString(), port);
   if (!MakeConnection(socket, service, m_proxy->host, m_proxy->port, host)) return FALSE;
   std::unique_ptr<char[]> name(ToNarrowString(host, CP_ACP));
   ULONG address = LookupAddress(name.get());

@@ -40,7 +40,7 @@ BOOL CSocks5ConnectionProvider::ReceiveConnectReply(CHttpSocket* socket) {
 
 BOOL CSocks5ConnectionProvider::Connect(CHttpSocket* socket, int service, const CString& host, int port) {
   WriteRunLogF(u"CSocks5ConnectionProvider::Connect(%p, %d, '%s', %d)", static_cast<void*>(socket), service,
-               host.GetString(), port);
+               ForRunLog(host).GetString(), port);
   if (!MakeConnection(socket, service, m_proxy->host, m_proxy->port, host)) return FALSE;
 
   if (m_proxy->useCredentials) {

@@ -62,3 +62,17 @@ CString WithoutUrlCredentials(const CString& text) {
   out += text.Mid(start);
   return out;
 }
+
+CString ForRunLog(const CString& text) {
+  CString masked = WithoutUrlCredentials(text);
+  CString out;
+  for (int i = 0; i < masked.GetLength(); ++i) {
+    WCHAR c = masked[i];
+    if (c < 0x20 || c == 0x7F) {
+      out.AppendFormat(u"\\x%02X", static_cast<unsigned>(c));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}

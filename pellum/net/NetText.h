@@ -10,3 +10,6 @@ char* DuplicateString(const char* text);
 ULONG LookupAddress(const char* host);
 // The text with the "user:password@" of every address in it replaced by "***@", for the run log.
 CString WithoutUrlCredentials(const CString& text);
+// Outside text for a run-log line: addresses without their "user:password@", control characters as "\xHH", so
+// that nothing can add a line or hide a secret.
+CString ForRunLog(const CString& text);

@@ -16,7 +16,9 @@ std::mutex g_cacheLock;
 WCHAR g_appFolderCache[MAX_PATH];
 WCHAR g_storageRootCache[MAX_PATH];
 
-std::atomic<HANDLE> g_scheduleWaitEvent{nullptr};
+// The wait event is stored, set and forgotten under one lock, so a stop never sets a handle already closed.
+std::mutex g_scheduleLock;
+HANDLE g_scheduleWaitEvent = nullptr;
 std::atomic<int> g_scheduleStopRequested{0};
 
 void CopyPath(WCHAR* out, const WCHAR* path) {
@@ -146,13 +148,24 @@ int FileExists(const WCHAR* path) {
   return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
 }
 
-void SetScheduleWaitEvent(HANDLE event) { g_scheduleWaitEvent = event; }
-HANDLE GetScheduleWaitEvent() { return g_scheduleWaitEvent; }
+void SetScheduleWaitEvent(HANDLE event) {
+  std::lock_guard<std::mutex> lock(g_scheduleLock);
+  g_scheduleWaitEvent = event;
+}
+
+HANDLE GetScheduleWaitEvent() {
+  std::lock_guard<std::mutex> lock(g_scheduleLock);
+  return g_scheduleWaitEvent;
+}
+
 int IsScheduleStopRequested() { return g_scheduleStopRequested.load(); }
 
+void ClearScheduleStop() { g_scheduleStopRequested = 0; }
+
 int StopUpdateSchedule() {
+  std::lock_guard<std::mutex> lock(g_scheduleLock);
   int result = 0;
-  if (HANDLE event = g_scheduleWaitEvent.load()) result = SetEvent(event) ? 1 : 0;
+  if (g_scheduleWaitEvent) result = SetEvent(g_scheduleWaitEvent) ? 1 : 0;
   g_scheduleStopRequested = 1;
   return result;
 }

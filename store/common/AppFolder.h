@@ -17,8 +17,11 @@ extern const WCHAR kSettingsKeyPath[];
 extern const WCHAR kRegistryCompany[];
 extern const WCHAR kRegistryProduct[];
 
-// Scheduled-update wait of the monitor program: it opens the event, the stop signal wakes it.
+// Scheduled-update wait of the monitor program: it opens the event, the stop signal wakes it. The event is
+// stored and forgotten (null) under the lock that the stop takes to set it: close it only once forgotten. A
+// stop raises the flag in that lock too, so a flag read after storing the event misses no stop.
 void SetScheduleWaitEvent(HANDLE event);
 HANDLE GetScheduleWaitEvent();
 int IsScheduleStopRequested();
+void ClearScheduleStop();
 int StopUpdateSchedule();

@@ -107,6 +107,8 @@ protected:
   int HandleStatus(CHttpRequest*& request, CHttpResponse*& response, int context, bool authenticated);
   int FollowRedirect(CHttpRequest*& request, CHttpResponse*& response);
   int AnswerChallenge(CHttpRequest*& request, CHttpResponse*& response, int context, bool digest);
+  // The Basic or Digest answer for this request with the current challenge and credentials.
+  CString AnswerValue(CHttpRequest* request, bool digest);
   // Opens the connection unless a Terminate came; closes it again when one came while it opened.
   int OpenConnection();
   void CloseConnection();
@@ -137,6 +139,12 @@ protected:
   CString m_password;
   CString m_realm, m_domain, m_nonce, m_opaque, m_stale, m_algorithm, m_qop;
   CString m_authHeaderName;
+  // The last answer given in this transfer; it goes with redirects that stay on the same host, scheme and port.
+  CString m_answer;
+  bool m_answerDigest = false;
+  int m_authRounds = 0;  // answers given in this transfer
+  CString m_countedNonce;  // the nonce m_nonceCount counts answers to
+  int m_nonceCount = 0;
   std::vector<CHttpHeader*> m_requestHeaders;
   std::vector<CString> m_cookies;
   void* m_terminateEvent = nullptr;

@@ -8,7 +8,7 @@ void ReplaceHTMLEntities(CString& text);
 // Form value escaping: "%XX" for the reserved units up to 0xFF, a space becomes %20.
 CString EscapeFormValue(const CString& text);
 // A feed address or item id as one path piece: characters that would end or change the path are "%XX"
-// (UTF-8 bytes above 0x7F), "/" and ":" stay.
+// (UTF-8 bytes above 0x7F), "/" and ":" stay; the dots of a "." or ".." segment become "%2E".
 CString EscapePathValue(const CString& text);
 CString MakeAbsoluteUrl(const CString& link, const CString& server, const CString& basePath);
 CString UrlToFileName(const CString& url, int forceHtml);
@@ -17,5 +17,6 @@ CString UrlLastSegment(const CString& url);
 CString NormalizeUrlHost(const CString& url);
 CString MakeOfflineUrl(const CString& folder, const CString& fileName);
 CString MakeOfflineUrl(const CString& path);
-// The URL with any "user:password@" in front of its host replaced by "***@", for the run log.
+// The URL for the run log: every address in it without its "user:password@" ("***@"), control characters
+// escaped.
 CString RedactUrlCredentials(const CString& url);

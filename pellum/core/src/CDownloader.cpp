@@ -150,6 +150,8 @@ int CDownloader::BeginTransfer(const WCHAR* logFormat, CString& url, int context
   m_originPort = m_port;
   m_sameOrigin = true;
   m_redirectCount = 0;
+  m_answer.Empty();
+  m_authRounds = 0;
   m_stage = 1;
   if (!OpenConnection()) {
     WriteRunLog(u"Fail to open HTTP connection");
@@ -314,6 +316,8 @@ int CDownloader::HandleStatus(CHttpRequest*& request, CHttpResponse*& response, 
       case 303:
       case 307:
         if (!FollowRedirect(request, response)) return 0;
+        // The next answer is to another request: a challenge there is a new one.
+        authenticated = false;
         continue;
       case 304:
         WriteRunLog(u"- NOT updated");
@@ -397,6 +401,8 @@ int CDownloader::FollowRedirect(CHttpRequest*& request, CHttpResponse*& response
   }
   if (m_sameOrigin) {
     request->AddHeaders(m_requestHeaders);
+    // Credentials answered on this host go on with the transfer.
+    if (!m_answer.IsEmpty()) request->SetHeader(m_authHeaderName, AnswerValue(request, m_answerDigest));
   } else {
     // Credentials of the first host never go to another one.
     std::vector<CHttpHeader*> kept;
@@ -564,13 +570,37 @@ int CDownloader::DoDigestAuthentication(CHttpRequest*& request, CHttpResponse*& 
   return AnswerChallenge(request, response, context, true);
 }
 
+CString CDownloader::AnswerValue(CHttpRequest* request, bool digest) {
+  CString value;
+  if (digest) {
+    // Each answer to the same nonce counts up.
+    if (m_nonce != m_countedNonce) {
+      m_countedNonce = m_nonce;
+      m_nonceCount = 0;
+    }
+    CString method = request->method == 1 ? u"POST" : u"GET";
+    PrepareAuthorizationHeader(++m_nonceCount, method, request->target,
+                               request->method == 1 ? request->body : CString(), m_user, m_password, value);
+  } else {
+    CString pair;
+    pair.Format(u"%s:%s", m_user.GetString(), m_password.GetString());
+    value.Format(u"Basic %s", Base64Encode(pair).GetString());
+  }
+  return value;
+}
+
 int CDownloader::AnswerChallenge(CHttpRequest*& request, CHttpResponse*& response, int context, bool digest) {
   if (!m_sameOrigin) {
     // The credentials belong to the first host of the transfer.
     m_errorCode = kTransferNoCredentials;
     return 0;
   }
-  for (int round = 0;; ++round) {
+  if (m_authRounds >= kAuthenticationRounds) {
+    m_errorCode = kTransferCredentialsRejected;
+    return 0;
+  }
+  for (;;) {
+    ++m_authRounds;
     CloseConnection();
     delete response;
     response = nullptr;
@@ -578,17 +608,9 @@ int CDownloader::AnswerChallenge(CHttpRequest*& request, CHttpResponse*& respons
       m_errorCode = kTransferNoCredentials;
       return 0;
     }
-    CString value;
-    if (digest) {
-      CString method = request->method == 1 ? u"POST" : u"GET";
-      PrepareAuthorizationHeader(1, method, request->target, request->method == 1 ? request->body : CString(), m_user,
-                                 m_password, value);
-    } else {
-      CString pair;
-      pair.Format(u"%s:%s", m_user.GetString(), m_password.GetString());
-      value.Format(u"Basic %s", Base64Encode(pair).GetString());
-    }
-    request->SetHeader(m_authHeaderName, value);
+    m_answer = AnswerValue(request, digest);
+    m_answerDigest = digest;
+    request->SetHeader(m_authHeaderName, m_answer);
     if (!OpenConnection()) {
       m_errorCode = kTransferOpenFailed;
       return 0;
@@ -602,7 +624,7 @@ int CDownloader::AnswerChallenge(CHttpRequest*& request, CHttpResponse*& respons
     if (response->statusCode == 200) m_stage = 6;
     else if (m_credentialsFixed) break;
     if (m_stage == 6 || response->statusCode != 401) break;
-    if (round + 1 >= kAuthenticationRounds) break;
+    if (m_authRounds >= kAuthenticationRounds) break;
   }
   // The answer to the authorised request: a rejection or any other status takes the normal road.
   return HandleStatus(request, response, context, true);

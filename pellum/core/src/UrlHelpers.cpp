@@ -5,6 +5,7 @@
 #include <string>
 
 #include "HtmlEntityTable.h"
+#include "NetText.h"
 #include "ParseUrl.h"
 #include "RunLog.h"
 
@@ -76,19 +77,7 @@ void AppendPercent(CString& out, unsigned value) {
 
 }  // namespace
 
-CString RedactUrlCredentials(const CString& url) {
-  int scheme = url.Find(u"://");
-  if (scheme < 0) return url;
-  int start = scheme + 3;
-  int end = start;
-  while (end < url.GetLength() && url[end] != u'/' && url[end] != u'?' && url[end] != u'#') ++end;
-  int at = -1;
-  for (int i = start; i < end; ++i) {
-    if (url[i] == u'@') at = i;
-  }
-  if (at < 0) return url;
-  return url.Left(start) + u"***" + url.Mid(at);
-}
+CString RedactUrlCredentials(const CString& url) { return ForRunLog(url); }
 
 void ReplaceHTMLEntities(CString& text) {
   WriteRunLogF(u"ReplaceHTMLEntities('%s')", RedactUrlCredentials(text).GetString());
@@ -172,7 +161,19 @@ CString EscapePathValue(const CString& text) {
       for (int k = 0; k < n; ++k) AppendPercent(out, bytes[k]);
     }
   }
-  return out;
+  // A segment of only "." or ".." would be resolved away on the way: its dots travel encoded.
+  CString kept;
+  int start = 0;
+  for (;;) {
+    int slash = out.Find(u'/', start);
+    CString segment = slash >= 0 ? out.Mid(start, slash - start) : out.Mid(start);
+    if (segment == u"." || segment == u"..") segment.Replace(u".", u"%2E");
+    kept += segment;
+    if (slash < 0) break;
+    kept += u'/';
+    start = slash + 1;
+  }
+  return kept;
 }
 
 CString MakeAbsoluteUrl(const CString& link, const CString& server, const CString& basePath) {

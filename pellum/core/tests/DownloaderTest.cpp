@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <thread>
 
+#include "AppFolder.h"
 #include "CHttpHeader.h"
+#include "RunLog.h"
 #include "LoopbackHttpServer.h"
 #include "PeerSupport.h"
 #include "TestDownloader.h"
@@ -39,6 +42,14 @@ std::map<std::string, std::string> DigestFields(const std::string& header) {
     position = end == std::string::npos ? end : end + 1;
   }
   return fields;
+}
+
+std::string RunLogFile() {
+  WCHAR folder[MAX_PATH];
+  GetAppFolder(folder);
+  std::string path = Narrow(CString(folder)) + "/Tarvel_RunLog.txt";
+  for (char& c : path) c = c == '\\' ? '/' : c;
+  return path;
 }
 
 class DownloaderTest : public ::testing::Test {
@@ -308,11 +319,102 @@ TEST_F(DownloaderTest, ProxyTextGoesToTheConnection) {
   EXPECT_EQ(Save("http://localhost:4711/feed.xml"), 0);
   auto requests = proxy.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].method, "CONNECT");
-  EXPECT_EQ(requests[0].target, "localhost:4711");
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target, "http://localhost:4711/feed.xml");
+  EXPECT_EQ(requests[0].Header("Host"), "localhost:4711");
 
   downloader.SetProxy(u"");
   EXPECT_EQ(Save(WebPeers::Get().Nginx("/feed.xml")), 1);
+}
+
+// A port beyond 16 bits would wrap to another one: it is refused, and nothing is sent anywhere.
+TEST_F(DownloaderTest, ProxyPortOutOfRangeIsRefused) {
+  LoopbackHttpServer proxy;
+  ASSERT_TRUE(proxy.Start([](const HttpTestRequest&) { return HttpTestResponse(); }));
+  for (int port : {proxy.Port() + 65536, -proxy.Port(), 0}) {
+    downloader.SetProxy(CString(("127.0.0.1:" + std::to_string(port)).c_str()));
+    EXPECT_EQ(Save("http://localhost:4711/feed.xml"), 0) << port;
+    EXPECT_EQ(downloader.GetErrorCode(), kTransferOpenFailed) << port;
+  }
+  EXPECT_TRUE(proxy.Requests().empty());
+}
+
+// lighttpd protects these folders by their names without the trailing slash: the right password is answered,
+// then the folder's redirect must keep it.
+TEST_F(DownloaderTest, RedirectAfterSignInKeepsTheAnswerOnTheSameHost) {
+  downloader.SetCredentials(u"alice", u"wonder land", 1);
+  const std::pair<const char*, const char*> folders[] = {{"/folder-basic", "basic folder\n"},
+                                                         {"/folder-digest", "digest folder\n"}};
+  for (const auto& [path, body] : folders) {
+    unlink(folder.File("out.txt").c_str());
+    EXPECT_EQ(Save(WebPeers::Get().Lighttpd(path)), 1) << path;
+    EXPECT_EQ(downloader.GetErrorCode(), 0) << path;
+    EXPECT_EQ(Body(), body) << path;
+    EXPECT_EQ(Narrow(downloader.GetCurrentUrl()), WebPeers::Get().Lighttpd(std::string(path) + "/")) << path;
+  }
+  downloader.SetCredentials(u"alice", u"wrong", 1);
+  unlink(folder.File("out.txt").c_str());
+  EXPECT_EQ(Save(WebPeers::Get().Lighttpd("/folder-basic")), 0);
+  EXPECT_EQ(downloader.GetErrorCode(), kTransferCredentialsRejected);
+  EXPECT_FALSE(PathPresent(folder.File("out.txt")));
+}
+
+// After an answered challenge: a redirect to another port never carries the answer, one on the same server does,
+// and a server that challenges again after every redirect gets a bounded number of answers.
+TEST_F(DownloaderTest, AnsweredCredentialsStayWithinTheirHostAndTheRoundLimit) {
+  LoopbackHttpServer other;
+  ASSERT_TRUE(other.Start([](const HttpTestRequest& request) {
+    HttpTestResponse response;
+    response.body = "auth=[" + request.Header("Authorization") + "]";
+    return response;
+  }));
+  LoopbackHttpServer server;
+  ASSERT_TRUE(server.Start([&](const HttpTestRequest& request) {
+    if (request.path == "/kept-target") {
+      HttpTestResponse ok;
+      ok.body = "auth=[" + request.Header("Authorization") + "]";
+      return ok;
+    }
+    if (!request.HasHeader("Authorization")) {
+      HttpTestResponse challenge = HttpTestResponse::WithStatus(401, "Unauthorized");
+      challenge.headers.push_back({"WWW-Authenticate", "Basic realm=\"r\""});
+      return challenge;
+    }
+    HttpTestResponse moved = HttpTestResponse::WithStatus(302, "Found");
+    moved.headers.push_back({"Location", request.path == "/away"
+                                             ? "http://127.0.0.1:" + std::to_string(other.Port()) + "/echo"
+                                             : std::string("/kept-target")});
+    return moved;
+  }));
+  std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+  downloader.SetCredentials(u"bob", u"pw", 1);
+  ASSERT_EQ(Save(base + "/away"), 1);
+  EXPECT_EQ(Body(), "auth=[]");
+  ASSERT_EQ(Save(base + "/kept"), 1);
+  EXPECT_EQ(Body(), "auth=[Basic Ym9iOnB3]");
+
+  // Every path challenges the first request that reaches it; an answered one is sent on to a new path.
+  std::set<std::string> challenged;
+  LoopbackHttpServer picky;
+  ASSERT_TRUE(picky.Start([&](const HttpTestRequest& request) {
+    bool first = challenged.insert(request.path).second;
+    if (first || !request.HasHeader("Authorization")) {
+      HttpTestResponse challenge = HttpTestResponse::WithStatus(401, "Unauthorized");
+      challenge.headers.push_back({"WWW-Authenticate", "Basic realm=\"again\""});
+      return challenge;
+    }
+    HttpTestResponse moved = HttpTestResponse::WithStatus(302, "Found");
+    moved.headers.push_back({"Location", request.path + "x"});
+    return moved;
+  }));
+  unlink(folder.File("out.txt").c_str());
+  EXPECT_EQ(Save("http://127.0.0.1:" + std::to_string(picky.Port()) + "/p"), 0);
+  EXPECT_EQ(downloader.GetErrorCode(), kTransferCredentialsRejected);
+  EXPECT_FALSE(PathPresent(folder.File("out.txt")));
+  // Five answers, each followed by its redirect carrying the answer on.
+  int withCredentials = 0;
+  for (const HttpTestRequest& request : picky.Requests()) withCredentials += request.HasHeader("Authorization");
+  EXPECT_EQ(withCredentials, 10);
 }
 
 TEST_F(DownloaderTest, AnswerFileIsPrivateAndRemoved) {
@@ -345,8 +447,9 @@ TEST_F(DownloaderTest, EntitiesInTheAddressAreDecoded) {
   EXPECT_EQ(downloader.GetCurrentUrl(), original);
 }
 
-// An answer that ends before its announced length is no success.
+// An answer that ends before its announced length is no success, and the last good copy stays.
 TEST_F(DownloaderTest, CutBodyIsAFailure) {
+  WriteFileBytes(folder.File("out.txt"), "last good copy");
   LoopbackHttpServer server;
   ASSERT_TRUE(server.Start([](const HttpTestRequest&) {
     HttpTestResponse response;
@@ -355,4 +458,17 @@ TEST_F(DownloaderTest, CutBodyIsAFailure) {
   }));
   EXPECT_EQ(Save("http://127.0.0.1:" + std::to_string(server.Port()) + "/short"), 0);
   EXPECT_EQ(downloader.GetErrorCode(), kTransferStoreFailed);
+  EXPECT_EQ(Body(), "last good copy");
+}
+
+// A line feed in an address stays inside its run-log line.
+TEST_F(DownloaderTest, AddressCannotForgeARunLogLine) {
+  SetRunLogEnabled(1);
+  std::string log = RunLogFile();
+  size_t start = ReadFileBytes(log).size();
+  Save(WebPeers::Get().Nginx("/feed.xml") + "\n[00:00:00 00000000(00000000)] forged");
+  SetRunLogEnabled(0);
+  std::string written = ReadFileBytes(log).substr(start);
+  EXPECT_EQ(written.find("\n[00:00:00 00000000(00000000)] forged"), std::string::npos);
+  EXPECT_NE(written.find("\\x0A[00:00:00 00000000(00000000)] forged"), std::string::npos);
 }

@@ -218,6 +218,20 @@ TEST_F(ReaderTest, FeedIsFetchedAndStoredAsArticles) {
   EXPECT_NE(std::find(titles.begin(), titles.end(), "Second story"), titles.end());
 }
 
+// Dot segments in a feed id stay part of the id: no other path is asked for, and the token goes nowhere else.
+TEST_F(ReaderTest, FeedIdWithDotSegmentsStaysOneFeed) {
+  const char* ids[] = {"../../../accounts/ClientLogin", "http://news.example.com/a/../b/./c"};
+  for (const char* id : ids) server.feeds[id] = kAtomFeed;
+  CPellumAgency* reader = SignedIn();
+  for (const char* id : ids) {
+    CString feedId(id);
+    EXPECT_EQ(reader->DownloadFeed(feedId, folder.Phone("dots.xml"), 15), 1) << id;
+    EXPECT_EQ(ReadFileBytes(folder.File("dots.xml")), kAtomFeed) << id;
+    EXPECT_EQ(server.CountPath(std::string("/reader/atom/feed/") + id), 1) << id;
+  }
+  EXPECT_EQ(server.CountPath("/accounts/ClientLogin"), 1);
+}
+
 TEST_F(ReaderTest, ItemsAreMarkedReadAndUnreadWithExactBodies) {
   CPellumAgency* reader = SignedIn();
   EXPECT_EQ(reader->SyncItem(u"tag:google.com,2005:reader/item/0123abcd", 1), 1);

@@ -74,6 +74,17 @@ TEST(UrlHelpers, EscapePathValueKeepsTheAddressReadable) {
   EXPECT_EQ(EscapePathValue(u"http://x/\u00e9"), CString(u"http://x/%C3%A9"));
 }
 
+// A dot segment would be resolved on the way and change which path is asked for.
+TEST(UrlHelpers, EscapePathValueLetsNoDotSegmentThrough) {
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"../../../accounts/ClientLogin", u"%2E%2E/%2E%2E/%2E%2E/accounts/ClientLogin"},
+      {u"http://x/a/../b/./c/..", u"http://x/a/%2E%2E/b/%2E/c/%2E%2E"},
+      {u".", u"%2E"},
+      {u"http://x/.../a.b/.hidden/..x", u"http://x/.../a.b/.hidden/..x"},
+  };
+  for (const auto& [id, escaped] : cases) EXPECT_EQ(EscapePathValue(id), CString(escaped)) << Narrow(CString(id));
+}
+
 TEST(UrlHelpers, MakeAbsoluteUrl) {
   EXPECT_EQ(MakeAbsoluteUrl(u"HTTPS://Example.com/a", u"s", u"/b/"), CString(u"HTTPS://Example.com/a"));
   EXPECT_EQ(MakeAbsoluteUrl(u"file://x", u"s", u"/b/"), CString(u"file://x"));
@@ -112,4 +123,7 @@ TEST(UrlHelpers, MakeOfflineUrl) {
 TEST(UrlHelpers, RedactUrlCredentials) {
   EXPECT_EQ(RedactUrlCredentials(u"http://user:secret@host/p@x"), CString(u"http://***@host/p@x"));
   EXPECT_EQ(RedactUrlCredentials(u"https://host/path"), CString(u"https://host/path"));
+  EXPECT_EQ(RedactUrlCredentials(u"http://host/?next=https://bob:pw@other/x"),
+            CString(u"http://host/?next=https://***@other/x"));
+  EXPECT_EQ(RedactUrlCredentials(u"http://host/a\n[00:00:00 forged]"), CString(u"http://host/a\\x0A[00:00:00 forged]"));
 }

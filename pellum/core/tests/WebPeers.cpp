@@ -19,11 +19,15 @@ WebPeers::WebPeers() {
   std::filesystem::create_directories(m_folder + "/www/basic");
   std::filesystem::create_directories(m_folder + "/www/digest");
   std::filesystem::create_directories(m_folder + "/www/dir");
+  std::filesystem::create_directories(m_folder + "/www/folder-basic");
+  std::filesystem::create_directories(m_folder + "/www/folder-digest");
   std::filesystem::create_directories(m_folder + "/nginx-temp");
   WriteFileBytes(m_folder + "/www/feed.xml", "<rss version=\"2.0\"><channel><title>T</title></channel></rss>\n");
   WriteFileBytes(m_folder + "/www/big.bin", std::string(256 * 1024, 'x'));
   WriteFileBytes(m_folder + "/www/basic/secret.txt", "basic body\n");
   WriteFileBytes(m_folder + "/www/digest/secret.txt", "digest body\n");
+  WriteFileBytes(m_folder + "/www/folder-basic/index.txt", "basic folder\n");
+  WriteFileBytes(m_folder + "/www/folder-digest/index.txt", "digest folder\n");
 }
 
 WebPeers::~WebPeers() {
@@ -104,10 +108,17 @@ bool WebPeers::StartLighttpd() {
       << "server.errorlog = \"" << d << "/lighttpd-error.log\"\n"
       << "server.modules = (\"mod_auth\", \"mod_authn_file\")\n"
       << "mimetype.assign = (\".txt\" => \"text/plain; charset=utf-8\")\n"
+      << "index-file.names = (\"index.txt\")\n"
       << "auth.backend = \"htdigest\"\nauth.backend.htdigest.userfile = \"" << d << "/htdigest\"\n"
       << "auth.require = ( \"/basic/\" => (\"method\" => \"basic\", \"realm\" => \"" << realm
       << "\", \"require\" => \"valid-user\"),\n"
       << "  \"/digest/\" => (\"method\" => \"digest\", \"realm\" => \"" << realm
+      << "\", \"algorithm\" => \"MD5\", \"require\" => \"valid-user\"),\n"
+      // Folders protected with their names as written without the trailing slash: the answer comes before the
+      // redirect to the folder.
+      << "  \"/folder-basic\" => (\"method\" => \"basic\", \"realm\" => \"" << realm
+      << "\", \"require\" => \"valid-user\"),\n"
+      << "  \"/folder-digest\" => (\"method\" => \"digest\", \"realm\" => \"" << realm
       << "\", \"algorithm\" => \"MD5\", \"require\" => \"valid-user\") )\n";
   return m_lighttpd.Start({"/usr/sbin/lighttpd", "-D", "-f", d + "/lighttpd.conf"}, {m_lighttpdPort},
                           d + "/lighttpd-out.log");

@@ -81,6 +81,7 @@ void NetTestPeers::StopAll() {
   m_dante.Stop();
   m_microsocks.Stop();
   m_tinyproxy.Stop();
+  m_strictTinyproxy.Stop();
   std::error_code ignored;
   std::filesystem::remove_all(m_folder, ignored);
 }
@@ -99,6 +100,7 @@ bool NetTestPeers::StartNginx() {
   std::string base = m_folder + "/nginx";
   info->root = base + "/www";
   std::filesystem::create_directories(info->root + "/nogzip");
+  std::filesystem::create_directories(info->root + "/slow");
   std::filesystem::create_directories(base + "/temp");
   WriteFileText(info->root + "/small.txt", "Hello from nginx\n");
   WriteFileText(info->root + "/feed.txt", RandomText(300000, 7));
@@ -132,7 +134,8 @@ bool NetTestPeers::StartNginx() {
          << "  gzip on;\n  gzip_types text/plain;\n  gzip_min_length 0;\n"
          << "  root " << info->root << ";\n"
          << "  server {\n    listen 127.0.0.1:" << info->httpPort << ";\n"
-         << "    location = /headers { return 200 \"host=$http_host ua=$http_user_agent\\n\"; }\n  }\n";
+         << "    location = /headers { return 200 \"host=$http_host ua=$http_user_agent\\n\"; }\n"
+         << "    location /slow/ { limit_rate 16m; }\n  }\n";
   for (Cert& cert : certificates) {
     std::string certificateFile, keyFile;
     if (!m_pki->Make(cert.name, cert.spec, certificateFile, keyFile)) {
@@ -233,27 +236,40 @@ int NetTestPeers::MicrosocksPort() {
 }
 
 int NetTestPeers::TinyproxyPort() {
-  if (m_tinyproxyPort) return m_tinyproxyPort;
+  if (!m_tinyproxyPort) m_tinyproxyPort = StartTinyproxy(m_tinyproxy, "tinyproxy", "");
+  return m_tinyproxyPort;
+}
+
+int NetTestPeers::StrictTinyproxyPort() {
+  if (!m_strictTinyproxyPort) m_strictTinyproxyPort = StartTinyproxy(m_strictTinyproxy, "tinyproxy-strict", "ConnectPort 443\n");
+  return m_strictTinyproxyPort;
+}
+
+bool NetTestPeers::ServerCertificate(std::string& certificateFile, std::string& keyFile) {
+  if (!m_pki->Ok()) return false;
+  return m_pki->Make("scripted", {"localhost", {"localhost"}, -1, 30, false}, certificateFile, keyFile);
+}
+
+int NetTestPeers::StartTinyproxy(PeerProcess& process, const std::string& name, const std::string& extra) {
   std::string program = PeerProcess::Find("tinyproxy");
   if (program.empty()) {
     m_error = "tinyproxy is not installed";
     return 0;
   }
   int port = PeerProcess::FreePort();
-  std::string base = m_folder + "/tinyproxy";
+  std::string base = m_folder + "/" + name;
   std::filesystem::create_directories(base);
   chmod(base.c_str(), 0777);
   std::ostringstream config;
   if (geteuid() == 0) config << "User nobody\nGroup nogroup\n";
   config << "Port " << port << "\nListen 127.0.0.1\nTimeout 60\nAllow 127.0.0.1\nMaxClients 50\n"
-         << "LogFile \"" << base << "/tinyproxy.log\"\n";
+         << "LogFile \"" << base << "/tinyproxy.log\"\n" << extra;
   WriteFileText(base + "/tinyproxy.conf", config.str());
-  if (!m_tinyproxy.Start({program, "-d", "-c", base + "/tinyproxy.conf"}, base + "/output.log") ||
+  if (!process.Start({program, "-d", "-c", base + "/tinyproxy.conf"}, base + "/output.log") ||
       !PeerProcess::WaitForPort(port, 5000)) {
     m_error = "tinyproxy did not listen: " + ReadFileText(base + "/output.log");
-    m_tinyproxy.Stop();
+    process.Stop();
     return 0;
   }
-  m_tinyproxyPort = port;
   return port;
 }

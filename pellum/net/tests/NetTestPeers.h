@@ -12,6 +12,7 @@
 
 struct NginxPeer {
   int httpPort = 0;
+  // Serves root + "/slow/" at 16 MB/s.
   // By certificate: "good", "sanonly", "selfsigned", "wronghost", "expired", "sanfirst" (the host only in the common
   // name), "wildcard" (*.wild.test); "sni" serves "good" to a client that names localhost and "wronghost" to any other.
   std::map<std::string, int> tlsPorts;
@@ -32,6 +33,10 @@ public:
   int DantePort();  // 0 when it cannot start
   int MicrosocksPort();
   int TinyproxyPort();
+  // A second tinyproxy that allows CONNECT to port 443 only, as the usual configurations do.
+  int StrictTinyproxyPort();
+  // A server certificate for localhost signed by the test authority (for scripted TLS servers).
+  bool ServerCertificate(std::string& certificateFile, std::string& keyFile);
   const std::string& Error() const { return m_error; }
   // The user name and password that the microsocks peer accepts.
   static const char* SocksUser() { return "tester"; }
@@ -48,8 +53,10 @@ private:
   std::unique_ptr<TestPki> m_pki;
   std::unique_ptr<NginxPeer> m_nginxInfo;
   bool m_nginxTried = false;
-  PeerProcess m_nginx, m_dante, m_microsocks, m_tinyproxy;
-  int m_dantePort = 0, m_microsocksPort = 0, m_tinyproxyPort = 0;
+  int StartTinyproxy(PeerProcess& process, const std::string& name, const std::string& extra);
+
+  PeerProcess m_nginx, m_dante, m_microsocks, m_tinyproxy, m_strictTinyproxy;
+  int m_dantePort = 0, m_microsocksPort = 0, m_tinyproxyPort = 0, m_strictTinyproxyPort = 0;
 };
 
 // Skips or, in CI, fails the test when the peer cannot run.

@@ -2,10 +2,19 @@
 #include <gtest/gtest.h>
 #include <sslsock.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "CHttpConnection.h"
 #include "CertificateCheck.h"
@@ -236,4 +245,119 @@ TEST(PeerTransferTest, UnresolvableHostFailsBeforeConnecting) {
   EXPECT_FALSE(connection.Open(2, u"", 80));
   std::string log = capture.Text();
   EXPECT_NE(std::string::npos, log.find("Lookup failed: ")) << log;
+}
+
+// Proxies usually allow CONNECT to port 443 only: plain HTTP goes through them as an ordinary request.
+TEST(PeerTransferTest, PlainHttpThroughAProxyThatTunnelsOnlyTo443) {
+  NetTestPeers& peers = NetTestPeers::Get();
+  const NginxPeer* nginx = peers.Nginx();
+  REQUIRE_PEER(nginx, "nginx");
+  int port = peers.StrictTinyproxyPort();
+  REQUIRE_PEER(port, "tinyproxy");
+  ProxyInfo proxy;
+  proxy.type = PROXY_HTTP;
+  proxy.host = u"127.0.0.1";
+  proxy.port = port;
+  CHttpConnection connection(5000);
+  connection.SetProxy(&proxy);
+  FetchResult feed = Fetch(connection, 2, u"localhost", nginx->httpPort, u"/feed.txt", "strict.txt");
+  ASSERT_TRUE(feed.opened);
+  EXPECT_EQ(200, feed.status);
+  EXPECT_EQ(ReadFileText(nginx->root + "/feed.txt"), feed.body);
+  // The proxy's rule itself: a tunnel to any other port is refused.
+  FetchResult tunnel = Fetch(connection, 3, u"localhost", nginx->tlsPorts.at("good"), u"/small.txt", "strict.tls");
+  EXPECT_FALSE(tunnel.opened);
+}
+
+// Descriptor numbers beyond what select can wait on: every wait still works.
+TEST(PeerTransferTest, DownloadsWhileHoldingTwoThousandDescriptors) {
+  const NginxPeer* nginx = NetTestPeers::Get().Nginx();
+  REQUIRE_PEER(nginx, "nginx");
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < 2100 && limit.rlim_max >= 2100) {
+    limit.rlim_cur = 2100;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  std::vector<int> held;
+  while (held.size() < 2000) {
+    int fd = dup(0);
+    if (fd < 0) break;
+    held.push_back(fd);
+  }
+  struct Release {
+    std::vector<int>& fds;
+    ~Release() {
+      for (int fd : fds) close(fd);
+    }
+  } release{held};
+  if (held.size() < 2000) GTEST_SKIP() << "only " << held.size() << " descriptors allowed";
+  for (int service : {2, 3}) {
+    int port = service == 3 ? nginx->tlsPorts.at("good") : nginx->httpPort;
+    CHttpConnection connection(5000);
+    std::unique_ptr<CHttpResponse> response = Ask(connection, service, u"localhost", port, u"/nogzip/data.bin");
+    EXPECT_GE(connection.GetSocket().GetSocket(), static_cast<SOCKET>(FD_SETSIZE));
+    ASSERT_TRUE(response) << service;
+    EXPECT_TRUE(connection.GetFile(response.get(), NetTestPeers::Get().PhonePath("many-fds.bin").c_str()));
+    connection.Close();
+    EXPECT_EQ(ReadFileText(nginx->root + "/nogzip/data.bin"), ReadFileText(NetTestPeers::Get().LinuxPath("many-fds.bin")))
+        << service;
+  }
+}
+
+// A download killed half-way leaves the earlier copy under the file's name; a whole one replaces it, readable by
+// the user only.
+TEST(PeerTransferTest, KilledDownloadLeavesTheEarlierCopy) {
+  NetTestPeers& peers = NetTestPeers::Get();
+  const NginxPeer* nginx = peers.Nginx();
+  REQUIRE_PEER(nginx, "nginx");
+  const size_t size = 50u << 20;
+  {
+    std::ofstream big(nginx->root + "/slow/big.bin", std::ios::binary | std::ios::trunc);
+    std::string block(1 << 20, 'd');
+    for (size_t i = 0; i < size; i += block.size()) big << block;
+  }
+  std::string folder = peers.LinuxPath("killed");
+  std::filesystem::create_directories(folder);
+  WriteFileText(folder + "/feed.bin", "the last good copy");
+  std::u16string target = peers.PhonePath("killed/feed.bin");
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CHttpConnection connection(30000);
+    std::unique_ptr<CHttpResponse> response =
+        Ask(connection, 2, u"127.0.0.1", nginx->httpPort, u"/slow/big.bin");
+    if (response) connection.GetFile(response.get(), target.c_str());
+    _exit(0);
+  }
+  // Kill once part of the body has reached the disk.
+  std::string partial;
+  for (int i = 0; i < 3000 && partial.empty(); ++i) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().filename() != "feed.bin" && entry.file_size() > (4u << 20)) partial = entry.path();
+    }
+    if (partial.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_FALSE(partial.empty()) << "the download never got going";
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ("the last good copy", ReadFileText(folder + "/feed.bin"));
+  struct stat st {};
+  ASSERT_EQ(0, stat(partial.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  EXPECT_LT(static_cast<size_t>(st.st_size), size);
+  std::filesystem::remove(partial);
+
+  CHttpConnection connection(30000);
+  FetchResult whole = Fetch(connection, 2, u"127.0.0.1", nginx->httpPort, u"/nogzip/data.bin", "killed/feed.bin");
+  EXPECT_TRUE(whole.stored);
+  EXPECT_EQ(ReadFileText(nginx->root + "/nogzip/data.bin"), whole.body);
+  ASSERT_EQ(0, stat((folder + "/feed.bin").c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) entries += entry.is_regular_file();
+  EXPECT_EQ(1u, entries);
 }

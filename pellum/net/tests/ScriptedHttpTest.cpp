@@ -2,15 +2,21 @@
 // garbage, compressed bodies, the CONNECT exchange, SOCKS replies and an abort from another thread.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <openssl/ssl.h>
+#include <sslsock.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <thread>
 
+#include "CContentDecoder.h"
 #include "CHttpConnection.h"
 #include "HttpTestSupport.h"
+#include "NetText.h"
 #include "ScriptedServer.h"
 
 namespace {
@@ -46,6 +52,14 @@ ProxyInfo ProxyAt(int type, int port) {
   info.host = u"127.0.0.1";
   info.port = port;
   return info;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 FetchResult FetchFrom(ScriptedServer& server, const std::string& name, unsigned int timeout = 5000,
@@ -111,7 +125,6 @@ TEST(ScriptedHttpTest, ChunkExtensionsAndTrailers) {
        "5;name=value\r\nhello\r\n6 ; x=\"y\"\r\n world\r\n0\r\nX-Trailer: t\r\nY: u\r\n\r\n",
        "hello world"},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", "hello"},
-      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, CHUNKED\r\n\r\n3\r\nabc\r\n0\r\n\r\n", "abc"},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nA\n0123456789\n0\n\n", "0123456789"},
   };
   for (const auto& [answer, body] : cases) {
@@ -122,7 +135,7 @@ TEST(ScriptedHttpTest, ChunkExtensionsAndTrailers) {
   }
 }
 
-TEST(ScriptedHttpTest, BrokenBodiesFailAndLeaveNoFile) {
+TEST(ScriptedHttpTest, BrokenBodiesFailAndKeepTheEarlierCopy) {
   std::string gzip = Compress(std::string(5000, 'z'), 15 + 16);
   const std::pair<std::string, const char*> cases[] = {
       {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n1234", "closed before Content-Length"},
@@ -134,22 +147,23 @@ TEST(ScriptedHttpTest, BrokenBodiesFailAndLeaveNoFile) {
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5x\r\nhello\r\n0\r\n\r\n", "junk after size"},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFF\r\nhello\r\n", "oversized chunk"},
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nhello\r\n0\r\n\r\n", "chunk longer than size"},
-      {"HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\nhello", "malformed Content-Length: earlier copy kept"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\nhello", "malformed Content-Length"},
       {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\nnot compressed at all", "corrupt gzip"},
       {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzip.substr(0, gzip.size() / 2), "truncated gzip"},
-      {"HTTP/1.1 200 OK\r\nContent-Encoding: br\r\n\r\nbrotli bytes", "coding never asked for: earlier copy kept"},
+      {"HTTP/1.1 200 OK\r\nContent-Encoding: br\r\n\r\nbrotli bytes", "coding never asked for"},
   };
   NetTestPeers& peers = NetTestPeers::Get();
   for (const auto& [answer, what] : cases) {
-    WriteFileText(peers.LinuxPath("broken.txt"), "an older copy");
+    std::filesystem::create_directories(peers.LinuxPath("broken"));
+    WriteFileText(peers.LinuxPath("broken/broken.txt"), "an older copy");
     ScriptedServer server(Answer(answer));
-    FetchResult result = FetchFrom(server, "broken.txt");
+    FetchResult result = FetchFrom(server, "broken/broken.txt");
     EXPECT_EQ(200, result.status) << what;
     EXPECT_FALSE(result.stored) << what;
     EXPECT_NE(0u, result.lastError) << what;
-    // Refused before the file was opened, the earlier copy stays; otherwise nothing is left.
-    bool refusedFirst = std::string(what).find("earlier copy kept") != std::string::npos;
-    EXPECT_EQ(refusedFirst ? "an older copy" : "<none>", result.body) << what;
+    // The earlier copy stays as it was, and nothing of the failed body is left beside it.
+    EXPECT_EQ("an older copy", result.body) << what;
+    EXPECT_EQ(std::vector<std::string>{"broken.txt"}, FilesIn(peers.LinuxPath("broken"))) << what;
   }
 }
 
@@ -163,6 +177,161 @@ TEST(ScriptedHttpTest, PartialAnswerCutShortKeepsTheEarlierFile) {
   EXPECT_EQ(206, result.status);
   EXPECT_FALSE(result.stored);
   EXPECT_EQ(before, result.body);
+}
+
+// Lengths must agree, and every coding of either header is undone, the last applied first.
+TEST(ScriptedHttpTest, LengthsAndCodingsOfTheFraming) {
+  const std::string text = "feed text, coded\n";
+  const std::string gzip = Compress(text, 15 + 16), deflate = Compress(text, 15);
+  const std::string twice = Compress(gzip, 15 + 16);
+  auto chunked = [](const std::string& body) {
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", body.size());
+    return std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n";
+  };
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  const struct {
+    std::string answer;
+    const char* stored;  // null: the answer fails and the earlier copy stays
+  } cases[] = {
+      {ok + "Content-Length: 5\r\nContent-Length: 17\r\n\r\n" + text, nullptr},
+      {ok + "Content-Length: 17, 5\r\n\r\n" + text, nullptr},
+      {ok + "Content-Length : 5\r\nContent-Length: 17\r\n\r\n" + text, nullptr},
+      {ok + "Content-Length: 17\r\nContent-Length: 17, 17\r\n\r\n" + text, "feed text, coded\n"},
+      {ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunked(gzip), "feed text, coded\n"},
+      {ok + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(gzip), "feed text, coded\n"},
+      {ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunked("abc"), nullptr},
+      {ok + "Transfer-Encoding: deflate\r\n\r\n" + deflate, "feed text, coded\n"},
+      {ok + "Content-Encoding: gzip\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + chunked(twice),
+       "feed text, coded\n"},
+      {ok + "Content-Encoding: gzip, gzip\r\nContent-Length: " + std::to_string(twice.size()) + "\r\n\r\n" + twice,
+       "feed text, coded\n"},
+      {ok + "Transfer-Encoding: chunked, gzip\r\n\r\n" + gzip, nullptr},
+      {ok + "Transfer-Encoding: br, chunked\r\n\r\n" + chunked(text), nullptr},
+      {ok + "Content-Encoding: gzip, gzip, gzip, gzip, gzip\r\n\r\n" + gzip, nullptr},
+      {ok + "Transfer-Encoding: identity, chunked\r\nContent-Length: 99\r\n\r\n" + chunked(text),
+       "feed text, coded\n"},
+  };
+  NetTestPeers& peers = NetTestPeers::Get();
+  for (const auto& c : cases) {
+    WriteFileText(peers.LinuxPath("framing.txt"), "an older copy");
+    ScriptedServer server(Answer(c.answer));
+    FetchResult result = FetchFrom(server, "framing.txt");
+    EXPECT_EQ(c.stored != nullptr, result.stored) << c.answer;
+    EXPECT_EQ(c.stored ? c.stored : "an older copy", result.body) << c.answer;
+  }
+}
+
+// A body that decodes to far more than any feed fails at the limit: the default, and a smaller one set, counted
+// on the wire and after each decoding.
+TEST(ScriptedHttpTest, DecodedBodiesAreLimited) {
+  const std::string bomb = Compress(std::string(CHttpConnection::kDefaultDecodedBodyLimit + 1, '\0'), 15 + 16);
+  ASSERT_LT(bomb.size(), 100000u);
+  const std::string small = Compress(std::string(1000, 'a'), 15 + 16);
+  const std::string nested = Compress(small, 15 + 16);
+  const std::string ok = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n";
+  const struct {
+    std::string answer;
+    long long limit;
+    bool stored;
+  } cases[] = {
+      {ok + "\r\n" + bomb, CHttpConnection::kDefaultDecodedBodyLimit, false},
+      {ok + "\r\n" + small, 1000, true},
+      {ok + "\r\n" + small, 999, false},
+      {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip, gzip\r\n\r\n" + nested, 999, false},
+      {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip, gzip\r\n\r\n" + nested, 1000, true},
+      {ok + "\r\n" + small + std::string(200, 'x'), static_cast<long long>(small.size()) + 100, false},
+      {"HTTP/1.1 200 OK\r\n\r\n" + std::string(2000, 'p'), 1000, true},  // a plain body is not limited
+  };
+  NetTestPeers& peers = NetTestPeers::Get();
+  for (const auto& c : cases) {
+    WriteFileText(peers.LinuxPath("limited.txt"), "an older copy");
+    ScriptedServer server(Answer(c.answer));
+    CHttpConnection connection(5000);
+    EXPECT_EQ(CHttpConnection::kDefaultDecodedBodyLimit, connection.GetDecodedBodyLimit());
+    connection.SetDecodedBodyLimit(c.limit);
+    FetchResult result = Fetch(connection, 2, u"127.0.0.1", server.Port(), u"/x", "limited.txt");
+    EXPECT_EQ(c.stored, result.stored) << c.limit << " " << c.answer.size();
+    if (!c.stored) {
+      EXPECT_EQ("an older copy", result.body) << c.limit;
+      if (c.limit > 1000) EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_TOO_LARGE), result.lastError) << c.limit;
+    }
+  }
+}
+
+namespace {
+
+// A TLS server on loopback for one connection: reads the request head, sends the answer and closes with or
+// without the TLS close alert.
+class ScriptedTlsServer {
+public:
+  ScriptedTlsServer(const std::string& answer, bool closeAlert)
+      : m_server([this, answer, closeAlert](int fd) { Serve(fd, answer, closeAlert); }) {
+    std::string certificate, key;
+    m_context = SSL_CTX_new(TLS_server_method());
+    bool ready = NetTestPeers::Get().ServerCertificate(certificate, key) &&
+                 SSL_CTX_use_certificate_chain_file(m_context, certificate.c_str()) == 1 &&
+                 SSL_CTX_use_PrivateKey_file(m_context, key.c_str(), SSL_FILETYPE_PEM) == 1;
+    m_state = ready ? 1 : 2;
+  }
+  ~ScriptedTlsServer() {
+    m_server.Stop();
+    SSL_CTX_free(m_context);
+  }
+  bool Ready() const { return m_state == 1; }
+  int Port() const { return m_server.Port(); }
+
+private:
+  void Serve(int fd, const std::string& answer, bool closeAlert) {
+    while (m_state == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (m_state != 1) return;
+    SSL* ssl = SSL_new(m_context);
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) == 1) {
+      std::string head;
+      char c;
+      while (head.size() < 65536 && SSL_read(ssl, &c, 1) == 1) {
+        head += c;
+        if (head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0) break;
+      }
+      SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+      if (closeAlert) SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+  }
+
+  SSL_CTX* m_context = nullptr;
+  std::atomic<int> m_state{0};  // 1 ready, 2 no certificate
+  ScriptedServer m_server;
+};
+
+}  // namespace
+
+// Over TLS a body without a length ends only at the peer's close alert; a bare close may have cut it short.
+TEST(ScriptedHttpTest, OnlyATlsCloseAlertEndsABodyWithoutLength) {
+  NetTestPeers& peers = NetTestPeers::Get();
+  const std::string body(100000, 'b');
+  const struct {
+    std::string answer;
+    bool closeAlert;
+    bool stored;
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\n\r\n" + body, true, true},
+      {"HTTP/1.1 200 OK\r\n\r\n" + body, false, false},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + body, false, true},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false, true},
+  };
+  for (const auto& c : cases) {
+    ScriptedTlsServer server(c.answer, c.closeAlert);
+    REQUIRE_PEER(server.Ready(), "TLS server");
+    WriteFileText(peers.LinuxPath("tls-close.txt"), "an older copy");
+    CHttpConnection connection(5000);
+    FetchResult result = Fetch(connection, 3, u"localhost", server.Port(), u"/x", "tls-close.txt");
+    ASSERT_TRUE(result.opened) << SslGetLastErrorText();
+    EXPECT_EQ(c.stored, result.stored) << c.closeAlert << " " << c.answer.substr(0, 40);
+    if (!c.stored) EXPECT_EQ("an older copy", result.body);
+    if (c.stored) EXPECT_NE("an older copy", result.body);
+  }
 }
 
 TEST(ScriptedHttpTest, CompressedBodiesAreDecoded) {
@@ -276,12 +445,15 @@ TEST(ScriptedHttpTest, AbortFromAnotherThreadEndsAStalledRead) {
 
 TEST(ScriptedHttpTest, SecretsNeverReachTheRunLog) {
   ScriptedServer server(Answer("HTTP/1.1 200 OK\r\nSet-Cookie: id=hidden-cookie-value\r\n"
+                               "Set-Cookie : id=spaced-cookie-value\r\n"
+                               "Link: <http://example.org/?next=http://bob:query-secret@other.example/>\r\n"
                                "Content-Location: https://alice:url-secret@example.org/x\r\nContent-Length: 2\r\n\r\nok"));
   RunLogCapture capture;
   CHttpHeader authorization{u"Authorization", u"Basic c2VjcmV0LXZhbHVl"};
   CHttpHeader proxy{u"Proxy-Authorization", u"Basic cHJveHktc2VjcmV0"};
   CHttpHeader cookie{u"Cookie", u"session=top-secret-session"};
-  FetchResult result = FetchFrom(server, "secret.txt", 5000, {&authorization, &proxy, &cookie});
+  CHttpHeader spaced{u"Cookie ", u"session=spaced-session"};
+  FetchResult result = FetchFrom(server, "secret.txt", 5000, {&authorization, &proxy, &cookie, &spaced});
   EXPECT_TRUE(result.stored);
   std::string log = capture.Text();
   EXPECT_NE(std::string::npos, log.find("Header (Authorization : )"));
@@ -289,15 +461,27 @@ TEST(ScriptedHttpTest, SecretsNeverReachTheRunLog) {
   EXPECT_EQ(std::string::npos, log.find("cHJveHktc2VjcmV0"));
   EXPECT_EQ(std::string::npos, log.find("top-secret-session"));
   EXPECT_EQ(std::string::npos, log.find("hidden-cookie-value"));
+  EXPECT_EQ(std::string::npos, log.find("spaced-cookie-value"));
+  EXPECT_EQ(std::string::npos, log.find("spaced-session"));
   EXPECT_EQ(std::string::npos, log.find("url-secret"));
+  EXPECT_EQ(std::string::npos, log.find("query-secret"));
   EXPECT_NE(std::string::npos, log.find("https://***@example.org/x"));
 }
 
-TEST(ScriptedHttpTest, ConnectTunnel) {
-  // A proxy that opens the tunnel, then plays the server.
+// Outside text never starts a line of its own in the run log: control characters are escaped.
+TEST(ScriptedHttpTest, RunLogLinesCannotBeForged) {
+  RunLogCapture capture;
+  CHttpConnection connection(500);
+  EXPECT_FALSE(connection.Open(2, u"no-such-host.invalid\n[00:00:00 forged line]", 80));
+  std::string log = capture.Text();
+  EXPECT_EQ(std::string::npos, log.find("\n[00:00:00 forged line]"));
+  EXPECT_NE(std::string::npos, log.find("no-such-host.invalid\\x0A[00:00:00 forged line]"));
+  EXPECT_EQ("a\\x0D\\x0Ab\\x09c\\x7F", Narrow(ForRunLog(u"a\r\nb\tc\x7f")));
+}
+
+// Plain HTTP through an HTTP proxy: the request itself goes to the proxy, naming the whole address.
+TEST(ScriptedHttpTest, PlainHttpThroughAProxyInAbsoluteForm) {
   ScriptedServer proxy([&](int fd) {
-    proxy.Record(ScriptedServer::ReadRequestHead(fd));
-    ScriptedServer::SendText(fd, "HTTP/1.0 200 Connection established\r\nProxy-agent: EvilProxy/1.0\r\n\r\n");
     proxy.Record(ScriptedServer::ReadRequestHead(fd));
     ScriptedServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
   }, 2);
@@ -305,21 +489,35 @@ TEST(ScriptedHttpTest, ConnectTunnel) {
   CHttpConnection connection(5000);
   connection.SetProxy(&info);
   connection.SetUserAgent(u"Tarvel/2");
-  FetchResult result = Fetch(connection, 2, u"feeds.example.test", 8080, u"/rss", "tunnel.txt");
+  FetchResult result = Fetch(connection, 2, u"feeds.example.test", 8080, u"/rss?a=1", "proxied.txt");
   ASSERT_TRUE(result.opened);
   EXPECT_EQ("ok", result.body);
-  EXPECT_EQ("CONNECT feeds.example.test:8080 HTTP/1.1\r\nHost: feeds.example.test:8080\r\n\r\n"
-            "GET /rss HTTP/1.1\r\nHost: feeds.example.test:8080\r\nConnection: close\r\nUser-Agent: Tarvel/2\r\n"
-            "Accept-Encoding: gzip,deflate\r\n\r\n",
+  EXPECT_EQ("GET http://feeds.example.test:8080/rss?a=1 HTTP/1.1\r\nHost: feeds.example.test:8080\r\n"
+            "Connection: close\r\nUser-Agent: Tarvel/2\r\nAccept-Encoding: gzip,deflate\r\n\r\n",
             proxy.Received());
-  EXPECT_EQ("Tarvel/2", Narrow(connection.GetUserAgent()));
+  size_t first = proxy.Received().size();
+  ASSERT_TRUE(Fetch(connection, 2, u"feeds.example.test", 80, u"/rss", "proxied.txt").opened);
+  const std::string expected = "GET http://feeds.example.test/rss HTTP/1.1\r\nHost: feeds.example.test\r\n";
+  EXPECT_EQ(expected, proxy.Received().substr(first, expected.size()));
+}
+
+TEST(ScriptedHttpTest, ConnectTunnel) {
+  // A proxy that opens the tunnel; the TLS server behind it is missing, so the handshake fails.
+  ScriptedServer proxy([&](int fd) {
+    proxy.Record(ScriptedServer::ReadRequestHead(fd));
+    ScriptedServer::SendText(fd, "HTTP/1.0 200 Connection established\r\nProxy-agent: EvilProxy/1.0\r\n\r\n");
+  }, 2);
+  ProxyInfo info = ProxyAt(PROXY_HTTP, proxy.Port());
+  CHttpConnection connection(5000);
+  connection.SetProxy(&info);
+  EXPECT_FALSE(connection.Open(3, u"feeds.example.test", 8443));
+  EXPECT_EQ("CONNECT feeds.example.test:8443 HTTP/1.1\r\nHost: feeds.example.test:8443\r\n\r\n", proxy.Received());
   EXPECT_EQ("EvilProxy/1.0", Narrow(connection.GetProxyAgent()));
   // On the scheme's default port the Host header names the host alone.
   size_t first = proxy.Received().size();
-  ASSERT_TRUE(Fetch(connection, 2, u"feeds.example.test", 80, u"/rss", "tunnel.txt").opened);
-  const std::string expected = "CONNECT feeds.example.test:80 HTTP/1.1\r\nHost: feeds.example.test\r\n\r\n"
-                               "GET /rss HTTP/1.1\r\nHost: feeds.example.test\r\n";
-  EXPECT_EQ(expected, proxy.Received().substr(first, expected.size()));
+  EXPECT_FALSE(connection.Open(3, u"feeds.example.test", 443));
+  EXPECT_EQ("CONNECT feeds.example.test:443 HTTP/1.1\r\nHost: feeds.example.test\r\n\r\n",
+            proxy.Received().substr(first));
 }
 
 TEST(ScriptedHttpTest, ConnectRefusalsFailTheConnection) {
@@ -330,7 +528,7 @@ TEST(ScriptedHttpTest, ConnectRefusalsFailTheConnection) {
     ProxyInfo info = ProxyAt(PROXY_HTTP, proxy.Port());
     CHttpConnection connection(5000);
     connection.SetProxy(&info);
-    EXPECT_FALSE(connection.Open(2, u"feeds.example.test", 80)) << answer;
+    EXPECT_FALSE(connection.Open(3, u"feeds.example.test", 443)) << answer;
   }
 }
 

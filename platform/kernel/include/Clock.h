@@ -49,6 +49,14 @@ public:
   static void UseReal();
   static bool IsFixed();
 
+  // The calling thread's hook for its own Sleep and timed waits on a fixed clock (a screen test driver's virtual
+  // time): called without locks when such a wait would block, with its deadline in ticks and whether it is a Sleep.
+  // A timed wait on objects first waits on the real clock up to kHookGraceMs for them; the hook may then advance
+  // the clock. Null removes it.
+  typedef void (*WaitHook)(ULONGLONG deadline, bool sleep);
+  static void SetThreadWaitHook(WaitHook hook);
+  static const DWORD kHookGraceMs = 2000;
+
   // Current UTC time in 100 ns units since 1601, and the tick count in ms (monotonic while real).
   static ULONGLONG Now();
   static ULONGLONG Ticks();

@@ -1,11 +1,15 @@
 // In-process synchronisation: critical sections, events, mutexes and the wait functions.
 // Waits with a time-out follow the platform clock (Clock.h): a fixed clock ends them only when advanced.
-// Named events and mutexes are shared within the process (a second create with the name opens the same object
-// and sets ERROR_ALREADY_EXISTS). A mutex whose owning thread ends is abandoned: the next wait gets it with
+// Named events and mutexes are shared by all programs of the user (a second create with the name, here or in
+// another program, opens the same object and sets ERROR_ALREADY_EXISTS; a name lives while any program has it
+// open). Across programs a mutex is a lock file (a program that dies lets go of it) and an event a state file;
+// PulseEvent reaches only the waits of its own program. A mutex whose owning thread ends is abandoned: the next wait gets it with
 // WAIT_ABANDONED.
 #pragma once
 
 #include <pthread.h>
+
+#include <functional>
 
 #include "KernelObject.h"
 
@@ -47,9 +51,16 @@ BOOL PulseEvent(HANDLE event);
 
 HANDLE CreateMutex(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCWSTR name);
 BOOL ReleaseMutex(HANDLE mutex);
+// A mutex that this or another program has open; ERROR_FILE_NOT_FOUND (and nothing held) when none has.
+HANDLE OpenMutex(DWORD access, BOOL inherit, LPCWSTR name);
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+// For the window stand-in's message waits: as WaitForMultipleObjects (count may be 0), and also ends with
+// WAIT_OBJECT_0 + count once condition() holds. condition runs with KernelObject::WaitLock() held; whoever changes
+// what it reads does so under that lock and calls KernelObject::SignalChanged() after releasing it.
+DWORD WaitForObjectsOrCondition(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                const std::function<bool()>& condition);
 
 LONG InterlockedIncrement(LONG volatile* value);
 LONG InterlockedDecrement(LONG volatile* value);
@@ -62,3 +73,4 @@ PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exchange, 
 #define CreateEventW CreateEvent
 #define OpenEventW OpenEvent
 #define CreateMutexW CreateMutex
+#define OpenMutexW OpenMutex

@@ -27,6 +27,9 @@
 #if __has_include("Sync.h")
 #include "Sync.h"
 #endif
+#if __has_include("Process.h")
+#include "Process.h"
+#endif
 #if __has_include("Threads.h")
 #include "Threads.h"
 #endif
@@ -35,6 +38,15 @@
 #endif
 #if __has_include("Crypt.h")
 #include "Crypt.h"
+#endif
+#if __has_include("WinGdi.h")
+#include "WinGdi.h"
+#endif
+#if __has_include("WinUser.h")
+#include "WinUser.h"
+#endif
+#if __has_include("MessageTable.h")
+#include "MessageTable.h"
 #endif
 #if __has_include("Menu.h")
 #include "Menu.h"

@@ -1,6 +1,7 @@
 #include "Clock.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -103,6 +104,12 @@ LONGLONG LocalOffsetAtLocal(LONGLONG localSeconds) {
   return second;
 }
 
+thread_local PlatformClock::WaitHook t_waitHook = nullptr;
+thread_local bool t_inSleep = false;
+// The timed wait whose real-clock grace is running, and when that grace ends.
+thread_local ULONGLONG t_graceDeadline = ~0ULL;
+thread_local ULONGLONG t_graceEnd = 0;
+
 LONGLONG UnixSeconds(ULONGLONG v) { return static_cast<LONGLONG>(v / kPerSecond) - static_cast<LONGLONG>(kUnixEpoch / kPerSecond); }
 
 }  // namespace
@@ -141,6 +148,8 @@ void PlatformClock::Advance(DWORD milliseconds) {
   }
   wait_core::NotifyAll();
 }
+
+void PlatformClock::SetThreadWaitHook(WaitHook hook) { t_waitHook = hook; }
 
 void PlatformClock::UseReal() {
   {
@@ -181,6 +190,25 @@ bool Step(std::unique_lock<std::mutex>& lock, ULONGLONG deadline, bool infinite)
     fixed = g_fixed;
   }
   if (!infinite && now >= deadline) return false;
+  if (fixed && !infinite && t_waitHook) {
+    if (!t_inSleep) {
+      if (t_graceDeadline != deadline) {
+        t_graceDeadline = deadline;
+        t_graceEnd = MonotonicMs() + std::min<ULONGLONG>(deadline - now, PlatformClock::kHookGraceMs);
+      }
+      ULONGLONG real = MonotonicMs();
+      if (real < t_graceEnd) {
+        Condition().wait_for(lock, std::chrono::milliseconds(t_graceEnd - real));
+        return true;
+      }
+    }
+    PlatformClock::WaitHook hook = t_waitHook;
+    bool sleep = t_inSleep;
+    lock.unlock();
+    hook(deadline, sleep);
+    lock.lock();
+    return true;
+  }
   if (infinite || fixed) {
     Condition().wait(lock);
   } else {
@@ -221,7 +249,9 @@ void Sleep(DWORD milliseconds) {
     return;
   }
   std::unique_lock<std::mutex> lock(wait_core::Lock());
+  t_inSleep = true;
   wait_core::WaitUntil(lock, milliseconds, [] { return false; });
+  t_inSleep = false;
 }
 
 BOOL SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft) {

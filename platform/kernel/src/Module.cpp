@@ -12,8 +12,12 @@
 
 #include "CodePage.h"
 #include "Files.h"
+#include "MessageTable.h"
 
 namespace {
+
+// Below this a "module" is a process id (Linux ids stay below 2^22); no module loads that low.
+const uintptr_t kFirstModuleHandle = 0x400000;
 
 // The load address of the program: the page that holds its program headers.
 HMODULE ProgramHandle() {
@@ -22,9 +26,9 @@ HMODULE ProgramHandle() {
   return reinterpret_cast<HMODULE>(headers & ~static_cast<uintptr_t>(page - 1));
 }
 
-std::string ProgramPath() {
+std::string ProgramPath(const std::string& process = "self") {
   char buffer[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  ssize_t length = readlink(("/proc/" + process + "/exe").c_str(), buffer, sizeof(buffer) - 1);
   if (length <= 0) return {};
   return std::string(buffer, static_cast<size_t>(length));
 }
@@ -33,6 +37,7 @@ std::string ProgramPath() {
 
 HMODULE GetModuleHandle(LPCWSTR moduleName) {
   if (!moduleName) return ProgramHandle();
+  if (HMODULE stand = FindMessageModule(moduleName)) return stand;
   std::string name = tarvel::WideToUtf8(moduleName);
   void* library = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
   if (!library) {
@@ -55,8 +60,11 @@ HMODULE GetModuleHandle(LPCWSTR moduleName) {
 
 DWORD GetModuleFileName(HMODULE module, LPWSTR buffer, DWORD size) {
   std::string path;
+  uintptr_t value = reinterpret_cast<uintptr_t>(module);
   if (!module || module == ProgramHandle()) {
     path = ProgramPath();
+  } else if (value < kFirstModuleHandle) {
+    path = ProgramPath(std::to_string(value));  // a process id
   } else {
     Dl_info info{};
     if (dladdr(module, &info) && info.dli_fname && info.dli_fname[0]) {

@@ -1,10 +1,14 @@
 #include "Sync.h"
 
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "EventSchedule.h"
 #include "SyncObjects.h"
 #include "Threads.h"
 #include "WaitCore.h"
@@ -43,7 +47,7 @@ struct OwnedMutexes {
 thread_local OwnedMutexes t_owned;
 
 template <class T, class Make>
-HANDLE CreateNamed(LPCWSTR name, Make make) {
+HANDLE CreateNamed(LPCWSTR name, Make make, bool* firstOfAll = nullptr) {
   std::u16string key = name ? std::u16string(name) : std::u16string();
   if (key.empty()) {
     SetLastError(ERROR_SUCCESS);
@@ -65,23 +69,127 @@ HANDLE CreateNamed(LPCWSTR name, Make make) {
   }
   T* object = make();
   object->m_name = key;
+  // Known to every program of the user: another one may have it open already.
+  bool first = true;
+  object->Share(first);
+  if (firstOfAll) *firstOfAll = first;
   Names()[key] = object;
-  SetLastError(ERROR_SUCCESS);
+  SetLastError(first ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
   return KernelObject::ToHandle(object);
+}
+
+// An object of that name open in this process, or in another program (then opened here too).
+template <class T, class Make>
+HANDLE OpenNamed(LPCWSTR name, Make make) {
+  std::u16string key = name ? std::u16string(name) : std::u16string();
+  std::lock_guard<std::mutex> guard(g_namesLock);
+  auto it = Names().find(key);
+  if (!key.empty() && it != Names().end()) {
+    if (dynamic_cast<T*>(it->second) && it->second->TryAddRef()) return KernelObject::ToHandle(it->second);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  if (key.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  T* object = make();
+  object->m_name = key;
+  if (!object->ShareExisting()) {
+    object->m_name.clear();
+    object->Release();
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  Names()[key] = object;
+  return KernelObject::ToHandle(object);
+}
+
+int FlockRetry(int fd, int operation) {
+  int result;
+  while ((result = flock(fd, operation)) != 0 && errno == EINTR) {
+  }
+  return result;
 }
 
 }  // namespace
 
 EventObject::~EventObject() { Unname(m_name, this); }
 
+// The shared file holds the state and the kind: "1M" is a signalled manual-reset event, "0A" an auto-reset one
+// not signalled. Opened again, an event keeps the kind it was made with.
+bool EventObject::Share(bool& first) {
+  if (!m_shared.Create("event", m_name, first)) return false;
+  char kind = 0;
+  if (!first && pread(m_shared.StateFd(), &kind, 1, 1) == 1) {
+    m_manualReset = kind == 'M';
+  } else {
+    kind = m_manualReset ? 'M' : 'A';
+    (void)!pwrite(m_shared.StateFd(), &kind, 1, 1);
+    WriteShared(m_signaled);
+  }
+  return true;
+}
+
+bool EventObject::ShareExisting() {
+  if (!m_shared.OpenExisting("event", m_name)) return false;
+  char kind = 'M';
+  if (pread(m_shared.StateFd(), &kind, 1, 1) == 1) m_manualReset = kind == 'M';
+  return true;
+}
+
+bool EventObject::SharedState() const {
+  char state = '0';
+  return pread(m_shared.StateFd(), &state, 1, 0) == 1 && state == '1';
+}
+
+void EventObject::WriteShared(bool signaled) const {
+  char state = signaled ? '1' : '0';
+  (void)!pwrite(m_shared.StateFd(), &state, 1, 0);
+}
+
+bool EventObject::TakeShared() const {
+  int fd = m_shared.StateFd();
+  if (FlockRetry(fd, LOCK_EX) != 0) return false;
+  bool taken = SharedState();
+  if (taken) WriteShared(false);
+  flock(fd, LOCK_UN);
+  return taken;
+}
+
+void EventObject::Set() {
+  if (!m_shared.IsOpen()) {
+    m_signaled = true;
+    return;
+  }
+  WriteShared(true);
+}
+
+void EventObject::Reset() {
+  if (!m_shared.IsOpen()) {
+    m_signaled = false;
+    return;
+  }
+  WriteShared(false);
+}
+
 bool EventObject::IsSignaled(DWORD threadId) const {
-  return m_signaled || std::find(m_pulsed.begin(), m_pulsed.end(), threadId) != m_pulsed.end();
+  if (std::find(m_pulsed.begin(), m_pulsed.end(), threadId) != m_pulsed.end()) return true;
+  if (!m_shared.IsOpen()) return m_signaled;
+  if (m_takenFor == threadId) return true;
+  // A notification due by this program's clock signals the event now.
+  if (FireDueEvents(m_name)) WriteShared(true);
+  if (m_manualReset) return SharedState();
+  if (m_takenFor != 0 || !TakeShared()) return false;
+  m_takenFor = threadId;
+  return true;
 }
 
 bool EventObject::Acquire(DWORD threadId) {
   auto pulsed = std::find(m_pulsed.begin(), m_pulsed.end(), threadId);
   if (pulsed == m_pulsed.end()) {
-    if (!m_manualReset) m_signaled = false;
+    if (m_takenFor == threadId) m_takenFor = 0;  // the shared signal taken is used up
+    if (!m_manualReset && !m_shared.IsOpen()) m_signaled = false;
   } else if (m_manualReset) {
     m_pulsed.erase(pulsed);
   } else {
@@ -91,9 +199,15 @@ bool EventObject::Acquire(DWORD threadId) {
 }
 
 void EventObject::CountWaiter(int delta, DWORD threadId) {
+  if (m_shared.IsOpen()) CountSharedWaiter(delta);
   if (delta > 0) {
     m_waiting.push_back(threadId);
     return;
+  }
+  if (m_takenFor == threadId) {
+    // Taken for a wait that ended otherwise: back to the other programs.
+    m_takenFor = 0;
+    WriteShared(true);
   }
   if (auto it = std::find(m_waiting.begin(), m_waiting.end(), threadId); it != m_waiting.end()) m_waiting.erase(it);
   // A wait that ended without the pulse (a time-out, a wait for all) leaves nothing behind.
@@ -103,16 +217,48 @@ void EventObject::CountWaiter(int delta, DWORD threadId) {
 void EventObject::Pulse() {
   // Releases the waits in progress that can end now (one of them for an auto-reset event), then stays reset.
   m_pulsed = m_waiting;
-  m_signaled = false;
+  if (m_shared.IsOpen())
+    WriteShared(false);
+  else
+    m_signaled = false;
 }
 
 MutexObject::~MutexObject() { Unname(m_name, this); }
+
+bool MutexObject::Share(bool& first) { return m_shared.Create("mutex", m_name, first); }
+
+bool MutexObject::ShareExisting() { return m_shared.OpenExisting("mutex", m_name); }
+
+bool MutexObject::TakeFile() const {
+  if (!m_shared.IsOpen() || m_fileHeld) return true;
+  m_fileHeld = FlockRetry(m_shared.StateFd(), LOCK_EX | LOCK_NB) == 0;
+  return m_fileHeld;
+}
+
+void MutexObject::LetGoFile() const {
+  if (!m_fileHeld) return;
+  flock(m_shared.StateFd(), LOCK_UN);
+  m_fileHeld = false;
+}
+
+bool MutexObject::IsSignaled(DWORD threadId) const {
+  if (m_owner == threadId) return true;
+  return m_owner == 0 && TakeFile();
+}
+
+void MutexObject::CountWaiter(int delta, DWORD) {
+  if (!m_shared.IsOpen()) return;
+  CountSharedWaiter(delta);
+  // The file was taken for a wait that did not end with the mutex.
+  if (delta < 0 && m_owner == 0) LetGoFile();
+}
 
 bool MutexObject::Acquire(DWORD threadId) {
   if (m_owner == threadId) {
     ++m_count;
     return false;
   }
+  TakeFile();
   m_owner = threadId;
   m_count = 1;
   AddRef();
@@ -126,6 +272,7 @@ bool MutexObject::ReleaseBy(DWORD threadId) {
   if (m_owner != threadId || m_count == 0) return false;
   if (--m_count == 0) {
     m_owner = 0;
+    LetGoFile();
     auto& list = t_owned.list;
     for (size_t i = 0; i < list.size(); ++i)
       if (list[i] == this) {
@@ -137,6 +284,7 @@ bool MutexObject::ReleaseBy(DWORD threadId) {
 }
 
 void MutexObject::Abandon() {
+  LetGoFile();
   m_owner = 0;
   m_count = 0;
   m_abandoned = true;
@@ -163,14 +311,11 @@ HANDLE CreateEvent(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, L
 }
 
 HANDLE OpenEvent(DWORD, BOOL, LPCWSTR name) {
-  std::u16string key = name ? std::u16string(name) : std::u16string();
-  std::lock_guard<std::mutex> guard(g_namesLock);
-  auto it = Names().find(key);
-  if (key.empty() || it == Names().end() || !dynamic_cast<EventObject*>(it->second) || !it->second->TryAddRef()) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return nullptr;
-  }
-  return KernelObject::ToHandle(it->second);
+  return OpenNamed<EventObject>(name, [] { return new EventObject(true, false); });
+}
+
+HANDLE OpenMutex(DWORD, BOOL, LPCWSTR name) {
+  return OpenNamed<MutexObject>(name, [] { return new MutexObject; });
 }
 
 namespace {
@@ -236,7 +381,16 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
-  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
+  if (count == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  return WaitForObjectsOrCondition(count, handles, waitAll, milliseconds, nullptr);
+}
+
+DWORD WaitForObjectsOrCondition(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                const std::function<bool()>& condition) {
+  if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && !handles)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
@@ -255,6 +409,11 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   std::unique_lock<std::mutex> lock(wait_core::Lock());
   for (auto* o : objects) o->CountWaiter(1, self);
   auto ready = [&] {
+    if (condition && condition()) {
+      result = WAIT_OBJECT_0 + count;
+      return true;
+    }
+    if (count == 0) return false;
     if (waitAll) {
       for (auto* o : objects)
         if (!o->IsSignaled(self)) return false;

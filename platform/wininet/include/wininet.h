@@ -78,3 +78,108 @@ BOOL InternetCrackUrl(LPCWSTR url, DWORD length, DWORD flags, LPURL_COMPONENTS c
 #define ERROR_INTERNET_CANNOT_CONNECT 12029
 #define ERROR_INTERNET_CONNECTION_ABORTED 12030
 #define ERROR_INTERNET_CONNECTION_RESET 12031
+#define ERROR_INTERNET_EXTENDED_ERROR 12003
+#define ERROR_INTERNET_INTERNAL_ERROR 12004
+#define ERROR_INTERNET_INVALID_OPERATION 12016
+#define ERROR_INTERNET_OPERATION_CANCELLED 12017
+#define ERROR_INTERNET_INCORRECT_HANDLE_TYPE 12018
+#define ERROR_INTERNET_SEC_CERT_DATE_INVALID 12037
+#define ERROR_INTERNET_SEC_CERT_CN_INVALID 12038
+#define ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR 12040
+#define ERROR_INTERNET_INVALID_CA 12045
+#define ERROR_HTTP_REDIRECT_FAILED 12156
+#define ERROR_INTERNET_SECURITY_CHANNEL_ERROR 12157
+#ifndef ERROR_IO_PENDING
+#define ERROR_IO_PENDING 997L
+#endif
+
+// Sessions and requests: a root handle (InternetOpen) and the URL handles opened under it (InternetOpenUrl). Only
+// http and https, at most 10 redirects (https to http refused), no content encoding asked for; the proxy of a root
+// opened with INTERNET_OPEN_TYPE_PROXY is an HTTP proxy given as "host:port". Certificates are checked against the
+// system's trust store and the CA file named by TARVEL_CA_FILE, the host name against the certificate's names.
+//
+// One thread per process runs every transfer (libcurl's multi interface) and calls the status callbacks. With
+// INTERNET_FLAG_ASYNC, InternetOpenUrl returns null with ERROR_IO_PENDING: the callback gets HANDLE_CREATED, then
+// REQUEST_COMPLETE once the answer's head is in (dwResult the handle) or the request failed (dwError). A read finds
+// no data yet: it fails with ERROR_IO_PENDING and REQUEST_COMPLETE follows once the buffer holds data (its
+// dwBufferLength set), 0 bytes at the end, or dwError. Once InternetCloseHandle returns, no callback runs for that
+// handle or its children and nothing more is written into a pending read's buffer. Without the flag, the calls wait.
+typedef LPVOID HINTERNET;
+typedef HINTERNET* LPHINTERNET;
+
+typedef void(CALLBACK* INTERNET_STATUS_CALLBACK)(HINTERNET handle, DWORD_PTR context, DWORD status,
+                                                  LPVOID information, DWORD informationLength);
+#define INTERNET_INVALID_STATUS_CALLBACK ((INTERNET_STATUS_CALLBACK)(-1L))
+
+struct INTERNET_ASYNC_RESULT {
+  DWORD_PTR dwResult;
+  DWORD dwError;
+};
+typedef INTERNET_ASYNC_RESULT* LPINTERNET_ASYNC_RESULT;
+
+struct INTERNET_BUFFERSA {
+  DWORD dwStructSize;
+  INTERNET_BUFFERSA* Next;
+  LPCSTR lpcszHeader;
+  DWORD dwHeadersLength;
+  DWORD dwHeadersTotal;
+  LPVOID lpvBuffer;
+  DWORD dwBufferLength;  // in, the buffer's size; out, the bytes read
+  DWORD dwBufferTotal;
+  DWORD dwOffsetLow;
+  DWORD dwOffsetHigh;
+};
+typedef INTERNET_BUFFERSA* LPINTERNET_BUFFERSA;
+
+#define INTERNET_OPEN_TYPE_PRECONFIG 0
+#define INTERNET_OPEN_TYPE_DIRECT 1
+#define INTERNET_OPEN_TYPE_PROXY 3
+
+#define INTERNET_FLAG_ASYNC 0x10000000u
+#define INTERNET_FLAG_RELOAD 0x80000000u
+#define INTERNET_FLAG_NO_CACHE_WRITE 0x04000000u
+#define INTERNET_FLAG_EXISTING_CONNECT 0x20000000u
+#define INTERNET_FLAG_PRAGMA_NOCACHE 0x00000100u
+#define INTERNET_FLAG_NO_AUTO_REDIRECT 0x00200000u
+
+#define INTERNET_OPTION_CONNECT_TIMEOUT 2
+#define INTERNET_OPTION_RECEIVE_TIMEOUT 6
+
+#define INTERNET_STATUS_HANDLE_CREATED 60
+#define INTERNET_STATUS_HANDLE_CLOSING 70
+#define INTERNET_STATUS_REQUEST_COMPLETE 100
+
+#define IRF_ASYNC 0x00000001
+#define IRF_SYNC 0x00000004
+#define IRF_USE_CONTEXT 0x00000008
+#define IRF_NO_WAIT 0x00000008
+
+#define HTTP_QUERY_STATUS_CODE 19
+#define HTTP_QUERY_STATUS_TEXT 20
+#define HTTP_QUERY_FLAG_NUMBER 0x20000000u
+
+HINTERNET InternetOpen(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR proxyBypass, DWORD flags);
+// INTERNET_OPTION_CONNECT_TIMEOUT (a DWORD of milliseconds) on a root handle, for the URL handles opened after it.
+BOOL InternetSetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD length);
+// Returns the previous callback. The URL handles of a root use the root's callback.
+INTERNET_STATUS_CALLBACK InternetSetStatusCallback(HINTERNET handle, INTERNET_STATUS_CALLBACK callback);
+// headers: extra request lines separated by CR LF (length -1: terminated).
+HINTERNET InternetOpenUrl(HINTERNET root, LPCWSTR url, LPCWSTR headers, DWORD headersLength, DWORD flags,
+                          DWORD_PTR context);
+BOOL InternetReadFileEx(HINTERNET request, LPINTERNET_BUFFERSA buffers, DWORD flags, DWORD_PTR context);
+BOOL InternetReadFile(HINTERNET request, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead);
+// The final answer's status code (as a number with HTTP_QUERY_FLAG_NUMBER, else as text) or reason text; length in
+// bytes.
+BOOL HttpQueryInfo(HINTERNET request, DWORD infoLevel, LPVOID buffer, LPDWORD length, LPDWORD index);
+// The status line of the last answer to a request this thread opened; length in characters.
+BOOL InternetGetLastResponseInfo(LPDWORD error, LPWSTR buffer, LPDWORD length);
+// Closing a root closes its URL handles. HANDLE_CLOSING reaches the callback before the call returns.
+BOOL InternetCloseHandle(HINTERNET handle);
+
+#define InternetOpenW InternetOpen
+#define InternetSetOptionW InternetSetOption
+#define InternetSetStatusCallbackW InternetSetStatusCallback
+#define InternetOpenUrlW InternetOpenUrl
+#define InternetReadFileExA InternetReadFileEx
+#define HttpQueryInfoW HttpQueryInfo
+#define InternetGetLastResponseInfoW InternetGetLastResponseInfo

@@ -7,6 +7,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
 #include <sys/socket.h>
@@ -112,6 +113,12 @@ int getsockopt(SOCKET s, int level, int option, char* value, int* length);
 // The first argument is ignored, as on the platform; a secure socket that holds decrypted bytes counts as readable.
 int WsSelect(int ignored, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, const struct timeval* timeout);
 #define select(n, r, w, e, t) WsSelect((n), (r), (w), (e), (t))
+
+// Waits on any descriptor number (select's sets end at FD_SETSIZE); timeout in milliseconds, negative for none. A
+// secure socket that holds decrypted bytes counts as readable at once.
+typedef struct pollfd WSAPOLLFD;
+typedef struct pollfd* LPWSAPOLLFD;
+int WSAPoll(LPWSAPOLLFD entries, ULONG count, INT timeout);
 
 // Thread-safe: each thread has its own result; the error goes to WSAGetLastError.
 struct hostent* WsGetHostByName(const char* name);

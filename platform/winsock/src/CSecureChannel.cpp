@@ -46,7 +46,6 @@ SSL_CTX* ClientContext() {
   if (!caFile.empty() && SSL_CTX_load_verify_locations(made, caFile.c_str(), nullptr) != 1) ERR_clear_error();
   SSL_CTX_set_verify(made, SSL_VERIFY_PEER, nullptr);
   SSL_CTX_set_cert_verify_callback(made, CSecureChannel::VerifyChain, nullptr);
-  SSL_CTX_set_options(made, SSL_OP_IGNORE_UNEXPECTED_EOF);
   // Contexts stay alive: sessions made with an earlier one may still run.
   context = made;
   contextCaFile = caFile;
@@ -217,7 +216,10 @@ int CSecureChannel::Read(char* buffer, int length) {
       WSASetLastError(WSAETIMEDOUT);
       return -1;
     }
-    if (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0 && errno == 0) return 0;
+    // Only the peer's close alert ends the stream; a close without it may have cut the data short.
+    bool cut = (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) ||
+               (error == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING);
+    if (cut) SetSecureErrorText("connection closed without the TLS close alert");
     ERR_clear_error();
     WSASetLastError(WSAECONNRESET);
     return -1;

@@ -16,7 +16,8 @@ public:
 
   // 0 on success, else a WSA error number; the reason is kept for SslGetLastErrorText.
   int Handshake(int fd, const std::string& peerName, const SSLVALIDATECERTHOOK* hook);
-  // Winsock results: the byte count (0 at the end of the stream) or -1 with the WSA error set.
+  // Winsock results: the byte count (0 at the peer's close alert) or -1 with the WSA error set, also when the peer
+  // closed without the alert.
   int Read(char* buffer, int length);
   int Write(const char* buffer, int length);
   bool HasPending() const;

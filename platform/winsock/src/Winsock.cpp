@@ -341,6 +341,27 @@ int WsSelect(int, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, const st
   return result;
 }
 
+int WSAPoll(LPWSAPOLLFD entries, ULONG count, INT timeout) {
+  if (!entries && count) return Fail(WSAEFAULT);
+  int ready = 0;
+  for (ULONG i = 0; i < count; ++i) {
+    entries[i].revents = 0;
+    if (entries[i].fd < 0 || !(entries[i].events & (POLLIN | POLLRDNORM))) continue;
+    std::shared_ptr<SocketState> state = SocketTable::Instance().Find(entries[i].fd);
+    if (state && state->channel && state->channel->HasPending()) {
+      entries[i].revents = static_cast<short>(entries[i].events & (POLLIN | POLLRDNORM));
+      ++ready;
+    }
+  }
+  if (ready) return ready;
+  int result;
+  do {
+    result = ::poll(entries, static_cast<nfds_t>(count), timeout < 0 ? -1 : timeout);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) return FailErrno();
+  return result;
+}
+
 struct hostent* WsGetHostByName(const char* name) {
   if (!name) {
     WSASetLastError(WSAEFAULT);

@@ -102,6 +102,21 @@ TEST_F(AppFolderTest, StopWithoutWaitEventOnlyRaisesTheFlag) {
   EXPECT_EQ(IsScheduleStopRequested(), 1);
 }
 
+TEST_F(AppFolderTest, StopSetsTheStoredWaitEventAndClearLowersTheFlag) {
+  HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  SetScheduleWaitEvent(event);
+  EXPECT_EQ(StopUpdateSchedule(), 1);
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+  ClearScheduleStop();
+  EXPECT_EQ(IsScheduleStopRequested(), 0);
+  // Forgotten, the event is no longer touched by a stop.
+  SetScheduleWaitEvent(nullptr);
+  CloseHandle(event);
+  EXPECT_EQ(StopUpdateSchedule(), 0);
+  EXPECT_EQ(IsScheduleStopRequested(), 1);
+  ClearScheduleStop();
+}
+
 TEST_F(AppFolderTest, ProfileAndDirectReadsMeetInOneKey) {
   CWinApp app(kRegistryProduct);
   app.SetRegistryKey(kRegistryCompany);

@@ -1,0 +1,202 @@
+#include "CConnection.h"
+
+#include <cstring>
+
+#include <WinUser.h>
+
+#include "RunLog.h"
+#include "WideFormat.h"
+
+#ifndef EM_SETSEL
+#define EM_SETSEL 0x00B1
+#endif
+#ifndef EM_REPLACESEL
+#define EM_REPLACESEL 0x00C2
+#endif
+
+namespace {
+
+constexpr DWORD kProbeWait = 400;
+constexpr DWORD kEstablishTimeout = 10000;
+constexpr ULONG kProbeLatency = 4000;
+constexpr DWORD kAllProxies = CONNMGR_FLAG_PROXY_HTTP | CONNMGR_FLAG_PROXY_WAP | CONNMGR_FLAG_PROXY_SOCKS4 |
+                              CONNMGR_FLAG_PROXY_SOCKS5;
+
+void Wipe(void* data, size_t size) {
+  volatile unsigned char* bytes = static_cast<volatile unsigned char*>(data);
+  while (size--) *bytes++ = 0;
+}
+
+}  // namespace
+
+CConnection::CConnection() { m_hExitEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr); }
+
+CConnection::~CConnection() {
+  StopThread();
+  if (m_hExitEvent) CloseHandle(m_hExitEvent);
+  m_hExitEvent = nullptr;
+}
+
+void CConnection::StopThread() {
+  if (!m_hThread) return;
+  m_bStop = true;
+  if (m_hExitEvent) SetEvent(m_hExitEvent);
+  WaitForSingleObject(m_hThread, INFINITE);
+  CloseHandle(m_hThread);
+  m_hThread = nullptr;
+}
+
+HRESULT CConnection::OnStatus(DWORD status) {
+  if (status == CONNMGR_STATUS_CONNECTED) return OnConnected();
+  if (status & CONNMGR_STATUS_DISCONNECTED) {
+    if (status == CONNMGR_STATUS_DISCONNECTED) {
+      m_bReleaseCache = 1;
+      return OnDisconnected();
+    }
+    m_bReleaseCache = 0;
+    return OnError();
+  }
+  if (status & CONNMGR_STATUS_WAITINGCONNECTION) return OnWaiting();
+  return 0;
+}
+
+HRESULT CConnection::OnEstablishing() { return 0; }
+
+HRESULT CConnection::OnError() {
+  // The platform's connection error report; here it is a line of the run log.
+  WCHAR line[128];
+  swprintf(line, 128, u"Connection error report: :MSREMNET -CMERROR 0x%x -report", m_nLastStatus);
+  WriteRunLog(line);
+  return E_FAIL;
+}
+
+HRESULT CConnection::OnConnected() {
+  QueryProxy(m_hConnection);
+  return 0;
+}
+
+HRESULT CConnection::OnDisconnected() { return E_FAIL; }
+HRESULT CConnection::OnWaiting() { return 0; }
+HRESULT CConnection::OnReleased() { return 0; }
+
+HRESULT CConnection::SetUrl(LPCWSTR address) {
+  if (address) m_address = address;
+  return ConnMgrMapURL(m_address, &m_guidNetwork, nullptr);
+}
+
+int CConnection::TestConnection(LPCWSTR address, int proxy) {
+  HRESULT mapped = SetUrl(address);
+  m_bProxy = proxy;
+  if (FAILED(mapped)) return mapped;
+  CONNMGR_CONNECTIONINFO info{};
+  info.cbSize = sizeof info;
+  info.dwParams = CONNMGR_PARAM_GUIDDESTNET | CONNMGR_PARAM_MAXCONNLATENCY;
+  info.dwFlags = proxy ? CONNMGR_FLAG_PROXY_HTTP : 0;
+  info.dwPriority = CONNMGR_PRIORITY_USERINTERACTIVE;
+  info.bExclusive = FALSE;
+  info.bDisabled = TRUE;
+  info.guidDestNet = m_guidNetwork;
+  info.ulMaxConnLatency = kProbeLatency;
+  HANDLE connection = nullptr;
+  HRESULT made = ConnMgrEstablishConnection(&info, &connection);
+  if (FAILED(made)) return made;
+  int result = E_FAIL;
+  if (WaitForSingleObject(connection, kProbeWait) == WAIT_OBJECT_0) {
+    DWORD status = 0;
+    ConnMgrConnectionStatus(connection, &status);
+    if (status == CONNMGR_STATUS_CONNECTED || status == CONNMGR_STATUS_CONNECTIONDISABLED) {
+      QueryProxy(connection);
+      result = 0;
+    } else {
+      result = 1;
+    }
+  }
+  ConnMgrReleaseConnection(connection, 0);
+  return result;
+}
+
+HRESULT CConnection::Connect(LPCWSTR address, int proxy) {
+  HRESULT mapped = SetUrl(address);
+  m_bProxy = proxy;
+  if (!m_hExitEvent) return E_INVALIDARG;
+  if (FAILED(mapped)) return mapped;
+  // The old thread is joined, never left running on this object.
+  StopThread();
+  m_bStop = false;
+  ResetEvent(m_hExitEvent);
+  m_hThread = CreateThread(nullptr, 0, ConnectionThread, this, 0, nullptr);
+  return m_hThread ? 0 : E_FAIL;
+}
+
+int CConnection::QueryProxy(HANDLE connection) {
+  m_bProxyValid = FALSE;
+  std::memset(&m_proxy, 0, sizeof m_proxy);
+  m_proxy.dwType = CONNMGR_FLAG_PROXY_HTTP;
+  if (connection && SUCCEEDED(ConnMgrProviderMessage(connection, &IID_ConnPrv_IProxyExtension, nullptr, 0, 0,
+                                                     reinterpret_cast<PBYTE>(&m_proxy), sizeof m_proxy)) &&
+      m_proxy.dwType == CONNMGR_FLAG_PROXY_HTTP) {
+    m_bProxyValid = TRUE;
+    // Only the server name is used.
+    Wipe(m_proxy.szUsername, sizeof m_proxy.szUsername);
+    Wipe(m_proxy.szPassword, sizeof m_proxy.szPassword);
+  }
+  return m_bProxyValid;
+}
+
+void CConnection::Log(LPCWSTR format, ...) {
+  WCHAR line[4096];
+  va_list arguments;
+  va_start(arguments, format);
+  vswprintf(line, 4096, format, arguments);
+  va_end(arguments);
+  if (m_hLogWindow) {
+    // The caret to the end, then the line replaces the (empty) selection.
+    LRESULT end = SendMessage(m_hLogWindow, WM_GETTEXTLENGTH, 0, 0);
+    SendMessage(m_hLogWindow, EM_SETSEL, static_cast<WPARAM>(end), end);
+    SendMessage(m_hLogWindow, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(line));
+  }
+  WriteRunLog(line);
+}
+
+DWORD WINAPI CConnection::ConnectionThread(LPVOID parameter) {
+  return static_cast<CConnection*>(parameter)->RunConnection();
+}
+
+DWORD CConnection::RunConnection() {
+  CONNMGR_CONNECTIONINFO info{};
+  info.cbSize = sizeof info;
+  info.dwParams = CONNMGR_PARAM_GUIDDESTNET;
+  info.dwFlags = m_bProxy ? kAllProxies : 0;
+  info.dwPriority = CONNMGR_PRIORITY_USERINTERACTIVE;
+  info.bExclusive = FALSE;
+  info.bDisabled = FALSE;
+  info.guidDestNet = m_guidNetwork;
+  DWORD status = 0;
+  HRESULT made = ConnMgrEstablishConnectionSync(&info, &m_hConnection, kEstablishTimeout, &status);
+  m_nLastStatus = static_cast<int>(status);
+  if (SUCCEEDED(made) || status == CONNMGR_STATUS_CONNECTED) {
+    OnEstablishing();
+    // A stop given while the connection was being established holds: the exit event is not reset here.
+    while (!m_bStop) {
+      HANDLE waits[2] = {m_hConnection, m_hExitEvent};
+      DWORD waited = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+      if (waited != WAIT_OBJECT_0) break;
+      DWORD now = 0;
+      HRESULT read = ConnMgrConnectionStatus(m_hConnection, &now);
+      if (FAILED(read)) {
+        m_nLastStatus = read;
+        break;
+      }
+      m_nLastStatus = static_cast<int>(now);
+      if (OnStatus(now) != 0) break;
+    }
+  } else {
+    if (FAILED(made) && status == 0) m_nLastStatus = made;
+    OnError();
+    m_bReleaseCache = 0;
+  }
+  OnReleased();
+  if (m_hConnection) ConnMgrReleaseConnection(m_hConnection, m_bReleaseCache);
+  m_hConnection = nullptr;
+  return static_cast<DWORD>(m_nLastStatus);
+}

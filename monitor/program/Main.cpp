@@ -1,0 +1,3 @@
+#include "MonitorMain.h"
+
+int main() { return MonitorMain(); }

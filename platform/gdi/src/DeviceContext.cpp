@@ -1,0 +1,98 @@
+#include <algorithm>
+
+#include "GdiObjects.h"
+
+Region DcObject::Clip() const {
+  Surface target = Target();
+  RECT all{0, 0, target.width, target.height};
+  if (!m_clipped) return Region(all);
+  Region clip = m_clip;
+  clip.Intersect(all);
+  return clip;
+}
+
+namespace gdi {
+
+HDC CreateScreenDc(HWND window, POINT origin, const Region* clip) {
+  auto dc = std::make_shared<DcObject>();
+  dc->m_onScreen = true;
+  dc->m_window = window;
+  dc->m_origin = origin;
+  if (clip) {
+    dc->m_clipped = true;
+    dc->m_clip = *clip;
+  }
+  dc->m_brushHandle = GetStockObject(WHITE_BRUSH);
+  dc->m_brush = Find(dc->m_brushHandle);
+  return static_cast<HDC>(Add(dc));
+}
+
+bool ReleaseScreenDc(HDC dc) {
+  auto object = FindAs<DcObject>(dc);
+  if (!object || !object->m_onScreen) return false;
+  return Remove(dc);
+}
+
+void FillDeviceRect(DcObject& dc, RECT device, uint32_t pixel) {
+  Surface target = dc.Target();
+  Region clip = dc.Clip();
+  clip.Intersect(device);
+  for (const RECT& r : clip.Rects())
+    for (LONG y = r.top; y < r.bottom; ++y) std::fill(target.Row(y) + r.left, target.Row(y) + r.right, pixel);
+}
+
+}  // namespace gdi
+
+int GetDeviceCaps(HDC dc, int index) {
+  auto object = gdi::FindAs<DcObject>(dc);
+  if (!object) return 0;
+  Screen& screen = Screen::Get();
+  int dpi = screen.Dpi();
+  switch (index) {
+    case DRIVERVERSION: return 0x0500;
+    case TECHNOLOGY: return DT_RASDISPLAY;
+    case HORZRES: return screen.Width();
+    case VERTRES: return screen.Height();
+    case HORZSIZE: return screen.Width() * 254 / (dpi * 10);
+    case VERTSIZE: return screen.Height() * 254 / (dpi * 10);
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    case NUMBRUSHES:
+    case NUMPENS:
+    case NUMCOLORS: return -1;
+    case NUMFONTS: return 0;
+    case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return dpi;
+    case SIZEPALETTE:
+    case NUMRESERVED: return 0;
+    case COLORRES: return 24;
+    case SHADEBLENDCAPS: return SB_CONST_ALPHA | SB_PIXEL_ALPHA;
+    default: return 0;
+  }
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  auto object = gdi::FindAs<DcObject>(dc);
+  if (!object) return CLR_INVALID;
+  std::lock_guard<std::mutex> guard(object->m_lock);
+  POINT p = object->ToDevice(x, y);
+  if (!object->Clip().Contains(p.x, p.y)) return CLR_INVALID;
+  return ColorFromPixel(object->Target().Row(p.y)[p.x] & 0xFFFFFFu);
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
+  auto object = gdi::FindAs<DcObject>(dc);
+  if (!object) return CLR_INVALID;
+  std::lock_guard<std::mutex> guard(object->m_lock);
+  POINT p = object->ToDevice(x, y);
+  if (!object->Clip().Contains(p.x, p.y)) return CLR_INVALID;
+  object->Target().Row(p.y)[p.x] = PixelFromColor(color & 0xFFFFFFu);
+  return color & 0xFFFFFFu;
+}
+
+BOOL DeleteDC(HDC dc) {
+  auto object = gdi::FindAs<DcObject>(dc);
+  if (!object || object->m_onScreen) return FALSE;
+  return gdi::Remove(dc) ? TRUE : FALSE;
+}

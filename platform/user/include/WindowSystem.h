@@ -1,0 +1,91 @@
+// The window system's own entry points beside the platform names: the modal loop, input injection, rotation,
+// the seams through which other programs' windows are reached, and the idle hook of the screen test driver.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MessageQueue.h"
+
+namespace user {
+
+// Runs messages until the window dies or ended() says so; nests, and runs on any thread. A WM_QUIT that ends it
+// is posted again for the loop outside, and the call returns false.
+bool RunModalLoop(HWND window, const std::function<bool()>& ended = nullptr);
+
+// Pen input in screen coordinates, time-stamped with the platform clock. The press captures the pen for the window
+// under it until the release.
+enum class Pen { Down, Move, Up };
+void InjectPen(Pen action, int x, int y);
+// A character as the keyboard's text input gives it (WM_CHAR to the focus window).
+void InjectChar(WCHAR character);
+// The number of keep-awake keys (VK_F16) injected so far: they reach no window.
+int KeepAwakeKeys();
+
+// Swaps the screen's sides, updates the metrics, repaints and sends WM_SETTINGCHANGE to the top-level windows.
+void RotateScreen();
+// Sets a system colour without notifying (tests).
+void SetSysColor(int index, COLORREF color);
+// Resets the screen to a size and dpi (tests: the driver's dpi step); every window repaints.
+void ConfigureScreen(int width, int height, int dpi);
+// The cursor SetCursor last set (null: none).
+HCURSOR CurrentCursor();
+
+// What another thread may read of a window without waiting for its thread.
+struct WindowDescription {
+  std::u16string className;
+  std::u16string text;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  DWORD threadId = 0;
+  DWORD processId = 0;
+  HWND parent = nullptr;
+  HWND owner = nullptr;
+};
+bool DescribeWindow(HWND window, WindowDescription* description);
+// The own top-level windows, front first.
+std::vector<HWND> TopLevelWindows();
+// The process id a handle was made by.
+DWORD HandleProcess(HWND window);
+
+// Delivery of a message that another program sent or posted to one of our windows: the send runs on the
+// window's thread while the calling thread waits (serving sends made to it) and returns the window's answer;
+// 0 for a dead window. InSendMessageEx tells such a send by ISMEX_FOREIGN.
+LRESULT DeliverForeignSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL DeliverForeignPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Other programs' windows. Each call answers whether it handled the handle or the request.
+class ForeignWindows {
+public:
+  virtual ~ForeignWindows() = default;
+  virtual bool IsForeign(HWND window) = 0;
+  virtual LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  virtual BOOL Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  // To every other program's top-level windows.
+  virtual void Broadcast(UINT message, WPARAM wParam, LPARAM lParam, bool post) = 0;
+  // The other programs' top-level windows, front first.
+  virtual std::vector<HWND> TopLevelWindows() = 0;
+  virtual bool Describe(HWND window, WindowDescription* description) = 0;
+  virtual BOOL SetForeground(HWND window) = 0;
+  // 0: not known there; the name is then numbered here.
+  virtual UINT RegisterMessage(const std::u16string& name) { return 0; }
+};
+void SetForeignWindows(ForeignWindows* windows);
+
+// Called right after a window's handle exists, before WM_NCCREATE (the class library attaches its objects).
+typedef void (*CreateHook)(HWND window, const CREATESTRUCT* create);
+void SetCreateHook(CreateHook hook);
+
+// The screen test driver's hook, run on the thread that set it whenever that thread would wait for messages and
+// the process is idle: every queue empty, no paint pending, no send in flight, no timer due. deadline is the
+// wait's own end in clock ticks (~0 for none). It returns true when it did something (ran a step, moved the
+// clock); false lets the wait block.
+typedef std::function<bool(ULONGLONG deadline)> IdleHook;
+void SetIdleHook(IdleHook hook);
+// The earliest due time of any timer, ~0 when none.
+ULONGLONG EarliestTimer();
+// Whether the process is idle now (as the idle hook sees it).
+bool IsIdle();
+
+}  // namespace user
