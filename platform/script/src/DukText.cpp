@@ -6,55 +6,63 @@
 namespace tarvel::script {
 
 void PushText(duk_context* ctx, const WCHAR* text, size_t length) {
-  std::string bytes;
-  bytes.reserve(length + length / 2);
+  size_t bytes = 0;
+  for (size_t i = 0; i < length; ++i) {
+    bytes += text[i] < 0x80 ? 1 : text[i] < 0x800 ? 2 : 3;
+  }
+  std::string buffer(bytes, '\0');
+  auto* out = reinterpret_cast<unsigned char*>(buffer.data());
+  unsigned char* p = out;
   for (size_t i = 0; i < length; ++i) {
     const unsigned u = text[i];
     if (u < 0x80) {
-      bytes += char(u);
+      *p++ = static_cast<unsigned char>(u);
     } else if (u < 0x800) {
-      bytes += char(0xC0 | (u >> 6));
-      bytes += char(0x80 | (u & 0x3F));
+      *p++ = static_cast<unsigned char>(0xC0 | (u >> 6));
+      *p++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
     } else {
-      bytes += char(0xE0 | (u >> 12));
-      bytes += char(0x80 | ((u >> 6) & 0x3F));
-      bytes += char(0x80 | (u & 0x3F));
+      *p++ = static_cast<unsigned char>(0xE0 | (u >> 12));
+      *p++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+      *p++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
     }
   }
-  duk_push_lstring(ctx, bytes.data(), bytes.size());
+  duk_push_lstring(ctx, buffer.data(), buffer.size());
 }
 
 std::u16string GetText(duk_context* ctx, duk_idx_t index) {
   duk_size_t size = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(duk_to_lstring(ctx, index, &size));
-  std::u16string out;
-  out.reserve(size);
+  std::u16string out(size, u'\0');  // never more units than bytes
+  char16_t* o = out.data();
   for (size_t i = 0; i < size;) {
     const unsigned c = p[i];
-    auto cont = [&](size_t k) { return i + k < size && (p[i + k] & 0xC0) == 0x80; };
     if (c < 0x80) {
-      out += char16_t(c);
+      *o++ = char16_t(c);
       i += 1;
-    } else if ((c & 0xE0) == 0xC0 && cont(1)) {
-      out += char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+      continue;
+    }
+    auto cont = [&](size_t k) { return i + k < size && (p[i + k] & 0xC0) == 0x80; };
+    if ((c & 0xE0) == 0xC0 && cont(1)) {
+      *o++ = char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
       i += 2;
     } else if ((c & 0xF0) == 0xE0 && cont(1) && cont(2)) {
-      out += char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+      *o++ = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
       i += 3;
     } else if ((c & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
       const unsigned cp = ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
       if (cp >= 0x10000 && cp <= 0x10FFFF) {
-        out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
-        out += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        *o++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+        *o++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
       } else {
-        out += u'\uFFFD';
+        *o++ = u'\uFFFD';
       }
       i += 4;
     } else {
-      out += u'\uFFFD';
+      *o++ = u'\uFFFD';
       i += 1;
     }
   }
+  out.resize(size_t(o - out.data()));
   return out;
 }
 
