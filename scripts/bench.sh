@@ -5,10 +5,12 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export TARVEL_BENCH_BUILD=${TARVEL_BENCH_BUILD:-build-bench}
 cmake -S . -B "$TARVEL_BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_SANITIZE=OFF -DTARVEL_TESTS=OFF >/dev/null
-ninja -C "$TARVEL_BENCH_BUILD" ArticleFileBenchmark store_feeds_bench NetBenchmark
+ninja -C "$TARVEL_BENCH_BUILD" ArticleFileBenchmark store_feeds_bench NetBenchmark ScriptBenchmark
 echo "== article file"
 "$TARVEL_BENCH_BUILD/benchmarks/ArticleFileBenchmark"
 echo "== feed update"
 "$TARVEL_BENCH_BUILD/bench/store_feeds_bench"
 echo "== downloads"
 bash pellum/net/bench/run.sh
+echo "== page scripts"
+"$TARVEL_BENCH_BUILD/bench/ScriptBenchmark"

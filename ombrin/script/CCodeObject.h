@@ -14,6 +14,11 @@ public:
   void SetOutputPath(const CString& path) { m_outputPath = path; }
   void SetArticleUrl(const CString& url) { m_parser.SetArticleUrl(url); }
   const CString& GetDocumentText() const { return m_documentText; }
+  // The document as URLDownload would leave it, for runs over a page in hand.
+  void SetDocumentText(const CString& text) {
+    m_documentText = text;
+    m_parser.SetDocumentText(text);
+  }
   ScriptEngineHost* GetHost() const { return m_host; }
 
   // The methods, as the dispatch map publishes them.
