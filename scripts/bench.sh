@@ -5,12 +5,18 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export TARVEL_BENCH_BUILD=${TARVEL_BENCH_BUILD:-build-bench}
 cmake -S . -B "$TARVEL_BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_SANITIZE=OFF -DTARVEL_TESTS=OFF >/dev/null
-ninja -C "$TARVEL_BENCH_BUILD" ArticleFileBenchmark store_feeds_bench NetBenchmark ScriptBenchmark
+ninja -C "$TARVEL_BENCH_BUILD" ArticleFileBenchmark store_feeds_bench NetBenchmark WindowBenchmark GdiBenchmark ScriptBenchmark
 echo "== article file"
 "$TARVEL_BENCH_BUILD/benchmarks/ArticleFileBenchmark"
 echo "== feed update"
 "$TARVEL_BENCH_BUILD/bench/store_feeds_bench"
 echo "== downloads"
 bash pellum/net/bench/run.sh
+echo "== WinInet downloads"
+bash app/net/bench/run.sh
+echo "== window messages and screen"
+"$TARVEL_BENCH_BUILD/bench/WindowBenchmark"
+echo "== drawing"
+"$TARVEL_BENCH_BUILD/bench/GdiBenchmark"
 echo "== page scripts"
 "$TARVEL_BENCH_BUILD/bench/ScriptBenchmark"

@@ -9,6 +9,7 @@
 #include "ArticleRecordFormat.h"
 #include "ExclusiveFile.h"
 #include "FeedDates.h"
+#include "ReplacementFile.h"
 #include "RunLog.h"
 
 namespace {
@@ -23,20 +24,12 @@ constexpr int kIndexLinkMaxChars = 259;
 
 int ClampArticlesNumber(int n) { return std::clamp(n, 1, kMaxArticlesNumber); }
 
+// The setting within 1..500, or ArticlesNumberUnknown when the settings cannot be read.
 int ReadArticlesNumberSetting() {
   DWORD value = kDefaultArticlesNumber;
-  if (CWinApp* app = AfxGetApp(); app && app->m_pszRegistryKey) {
-    value = app->GetProfileInt(u"Settings", u"ArticlesNumber", kDefaultArticlesNumber);
-  } else {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-      DWORD stored = 0, type = 0, size = sizeof(stored);
-      if (RegQueryValueEx(key, u"ArticlesNumber", nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size) ==
-              ERROR_SUCCESS &&
-          type == REG_DWORD)
-        value = stored;
-      RegCloseKey(key);
-    }
+  if (!ReadSettingDword(u"ArticlesNumber", kDefaultArticlesNumber, value)) {
+    WriteRunLog(u"CRSSBinFile: the settings cannot be read; no article is purged.");
+    return CRSSBinFile::ArticlesNumberUnknown;
   }
   return ClampArticlesNumber(static_cast<int>(value));
 }
@@ -183,6 +176,8 @@ void CRSSBinFile::Open(const WCHAR* path, int buildIndex, int load) {
     m_links.clear();
     m_titles.clear();
     m_ids.clear();
+    m_lookupBuilt = false;
+    m_lookupError = ERROR_SUCCESS;
   }
   m_path = newPath;
   DropLoaded();
@@ -288,10 +283,21 @@ void CRSSBinFile::BuildLookupLists() {
   m_links.clear();
   m_titles.clear();
   m_ids.clear();
+  m_lookupBuilt = true;
+  m_lookupError = ERROR_SUCCESS;
   ByteBuffer scratch;
   const ByteBuffer* data = &m_copy;
   if (!m_loaded) {
-    if (!ReadFileNow(scratch)) return;
+    if (!ReadFileNow(scratch)) {
+      // No file knows nothing; a file that cannot be read is not taken for an empty one.
+      DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        m_lookupError = error ? error : ERROR_READ_FAULT;
+        WriteRunLogF(u"CRSSBinFile: cannot read the article file (error %u) - %s",
+                     static_cast<unsigned>(m_lookupError), m_path.GetString());
+      }
+      return;
+    }
     data = &scratch;
   }
   for (const RecordSpan& span : LiveRecords(*data)) {
@@ -303,7 +309,11 @@ void CRSSBinFile::BuildLookupLists() {
 }
 
 int CRSSBinFile::IsKnownItem(const WCHAR* linkText, const WCHAR* titleText, const WCHAR* idText) {
-  if (m_links.empty()) BuildLookupLists();
+  if (!m_lookupBuilt) BuildLookupLists();
+  if (m_lookupError != ERROR_SUCCESS) {
+    SetLastError(m_lookupError);
+    return -1;
+  }
   CString key = CutArticleKey(idText);
   if (!key.IsEmpty()) return m_ids.count(Units(key)) ? 1 : 0;
   if (!m_links.count(Units(CutArticleKey(linkText)))) return 0;
@@ -340,14 +350,25 @@ bool SetAsideDamagedTail(const CString& path, const ByteBuffer& data, size_t who
   CString sidePath = path + u".damaged";
   HANDLE side = CreateFile(sidePath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (side == INVALID_HANDLE_VALUE) return false;
+  bool created = GetLastError() != ERROR_ALREADY_EXISTS;
   DWORD high = 0;
   DWORD low = GetFileSize(side, &high);
-  bool ok = SeekFile(side, static_cast<uint64_t>(high) << 32 | low) &&
-            WriteBytes(side, data.data() + wholeEnd, data.size() - wholeEnd);
+  uint64_t before = static_cast<uint64_t>(high) << 32 | low;
+  bool ok = SeekFile(side, before) && WriteBytes(side, data.data() + wholeEnd, data.size() - wholeEnd);
+  DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+  // A side file that could not take the bytes is left as it was (a new one is not left behind empty).
+  if (!ok) TruncateFile(side, before);
   CloseHandle(side);
+  if (!ok) {
+    if (created) DeleteFile(sidePath);
+    WriteRunLogF(u"CRSSBinFile: %d damaged bytes after the last whole record cannot be kept in %s; the file is not "
+                 u"changed", static_cast<int>(data.size() - wholeEnd), sidePath.GetString());
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
+    return false;
+  }
   WriteRunLogF(u"CRSSBinFile: %d damaged bytes after the last whole record moved to %s", static_cast<int>(data.size() - wholeEnd),
                sidePath.GetString());
-  return ok;
+  return true;
 }
 
 }  // namespace
@@ -359,7 +380,9 @@ int CRSSBinFile::AppendRecords(const std::vector<ArticleRecord>& records) {
   // Records appended after a damaged one could never be read: the damaged bytes go to a side file first.
   size_t end = WholeRecordsEnd(data.data(), data.size());
   if (end < data.size() && (!SetAsideDamagedTail(m_path, data, end) || !TruncateFile(file, end))) {
+    DWORD error = GetLastError();
     CloseHandle(file);
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
     return 0;
   }
   bool ok = SeekFile(file, end);
@@ -383,9 +406,11 @@ int CRSSBinFile::AppendRecords(const std::vector<ArticleRecord>& records) {
       batch.insert(batch.end(), bytes.begin(), bytes.end());
   }
   if (ok && !batch.empty()) ok = WriteBytes(file, batch.data(), batch.size());
-  // A failed append leaves the file as it was.
+  // A failed append leaves the file as it was, and the caller learns why (the cut back would reset it).
+  DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   if (!ok) TruncateFile(file, end);
   CloseHandle(file);
+  if (!ok) SetLastError(error ? error : ERROR_WRITE_FAULT);
   return ok ? 1 : 0;
 }
 
@@ -421,12 +446,22 @@ int CRSSBinFile::AddChannelItem(const WCHAR* titleText, const WCHAR* linkText, c
 
 int CRSSBinFile::SetIntValue(const WCHAR* linkText, const WCHAR* name, DWORD value) {
   CString key = CutArticleKey(linkText);
-  return ApplyIntValue(&key, name, value);
+  return ApplyIntValue(&key, nullptr, name, value, value);
 }
 
-int CRSSBinFile::SetIntValueAll(const WCHAR* name, DWORD value) { return ApplyIntValue(nullptr, name, value); }
+int CRSSBinFile::SetIntValueAll(const WCHAR* name, DWORD value) {
+  return ApplyIntValue(nullptr, nullptr, name, value, value);
+}
 
-int CRSSBinFile::ApplyIntValue(const CString* key, const WCHAR* name, DWORD value) {
+int CRSSBinFile::MarkLinksRead(const std::vector<CString>& links) {
+  if (links.empty()) return 0;
+  std::unordered_set<std::u16string> keys;
+  for (const CString& link : links) keys.insert(Units(CutArticleKey(link)));
+  return ApplyIntValue(nullptr, &keys, u"ReadFlag", ReadFlagRead, ReadFlagReadFullText);
+}
+
+int CRSSBinFile::ApplyIntValue(const CString* key, const std::unordered_set<std::u16string>* keys, const WCHAR* name,
+                               DWORD value, DWORD alternative) {
   Reset();
   CString field(name ? name : u"");
   bool isType = field == u"Type";
@@ -445,6 +480,7 @@ int CRSSBinFile::ApplyIntValue(const CString* key, const WCHAR* name, DWORD valu
       for (size_t at = 0; !failed && ParseRecordSpan(data.data(), data.size(), at, span); at += span.size) {
         if (!IsLiveArticleType(span.type)) continue;
         if (key && !FieldEquals(data.data(), span.linkPos, span.linkBytes, *key)) continue;
+        if (keys && !keys->count(Units(FieldText(data.data(), span.linkPos, span.linkBytes)))) continue;
         size_t position = isType ? span.typePos : span.readFlagPos;
         DWORD stored = ReadLe32(data.data() + position);
         DWORD written = value;
@@ -455,6 +491,8 @@ int CRSSBinFile::ApplyIntValue(const CString* key, const WCHAR* name, DWORD valu
           bool arrived = value == ReadFlagFullTextArrived;
           due = ReadFlagChangeDue(stored, value, written);
           if (due && arrived) sweep = true;
+          // The second value applies to a record the first does not change.
+          if (!due && alternative != value) due = ReadFlagChangeDue(stored, alternative, written);
         }
         if (!due) continue;
         if (!changed) WriteRunLogF(u"SetIntValue() open file - %s", m_path.GetString());
@@ -511,18 +549,16 @@ int CRSSBinFile::SaveToDisk() {
     return 0;
   }
   data.resize(kept);
-  // The new contents replace the file in one rename, made while the file is still held.
-  CString temporary = m_path + u".tmp";
-  HANDLE out = CreateFile(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  bool ok = out != INVALID_HANDLE_VALUE;
-  if (ok) {
-    ok = WriteBytes(out, data.data(), data.size()) && FlushFileBuffers(out);
-    CloseHandle(out);
-  }
-  if (ok) ok = MoveFileEx(temporary, m_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (!ok) DeleteFile(temporary);
+  // The new contents replace the file in one rename, made while the file and the temporary are still held.
+  ReplacementFile out(m_path);
+  bool ok = out.Create() && out.Write(data.data(), data.size()) && out.Commit();
   CloseHandle(file);
-  if (!ok) return 0;
+  if (!ok) {
+    WriteRunLogF(u"CRSSBinFile: compaction not saved (error %u) - %s", static_cast<unsigned>(out.Error()),
+                 m_path.GetString());
+    SetLastError(out.Error());
+    return 0;
+  }
   m_copy.swap(data);
   m_cursorNumber = -1;
   return 1;
@@ -597,6 +633,8 @@ int CRSSBinFile::DeleteArticle(const WCHAR* linkText) {
 // Returns the number of records marked: 0 when there was nothing to delete or the file could not be changed.
 int CRSSBinFile::DeleteRecords(std::vector<IndexEntry> victims, bool oldestOnly) {
   bool purge = victims.empty();
+  // A limit that could not be read decides nothing.
+  if (purge && ArticlesNumber == ArticlesNumberUnknown) return 0;
   ByteBuffer data;
   HANDLE file = OpenAndReadWhole(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, data);
   if (file == INVALID_HANDLE_VALUE) return 0;

@@ -8,6 +8,7 @@
 
 #include <afx.h>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,7 +25,8 @@ using PendingArticle = ArticleRecord;
 
 class CRSSBinFile {
 public:
-  // readLimit nonzero: ArticlesNumber is Settings "ArticlesNumber" (default 50), kept within 1..500; else 0.
+  // readLimit nonzero: ArticlesNumber is Settings "ArticlesNumber" (default 50), kept within 1..500, or
+  // ArticlesNumberUnknown when the settings cannot be read; else 0.
   explicit CRSSBinFile(int readLimit = 1);
   // The first two numbers are not used.
   CRSSBinFile(int unused1, int unused2, int readLimit);
@@ -50,7 +52,9 @@ public:
   // The first live record whose link equals link, or whose title equals a non-empty title, becomes current.
   int FindItem(const WCHAR* link, const WCHAR* title);
   // With a non-empty id: whether a live record has that id; otherwise whether a live record has the link and,
-  // for a non-empty title, a live record has the title.
+  // for a non-empty title, a live record has the title. The lists are built at the first call (or by
+  // BuildLookupLists) and kept until the path changes. -1 (GetLastError tells why) when the file exists but could
+  // not be read when the lists were built; the call does not read it again.
   int IsKnownItem(const WCHAR* link, const WCHAR* title, const WCHAR* id);
   void BuildLookupLists();
 
@@ -71,6 +75,9 @@ public:
   int SetIntValue(const WCHAR* link, const WCHAR* name, DWORD value);
   // The same for every live record of the file (the mark-all commands).
   int SetIntValueAll(const WCHAR* name, DWORD value);
+  // Marks read every live record whose link is one of links, keeping the full-text mark (0 becomes 2, 1 becomes 3),
+  // in one pass over the file. 1 when any record changed.
+  int MarkLinksRead(const std::vector<CString>& links);
 
   // With a loaded copy held: rewrites the file as it is now, without the records whose Type is 0x80000000; the
   // new contents go to a temporary file that replaces the old one, so a failed write leaves the old file.
@@ -86,7 +93,7 @@ public:
   CString GetDateIndexLink(int i) const;
   // Keeps the newest ArticlesNumber articles of the file as it is now (the index must have been built by Open) and
   // deletes the older ones with their files; with oldestOnly only the oldest of them. 1 when articles were deleted;
-  // 0 when none was beyond the limit, or the file could not be changed.
+  // 0 when none was beyond the limit, the limit is ArticlesNumberUnknown, or the file could not be changed.
   int DeleteOldest(int oldestOnly);
   // Deletes the article's own files (its page, the pictures named after the page's base, the pictures its text
   // names that no other live article names) and marks every live record with that link deleted. 1 when a record
@@ -104,6 +111,7 @@ public:
   CString id;
   int currentRecord = -1;
   int ArticlesNumber = 0;
+  static constexpr int ArticlesNumberUnknown = INT_MIN;
 
 private:
   struct IndexEntry {
@@ -120,7 +128,10 @@ private:
   // Live record n, counting from the record at from, whose live number is fromNumber.
   int FindLiveRecord(const ByteBuffer& data, size_t from, int fromNumber, int n, RecordSpan& span) const;
   void SetCursor(int number, const RecordSpan& span);
-  int ApplyIntValue(const CString* key, const WCHAR* name, DWORD value);
+  // The records with the link key, or one of keys, or all; alternative is a second ReadFlag value for a record
+  // that value does not change (the same value for none).
+  int ApplyIntValue(const CString* key, const std::unordered_set<std::u16string>* keys, const WCHAR* name,
+                    DWORD value, DWORD alternative);
   int AppendRecords(const std::vector<ArticleRecord>& records);
   void BuildDateIndex();
   void InsertIndexEntry(IndexEntry entry);
@@ -130,6 +141,8 @@ private:
   std::unordered_set<std::u16string> m_links;
   std::unordered_set<std::u16string> m_titles;
   std::unordered_set<std::u16string> m_ids;
+  bool m_lookupBuilt = false;
+  DWORD m_lookupError = ERROR_SUCCESS;
   ByteBuffer m_copy;
   bool m_loaded = false;
   // Where the walk of the loaded copy last stood: live record number, its offset and size.

@@ -61,6 +61,24 @@ CString QueryString(HKEY key, const WCHAR* name) {
 
 }  // namespace
 
+bool ReadSettingDword(const WCHAR* name, DWORD defaultValue, DWORD& value) {
+  value = defaultValue;
+  // The key the profile of the program reads, else the settings key itself.
+  CString keyPath(kSettingsKeyPath);
+  if (CWinApp* app = AfxGetApp(); app && app->m_pszRegistryKey && app->m_pszProfileName)
+    keyPath = CString(u"Software\\") + app->m_pszRegistryKey + u"\\" + app->m_pszProfileName + u"\\Settings";
+  HKEY key = nullptr;
+  LONG status = RegOpenKeyEx(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key);
+  if (status == ERROR_FILE_NOT_FOUND) return true;
+  if (status != ERROR_SUCCESS) return false;
+  DWORD stored = 0, type = 0, size = sizeof(stored);
+  status = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size);
+  RegCloseKey(key);
+  if (status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(stored)) value = stored;
+  // Missing or of another form: the default, as the profile reads it.
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_MORE_DATA;
+}
+
 void GetAppFolder(WCHAR* out) {
   std::lock_guard<std::mutex> lock(g_cacheLock);
   if (g_appFolderCache[0]) {

@@ -11,6 +11,10 @@ void GetStorageRoot(WCHAR* out);
 // An empty keyPath reads the settings key of the current user, any other a key under the local machine.
 CString ReadRegistryString(CString valueName, CString keyPath);
 int FileExists(const WCHAR* path);
+// A number of section "Settings" as the program's profile reads it (the default when it is not set or not a
+// number). False, with the default, when the settings cannot be read at all: a caller that would delete on the
+// value must not act on it.
+bool ReadSettingDword(const WCHAR* name, DWORD defaultValue, DWORD& value);
 
 // The settings key, as the direct reads open it and as the profile reaches it.
 extern const WCHAR kSettingsKeyPath[];

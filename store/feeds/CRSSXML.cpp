@@ -19,6 +19,7 @@
 #include "TextUtilities.h"
 #include "TimeFunctions.h"
 #include "Translation.h"
+#include "XmlWriter.h"
 
 const WCHAR AdvertImageDomain[] = u"doubleclick.net";
 
@@ -39,10 +40,45 @@ std::string XhtmlMarkup(const TiXmlElement* content) {
       if (n != only && n->ToText()) onlyNode = false;
     if (onlyNode && NameIs(colon ? colon + 1 : name, "div")) holder = only;
   }
-  TiXmlPrinter printer;
-  printer.SetStreamPrinting();
-  for (const TiXmlNode* n = holder->FirstChild(); n; n = n->NextSibling()) n->Accept(&printer);
-  return printer.CStr();
+  return WriteXmlMarkup(*holder);
+}
+
+bool HasChildElement(const TiXmlElement* element) { return element->FirstChildElement() != nullptr; }
+
+// A text construct of type "text": plain text, which the stored HTML must show as it is.
+bool IsPlainTextType(const char* type) { return type && (NameIs(type, "text") || NameIs(type, "text/plain")); }
+
+std::string EscapeHtmlUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The HTML of a description, summary or content: markup that the element holds as elements is taken as markup
+// (an xhtml div gives its inner markup), a text of type "text" is escaped, any other text is HTML already.
+std::string DescriptionHtml(const TiXmlElement* element) {
+  const char* type = AttributeNoCase(element, "type");
+  if ((type && NameIs(type, "xhtml")) || HasChildElement(element)) return XhtmlMarkup(element);
+  std::string text = ElementUtf8Text(element);
+  return IsPlainTextType(type) ? EscapeHtmlUtf8(text) : text;
+}
+
+// What a reader sees of an element: its texts and those of every element inside it, in document order.
+void AppendVisibleText(const TiXmlNode* node, std::string& out, int depth) {
+  if (depth > 600) return;
+  for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+    if (const TiXmlText* text = child->ToText()) out += text->ValueStr();
+    else if (child->ToElement()) AppendVisibleText(child, out, depth + 1);
+  }
 }
 
 CString FileNameOf(const CString& path, CString* folder = nullptr) {
@@ -171,6 +207,14 @@ CString CRSSXML::ElementText(const TiXmlElement* element) {
   return Utf8ToWide(text.data(), text.size());
 }
 
+CString CRSSXML::TitleText(const TiXmlElement* element) {
+  if (!HasChildElement(element)) return ElementText(element);
+  // Inline markup inside a title: its visible text.
+  std::string text;
+  AppendVisibleText(element, text, 0);
+  return Utf8ToWide(text.data(), text.size());
+}
+
 CString CRSSXML::BaseOf(const TiXmlElement* element) {
   // The nearest element that gives an xml:base; its value is resolved against the base of the elements around it.
   while (element && !element->Attribute("xml:base")) {
@@ -239,8 +283,8 @@ int CRSSXML::GetChannelTitle(CString& out) {
   TiXmlElement* title = holder ? holder->FirstChildElement("title") : nullptr;
   if (!title) return 0;
   // Decoded like an item's title: RSS 0.91 titles carry the named references its document type defines.
-  out = ElementText(title);
-  DecodeHtmlEntities(out);
+  out = TitleText(title);
+  if (!IsPlainTextType(AttributeNoCase(title, "type"))) DecodeHtmlEntities(out);
   out.Trim();
   return 1;
 }
@@ -349,6 +393,9 @@ int CRSSXML::UpdateChannel() {
     if (strcmp(item->Value(), itemName) != 0) continue;
     if (ParseItem(item, file) == 1 && ++handled >= limit) break;
   }
+  // The read marks of the feed, all in one pass over the file.
+  file.MarkLinksRead(readLinks);
+  readLinks.clear();
 
   // The loaded copy is not needed for the append; the trim below reads the file afresh.
   file.Open(binPath, 0, 0);
@@ -418,7 +465,7 @@ CString CRSSXML::MakePictureName(const CString& extension) {
 
 bool CRSSXML::IsLinkTaken(const CString& link, CRSSBinFile& file) {
   return seenLinkSet.count(std::u16string(link.GetString(), link.GetLength())) ||
-         file.IsKnownItem(link, CString(), CString());
+         file.IsKnownItem(link, CString(), CString()) > 0;
 }
 
 CString CRSSXML::UniqueLink(const CString& link, CRSSBinFile& file) {
@@ -461,8 +508,9 @@ int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
     if (Cancelled(child)) return 0;
     const char* name = child->Value();
     if (NameIs(name, "title")) {
-      item.title = ElementText(child);
-      DecodeHtmlEntities(item.title);
+      item.title = TitleText(child);
+      // A title of type "text" is plain text: what looks like a reference in it is text too.
+      if (!IsPlainTextType(AttributeNoCase(child, "type"))) DecodeHtmlEntities(item.title);
       item.title.Trim();
       WriteRunLog(item.title);
     } else if (NameIs(name, "id")) {
@@ -480,11 +528,10 @@ int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
     } else if (NameIs(name, "link")) {
       if (item.link.IsEmpty()) item.link = AlternateHref(child);
     } else if (NameIs(name, "description") || NameIs(name, "summary")) {
-      std::string text = ElementUtf8Text(child);
+      std::string text = DescriptionHtml(child);
       if (HasText(text)) item.summary.swap(text);
     } else if (NameIs(name, "content:encoded") || NameIs(name, "content")) {
-      const char* type = AttributeNoCase(child, "type");
-      std::string text = type && NameIs(type, "xhtml") ? XhtmlMarkup(child) : ElementUtf8Text(child);
+      std::string text = DescriptionHtml(child);
       if (HasText(text)) item.content.swap(text);
     }
   }
@@ -507,7 +554,9 @@ int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
   std::u16string seenKey = item.id.IsEmpty() ? u"L" + std::u16string(item.link.GetString(), item.link.GetLength())
                                              : u"I" + std::u16string(item.id.GetString(), item.id.GetLength());
   bool queued = false;
-  if (!file.IsKnownItem(item.link, item.title, item.id) && !seenItemKeys.count(seenKey)) {
+  // An article file that cannot be read (-1) knows nothing for sure: nothing is taken for new.
+  int known = file.IsKnownItem(item.link, item.title, item.id);
+  if (known == 0 && !seenItemKeys.count(seenKey)) {
     if (item.date.IsEmpty()) item.date = LocalTimeText();
     CString link = item.link;
     // A known link with another title: a new article of its own, under a link that still leads to the page.
@@ -534,10 +583,7 @@ int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
 
   if (item.readFlag) {
     // Marking read keeps the full-text mark: 0 becomes 2, 1 becomes 3.
-    if (!queued) {
-      SetArticleReadFlag(file, item.link, 2);
-      SetArticleReadFlag(file, item.link, 3);
-    }
+    if (!queued) readLinks.push_back(item.link);
     readIds.push_back(item.id);
   }
   return 1;

@@ -89,10 +89,13 @@ public:
   std::vector<CString> readIds;
 
 private:
+  std::vector<CString> readLinks;  // stored articles the feed marks read, marked after the walk
   struct Item;
   int LoadRepaired(const WCHAR* path, bool walk);
   bool Cancelled(void* element);
   CString ElementText(const TiXmlElement* element);
+  // A title's text; inline markup in it gives its visible text.
+  CString TitleText(const TiXmlElement* element);
   CString BaseOf(const TiXmlElement* element);
   CString ResolveAgainstBase(const TiXmlElement* element, const CString& link);
   CString AlternateHref(const TiXmlElement* link);

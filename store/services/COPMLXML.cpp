@@ -112,6 +112,7 @@ int COPMLXML::CreateDefault() {
   m_pDocument = new TiXmlDocument();
   m_pDocument->Parse(kEmptyChannelList, nullptr, TIXML_ENCODING_UTF8);
   m_nEncoding = EncodingUtf8;
+  m_bUtf8Bom = false;
   return 1;
 }
 
@@ -377,10 +378,16 @@ bool COPMLXML::AcceptDocument(TiXmlDocument* document, bool namedPath) {
   return false;
 }
 
-void COPMLXML::OnLoadFailed(const WCHAR* path, bool fileExists, bool namedPath) {
+void COPMLXML::OnLoadFailed(const WCHAR* path, LoadFailure failure, bool namedPath) {
   if (!namedPath) return;
-  if (!fileExists) {
+  if (failure == FileMissing) {
     m_bSaveBlocked = false;
+    return;
+  }
+  if (failure == FileUnreadable) {
+    // It may well be whole: nothing is moved, and nothing is saved over it until it loads.
+    m_bSaveBlocked = true;
+    WriteRunLog(CString(u"CEXML: The channel list cannot be read; it is left as it is and not saved over.\n"));
     return;
   }
   // The user's channel list is never saved over: it is set aside first.

@@ -3,8 +3,9 @@
 // The walk reports each outline's attributes to the owner's callback. The editing operations work on the document
 // held and save it after every change; a save that fails is undone in memory and the operation reports 0. A
 // category is a top-level outline without "xmlUrl"; category operations never act on a channel of the same text.
-// The owner names the channel list with SetPath; when that file exists and does not load, it is set aside under
-// another name before anything can be saved over it. Files loaded without SetPath (imports) are only read.
+// The owner names the channel list with SetPath; when that file was read whole and does not load, it is set aside
+// under another name before anything can be saved over it; when it exists and cannot be read, it stays where it is
+// and nothing is saved over it until a load succeeds. Files loaded without SetPath (imports) are only read.
 #pragma once
 
 #include <memory>
@@ -47,7 +48,7 @@ public:
 
 protected:
   bool AcceptDocument(TiXmlDocument* document, bool namedPath) override;
-  void OnLoadFailed(const WCHAR* path, bool fileExists, bool namedPath) override;
+  void OnLoadFailed(const WCHAR* path, LoadFailure failure, bool namedPath) override;
 
 private:
   TiXmlElement* GetBody() const;
@@ -66,5 +67,5 @@ private:
   OpmlAttributeCallback m_callback;
   void* m_context;
   int m_bRssOnly;
-  bool m_bSaveBlocked;           // a broken channel list could not be set aside: never save over it
+  bool m_bSaveBlocked;           // the channel list could not be read, or not set aside: never save over it
 };

@@ -1,13 +1,15 @@
 #include "CTiXML.h"
 
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
+#include "ReplacementFile.h"
 #include "RunLog.h"
 #include "XmlEncoding.h"
+#include "XmlWriter.h"
 
 namespace {
 
@@ -39,17 +41,34 @@ bool CopyPath(WCHAR* out, const WCHAR* path) {
   return true;
 }
 
-bool ReadWholeFile(const WCHAR* path, std::string& bytes) {
-  FILE* file = _wfopen(path, u"rb");
-  if (!file) return false;
+// How long a load waits while a writer holds the file (it holds it from its rename until it closes it).
+const int kHeldFileWaitMs = 2000;
+
+// The whole file into bytes; ERROR_SUCCESS, or the cause (ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when there
+// is no file).
+DWORD ReadWholeFile(const WCHAR* path, std::string& bytes) {
+  bytes.clear();
+  FILE* file = nullptr;
+  // Real time: a writer in another program holds it for as long as its rename takes.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeldFileWaitMs);
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    file = _wfopen(path, u"rb");
+    if (file) break;
+    DWORD error = GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
+    if (error != ERROR_SHARING_VIOLATION || std::chrono::steady_clock::now() >= deadline) return error;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   char block[16384];
   size_t n = 0;
-  bool ok = true;
   while ((n = std::fread(block, 1, sizeof(block), file)) > 0) bytes.append(block, n);
-  if (std::ferror(file)) ok = false;
+  DWORD result = std::ferror(file) ? ERROR_READ_FAULT : ERROR_SUCCESS;
   std::fclose(file);
-  return ok;
+  if (result != ERROR_SUCCESS) bytes.clear();
+  return result;
 }
+
+bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 void LogLoadFailure(const WCHAR* path, const WCHAR* text) {
   WriteRunLog(path);
@@ -77,7 +96,7 @@ const WCHAR* FindFirstOf(const WCHAR* text, const WCHAR* set) {
   return nullptr;
 }
 
-CTiXML::CTiXML() : m_pDocument(nullptr), m_nEncoding(EncodingUtf8), m_bDeleteOnFailure(0) {
+CTiXML::CTiXML() : m_pDocument(nullptr), m_nEncoding(EncodingUtf8), m_bDeleteOnFailure(0), m_bUtf8Bom(false) {
   m_szPath[0] = 0;
   m_szNamedPath[0] = 0;
   InitTinyXml();
@@ -126,14 +145,19 @@ int CTiXML::Load(const WCHAR* path, bool walk) {
   if (!path) return 0;
   bool namedPath = m_szNamedPath[0] && CString(m_szNamedPath) == path;
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) {
-    LogLoadFailure(path, u"CEXML: Cannot load XML.\n");
-    bool exists = GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
-    OnLoadFailed(path, exists, namedPath);
+  DWORD error = ReadWholeFile(path, bytes);
+  if (error != ERROR_SUCCESS) {
+    if (IsMissing(error)) {
+      LogLoadFailure(path, u"CEXML: Cannot load XML.\n");
+    } else {
+      WriteRunLog(path);
+      WriteRunLogF(u"CEXML: Cannot read XML (error %u); the file is left as it is.\n", static_cast<unsigned>(error));
+    }
+    OnLoadFailed(path, IsMissing(error) ? FileMissing : FileUnreadable, namedPath);
     return 0;
   }
   int result = ParseBytes(bytes.data(), bytes.size(), walk, path);
-  if (!result) OnLoadFailed(path, true, namedPath);
+  if (!result) OnLoadFailed(path, FileUnparsable, namedPath);
   return result;
 }
 
@@ -148,6 +172,7 @@ int CTiXML::ParseBytes(const char* data, size_t length, bool walk, const WCHAR* 
   XmlText text = DecodeXmlBytes(data, length);
   // Each load starts from the document's own mark or declaration.
   m_nEncoding = text.declaredUtf8 ? EncodingUtf8 : EncodingAnsi;
+  m_bUtf8Bom = text.hadUtf8Bom;
   if (!text.unknownEncoding.empty()) {
     CString line(u"CEXML: Unknown encoding, read as UTF-8: ");
     line += text.unknownEncoding.c_str();
@@ -187,22 +212,12 @@ int CTiXML::ParseBytes(const char* data, size_t length, bool walk, const WCHAR* 
 int CTiXML::SaveDocument() {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   if (!m_pDocument || !m_szPath[0]) return 0;
-  CString temporary(m_szPath);
-  temporary += u".tmp";
-  if (temporary.GetLength() >= MAX_PATH) return 0;
-  FILE* file = _wfopen(temporary, u"wb");
-  if (!file) {
-    LogLoadFailure(temporary, u"CEXML: Cannot save XML.\n");
-    return 0;
-  }
-  bool ok = m_pDocument->SaveFile(file);
-  ok = std::fflush(file) == 0 && ok;
-  ok = fsync(fileno(file)) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  if (ok) ok = MoveFileEx(temporary, m_szPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-  if (!ok) {
-    DeleteFile(temporary);
-    LogLoadFailure(m_szPath, u"CEXML: Cannot save XML.\n");
+  std::string text = WriteXmlDocument(*m_pDocument, m_bUtf8Bom);
+  ReplacementFile file(m_szPath);
+  if (!file.Create() || !file.Write(text.data(), text.size()) || !file.Commit()) {
+    WriteRunLog(m_szPath);
+    WriteRunLogF(u"CEXML: Cannot save XML (error %u).\n", static_cast<unsigned>(file.Error()));
+    SetLastError(file.Error());
     return 0;
   }
   return 1;

@@ -66,18 +66,22 @@ public:
 
 protected:
   int Load(const WCHAR* path, bool walk);
-  // Writes the document to its path: a temporary file beside it, flushed to disk, then renamed over it. 1 on success;
-  // on failure the file on disk is as it was.
+  // Writes the document to its path: a temporary file of this save's own beside it, flushed to disk, then renamed
+  // over it. 1 on success; on failure the file on disk is as it was.
   int SaveDocument();
+  // Why a load of a file failed: there is no file; it exists but could not be read whole (it was not parsed); it was
+  // read whole and is not an acceptable document.
+  enum LoadFailure { FileMissing, FileUnreadable, FileUnparsable };
   // Hooks of a load: whether a parsed document is acceptable, and what to do after a failed load of a file.
   // namedPath: the path is the one SetPath named.
   virtual bool AcceptDocument(TiXmlDocument* document, bool namedPath) { return true; }
-  virtual void OnLoadFailed(const WCHAR* path, bool fileExists, bool namedPath) {}
+  virtual void OnLoadFailed(const WCHAR* path, LoadFailure failure, bool namedPath) {}
 
   WCHAR m_szPath[MAX_PATH];
   TiXmlDocument* m_pDocument;
   int m_nEncoding;
   int m_bDeleteOnFailure;
+  bool m_bUtf8Bom;  // the document loaded began with a UTF-8 byte-order mark, which a save keeps
 
 private:
   int ParseBytes(const char* data, size_t length, bool walk, const WCHAR* pathForLog);

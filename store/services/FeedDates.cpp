@@ -23,9 +23,16 @@ struct Zone {
   const char* name;
   int hhmm;
 };
-const Zone kZones[] = {{"UT", 0},     {"GMT", 0},    {"EST", -500}, {"EDT", -400},  {"CST", -600},
-                       {"CDT", -500}, {"MST", -700}, {"MDT", -600}, {"PST", -800},  {"PDT", -700},
-                       {"Z", 0},      {"A", -100},   {"M", -1200},  {"N", 100},     {"Y", 1200}};
+// The fifteen names of RFC 822, then the names real feeds use for other zones; a name is matched as a whole
+// word. Ambiguous names (IST, ...) are not here and count as UTC.
+const Zone kZones[] = {{"UT", 0},      {"GMT", 0},     {"EST", -500},  {"EDT", -400},  {"CST", -600},
+                       {"CDT", -500},  {"MST", -700},  {"MDT", -600},  {"PST", -800},  {"PDT", -700},
+                       {"Z", 0},       {"A", -100},    {"M", -1200},   {"N", 100},     {"Y", 1200},
+                       {"UTC", 0},     {"WET", 0},     {"WEST", 100},  {"BST", 100},   {"CET", 100},
+                       {"CEST", 200},  {"MET", 100},   {"MEST", 200},  {"EET", 200},   {"EEST", 300},
+                       {"MSK", 300},   {"HKT", 800},   {"SGT", 800},   {"AWST", 800},  {"JST", 900},
+                       {"KST", 900},   {"ACST", 930},  {"AEST", 1000}, {"AEDT", 1100}, {"NZST", 1200},
+                       {"NZDT", 1300}};
 
 // Up to digits digits after blanks, as strptime reads them; null when none or out of range.
 const char* ReadNumber(const char* s, int digits, int minimum, int maximum, int& value) {
@@ -33,13 +40,19 @@ const char* ReadNumber(const char* s, int digits, int minimum, int maximum, int&
   if (!IsDigit(*s)) return nullptr;
   value = 0;
   int read = 0;
+  bool stoppedEarly = false;
   while (read < digits && IsDigit(*s)) {
     value = value * 10 + (*s - '0');
     ++s;
     ++read;
-    if (value * 10 > maximum) break;
+    if (value * 10 > maximum) {
+      stoppedEarly = read < digits;
+      break;
+    }
   }
   if (value < minimum || value > maximum) return nullptr;
+  // A digit after an early stop means the number written is out of range ("61" minutes is not 6 and a 1).
+  if (stoppedEarly && IsDigit(*s)) return nullptr;
   return s;
 }
 
@@ -266,6 +279,9 @@ int ParseZoneOffset(const char* zone) {
     // Whole words only: "MSK" is not "M".
     if (matched && !IsAlpha(zone[matched])) {
       int hhmm = entry.hhmm;
+      // "GMT+2", "UTC+01:00": the offset from UTC follows the name.
+      if (hhmm == 0 && matched > 1 && (zone[matched] == '+' || zone[matched] == '-'))
+        return ReadNumericOffset(zone + matched, offset) ? offset : 0;
       return hhmm * 60 - (hhmm / 100) * 2400;
     }
   }
@@ -284,6 +300,8 @@ CeTimeValue ParseIsoDate(const char* text) {
     while (*q == ' ') ++q;
     struct tm timed = record;
     const char* r = IsDigit(*q) ? ParseTime(q, "%H:%M", &timed) : nullptr;
+    // A time that is there and does not read (minute 61) is no date at all, never the midnight before it.
+    if (!r && (*p == 'T' || *p == 't' || IsDigit(*q))) return 0;
     if (r) {
       record = timed;
       if (*r == ':') ++r;
@@ -315,21 +333,57 @@ CeTimeValue ParseIsoDate(const char* text) {
 
 CeTimeValue ParseRfc822Date(const char* text) {
   if (!text) return 0;
-  const char* comma = std::strchr(text, ',');
-  const char* start = comma ? comma + 1 : text;
-  static const char* const kPatterns[] = {"%d %b %y %T", "%d %b %Y %T", "%d %b %y %H:%M", "%d %b %Y %H:%M"};
-  struct tm record = {};
-  const char* rest = nullptr;
-  for (const char* pattern : kPatterns) {
-    record = {};
-    rest = ParseTime(start, pattern, &record);
-    if (rest) break;
+  const char* start = text;
+  while (IsSpace(*start)) ++start;
+  // A leading weekday goes, with or without its comma; another word before a comma goes as well.
+  bool weekday = false;
+  for (int day = 0; day < 7 && !weekday; ++day) {
+    for (std::string name : {std::string(kDayNames[day]), std::string(kDayNames[day], 3)}) {
+      size_t matched = MatchWord(start, name.c_str());
+      if (matched && !IsAlpha(start[matched])) {
+        start += matched;
+        weekday = true;
+        break;
+      }
+    }
   }
-  if (!rest) return 0;
-  // A following ":" and digit would mean the pattern took the seconds-less form of a longer time.
-  if (*rest == ':') return 0;
-  while (IsSpace(*rest)) ++rest;
-  return ToUtcSeconds(record, ParseZoneOffset(rest));
+  if (!weekday) {
+    const char* comma = std::strchr(text, ',');
+    if (comma) start = comma + 1;
+  }
+  // Commas elsewhere ("01 Jan, 2004", "Aug 30, 2012") separate like blanks.
+  while (IsSpace(*start) || *start == ',') ++start;
+  std::string rest(start);
+  for (char& c : rest)
+    if (c == ',') c = ' ';
+  // Day before month, then month before day ("Thu Aug 30 2012 17:26:16 +0200"); seconds may be left out.
+  static const char* const kTimed[] = {"%d %b %y %T", "%d %b %Y %T", "%d %b %y %H:%M", "%d %b %Y %H:%M",
+                                       "%b %d %Y %T", "%b %d %Y %H:%M"};
+  static const char* const kDateOnly[] = {"%d %b %Y", "%b %d %Y", "%d %b %y"};
+  struct tm record = {};
+  const char* after = nullptr;
+  for (const char* pattern : kTimed) {
+    record = {};
+    after = ParseTime(rest.c_str(), pattern, &record);
+    // A following ":" and digit would mean the pattern took the seconds-less form of a longer time.
+    if (after && *after != ':') break;
+    after = nullptr;
+  }
+  if (!after) {
+    // A date without a time is midnight; whatever follows must be a zone, never a time that did not read.
+    for (const char* pattern : kDateOnly) {
+      record = {};
+      after = ParseTime(rest.c_str(), pattern, &record);
+      if (!after) continue;
+      const char* next = after;
+      while (IsSpace(*next)) ++next;
+      if (!*next || IsAlpha(*next) || *next == '+' || *next == '-' || *next == '(') break;
+      after = nullptr;
+    }
+  }
+  if (!after) return 0;
+  while (IsSpace(*after)) ++after;
+  return ToUtcSeconds(record, ParseZoneOffset(after));
 }
 
 int NormalizeFeedDate(const WCHAR* text, WCHAR* output) {

@@ -261,13 +261,29 @@ int CHttpTransfer::Run(DWORD* errorNumber, CString* errorText, LPBYTE* resultBuf
   return 0;
 }
 
+// The address as the run log shows it: without a user name and password.
+CString LoggedAddress(LPCWSTR url) {
+  CString address(url ? url : u"");
+  int scheme = address.Find(u"://");
+  if (scheme < 0) return address;
+  int hostStart = scheme + 3;
+  int hostEnd = hostStart;
+  while (hostEnd < address.GetLength() && address[hostEnd] != u'/' && address[hostEnd] != u'?' &&
+         address[hostEnd] != u'#')
+    ++hostEnd;
+  int at = -1;
+  for (int i = hostStart; i < hostEnd; ++i)
+    if (address[i] == u'@') at = i;
+  return at < 0 ? address : address.Left(hostStart) + address.Mid(at + 1);
+}
+
 }  // namespace
 
 int HttpDownload(LPCWSTR url, LPCWSTR targetFile, DWORD* errorNumber, CString* errorText, HWND progressWindow,
                  LPBYTE* resultBuffer, DWORD* resultLength) {
   if (errorText) errorText->Empty();
   CString line(u"HttpDownload: ");
-  line += url ? url : u"";
+  line += LoggedAddress(url);
   line += u" -> ";
   line += targetFile ? targetFile : u"(no file)";
   WriteRunLog(line);

@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "AppFolder.h"
 #include "DownloadPeers.h"
+#include "RunLog.h"
 #include "RecordingWindow.h"
 #include "ScriptedServer.h"
 
@@ -177,6 +179,25 @@ TEST_F(HttpDownloadTest, ErrorPageTextIsTheStatusLine) {
   Outcome outcome = Download(DownloadPeers::Get().Http("/missing.xml"), u"", true);
   EXPECT_EQ(ERROR_INTERNET_EXTENDED_ERROR, outcome.error);
   EXPECT_EQ("HTTP/1.1 404 Not Found", outcome.text);
+}
+
+TEST_F(HttpDownloadTest, TheRunLogNeverShowsTheAddressPassword) {
+  REQUIRE_DOWNLOAD_PEER(DownloadPeers::Get().StartNginx());
+  WCHAR folder[MAX_PATH];
+  GetAppFolder(folder);
+  std::string log;
+  for (const WCHAR* p = folder; *p; ++p) log += *p == u'\\' ? '/' : static_cast<char>(*p);
+  log += "/Tarvel_RunLog.txt";
+  size_t start = ReadDiskFile(log).size();
+  SetRunLogEnabled(1);
+  std::string url = DownloadPeers::Get().Http("/small.txt");
+  url.insert(url.find("//") + 2, "alice:wonder-land@");
+  Outcome outcome = Download(url, u"", true);
+  SetRunLogEnabled(0);
+  EXPECT_EQ(0, outcome.result);
+  std::string written = ReadDiskFile(log).substr(start);
+  EXPECT_NE(std::string::npos, written.find("HttpDownload: http://127.0.0.1:")) << written;
+  EXPECT_EQ(std::string::npos, written.find("wonder-land")) << written;
 }
 
 TEST_F(HttpDownloadTest, SendsTheAgentAndNoEncoding) {

@@ -6,7 +6,9 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "RasterSurface.h"
 #include "Region.h"
 #include "Screen.h"
 #include "WinGdi.h"
@@ -22,11 +24,74 @@ private:
   DWORD m_type;
 };
 
+class BitmapObject;
+
 class BrushObject : public GdiObject {
 public:
   explicit BrushObject(COLORREF color, bool hollow = false) : GdiObject(OBJ_BRUSH), m_color(color), m_hollow(hollow) {}
   COLORREF m_color;
   bool m_hollow;
+  std::shared_ptr<BitmapObject> m_pattern;  // a pattern brush's own copy of its bitmap
+};
+
+// A device-dependent bitmap (rows aligned to 16 bits, top row first) or a DIB section (rows aligned to 32 bits,
+// in either order, with a colour table for 1-8 bits).
+class BitmapObject : public GdiObject {
+public:
+  BitmapObject() : GdiObject(OBJ_BITMAP) {}
+  int m_width = 1;
+  int m_height = 1;
+  int m_bpp = 1;
+  int m_rowBytes = 2;
+  bool m_dib = false;
+  bool m_topDown = true;
+  std::vector<uint8_t> m_storage;  // pixels in memory order
+  std::vector<uint32_t> m_colours;  // a section's colour table (RGB32)
+  BITMAPINFOHEADER m_header{};      // a section's header
+
+  // Rows from the top. A 2-8 bit device-dependent bitmap takes the palette given (its DC's); a monochrome one has
+  // none and takes the colours of the DC it is drawn into.
+  raster::Surface Pixels(const std::vector<uint32_t>* ddbPalette = nullptr);
+};
+
+class PenObject : public GdiObject {
+public:
+  PenObject(int style, int width, COLORREF color) : GdiObject(OBJ_PEN), m_style(style), m_width(width), m_color(color) {}
+  int m_style;
+  int m_width;
+  COLORREF m_color;
+};
+
+namespace raster {
+class TextFont;
+}
+
+class FontObject : public GdiObject {
+public:
+  FontObject() : GdiObject(OBJ_FONT) {}
+  LOGFONT m_logFont{};
+  bool m_system = false;  // SYSTEM_FONT: its height follows the screen's dpi
+  // The text engine's font (shared; created on first use).
+  std::shared_ptr<raster::TextFont> Font();
+  LOGFONT Description() const;
+
+private:
+  std::mutex m_lock;
+  std::shared_ptr<raster::TextFont> m_font;
+  int m_fontDpi = 0;
+};
+
+class PaletteObject : public GdiObject {
+public:
+  PaletteObject() : GdiObject(OBJ_PAL) {}
+  std::vector<PALETTEENTRY> m_entries;
+  std::vector<uint32_t> Rgb() const;
+};
+
+class RegionObject : public GdiObject {
+public:
+  RegionObject() : GdiObject(OBJ_REGION) {}
+  Region m_region;
 };
 
 class DcObject : public GdiObject {
@@ -58,10 +123,26 @@ public:
   std::shared_ptr<GdiObject> m_font;
   HGDIOBJ m_bitmapHandle = nullptr;
   std::shared_ptr<GdiObject> m_bitmap;
+  HGDIOBJ m_paletteHandle = nullptr;
+  std::shared_ptr<GdiObject> m_palette;
   COLORREF m_textColor = RGB(0, 0, 0);
   COLORREF m_bkColor = RGB(255, 255, 255);
   int m_bkMode = 2;  // OPAQUE
   POINT m_brushOrigin{0, 0};
+  int m_stretchMode = 1;  // BLACKONWHITE
+  // The clip the DC was made with (a window's visible part), kept while a clip region is selected.
+  bool m_hasBaseClip = false;
+  bool m_baseClipped = false;
+  Region m_baseClip;
+  POINT m_position{0, 0};
+
+  // The pixels drawn on, of any depth: the frame buffer, the selected bitmap, or the DC's own surface.
+  raster::Surface Pixels();
+  // The palette of the DC's device-dependent bitmaps (RGB32).
+  std::vector<uint32_t> PaletteRgb() const;
+
+private:
+  std::vector<uint32_t> m_paletteCache;
 };
 
 namespace gdi {
@@ -87,5 +168,18 @@ COLORREF SysColor(int index);
 
 // Fills a device rectangle of the DC's target with a pixel, clipped to the DC's clip.
 void FillDeviceRect(DcObject& dc, RECT device, uint32_t pixel);
+
+// Selects a clip region (device coordinates) within the DC's own clip; null removes it.
+void SetUserClip(DcObject& dc, const Region* device);
+// Remembers the DC's own clip before the first change of it.
+void KeepBaseClip(DcObject& dc);
+// The objects every new DC starts with.
+void SelectDefaults(DcObject& dc);
+// The 1 x 1 monochrome bitmap of a fresh memory DC.
+HGDIOBJ DefaultBitmap();
+// The colours of a transfer from one DC to another.
+raster::MonoColours TransferColours(const DcObject& src, const DcObject& dst);
+// The twenty colours of the default palette.
+const std::vector<uint32_t>& DefaultPaletteRgb();
 
 }  // namespace gdi

@@ -76,3 +76,8 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 int GetDeviceCaps(HDC dc, int index);
 // Deletes a DC made by CreateCompatibleDC; window DCs go by ReleaseDC.
 BOOL DeleteDC(HDC dc);
+
+#include "GdiBitmaps.h"
+#include "GdiDrawing.h"
+#include "GdiText.h"
+#include "ImageList.h"

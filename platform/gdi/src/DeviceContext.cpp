@@ -3,8 +3,14 @@
 #include "GdiObjects.h"
 
 Region DcObject::Clip() const {
-  Surface target = Target();
-  RECT all{0, 0, target.width, target.height};
+  RECT all{0, 0, 0, 0};
+  if (!m_onScreen && m_bitmap && m_bitmap->Type() == OBJ_BITMAP) {
+    auto* b = static_cast<const BitmapObject*>(m_bitmap.get());
+    all = RECT{0, 0, b->m_width, b->m_height};
+  } else {
+    Surface target = Target();
+    all = RECT{0, 0, target.width, target.height};
+  }
   if (!m_clipped) return Region(all);
   Region clip = m_clip;
   clip.Intersect(all);
@@ -22,8 +28,7 @@ HDC CreateScreenDc(HWND window, POINT origin, const Region* clip) {
     dc->m_clipped = true;
     dc->m_clip = *clip;
   }
-  dc->m_brushHandle = GetStockObject(WHITE_BRUSH);
-  dc->m_brush = Find(dc->m_brushHandle);
+  SelectDefaults(*dc);
   return static_cast<HDC>(Add(dc));
 }
 
@@ -34,11 +39,21 @@ bool ReleaseScreenDc(HDC dc) {
 }
 
 void FillDeviceRect(DcObject& dc, RECT device, uint32_t pixel) {
-  Surface target = dc.Target();
+  raster::Surface target = dc.Pixels();
   Region clip = dc.Clip();
   clip.Intersect(device);
+  if (target.bpp == 32) {
+    for (const RECT& r : clip.Rects())
+      for (LONG y = r.top; y < r.bottom; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(target.Row(y));
+        std::fill(row + r.left, row + r.right, pixel);
+      }
+    return;
+  }
+  uint32_t value = raster::SolidToNative(target, pixel & 0xFFFFFFu);
   for (const RECT& r : clip.Rects())
-    for (LONG y = r.top; y < r.bottom; ++y) std::fill(target.Row(y) + r.left, target.Row(y) + r.right, pixel);
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) raster::WriteNative(target, x, y, value);
 }
 
 }  // namespace gdi
@@ -78,7 +93,8 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   std::lock_guard<std::mutex> guard(object->m_lock);
   POINT p = object->ToDevice(x, y);
   if (!object->Clip().Contains(p.x, p.y)) return CLR_INVALID;
-  return ColorFromPixel(object->Target().Row(p.y)[p.x] & 0xFFFFFFu);
+  raster::MonoColours mono = gdi::TransferColours(*object, *object);
+  return raster::ToColorRef(raster::GetColour(object->Pixels(), p.x, p.y, mono));
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
@@ -87,8 +103,10 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   std::lock_guard<std::mutex> guard(object->m_lock);
   POINT p = object->ToDevice(x, y);
   if (!object->Clip().Contains(p.x, p.y)) return CLR_INVALID;
-  object->Target().Row(p.y)[p.x] = PixelFromColor(color & 0xFFFFFFu);
-  return color & 0xFFFFFFu;
+  raster::Surface target = object->Pixels();
+  raster::WriteNative(target, p.x, p.y, raster::SolidToNative(target, raster::FromColorRef(color & 0xFFFFFFu)));
+  raster::MonoColours mono = gdi::TransferColours(*object, *object);
+  return raster::ToColorRef(raster::GetColour(target, p.x, p.y, mono));
 }
 
 BOOL DeleteDC(HDC dc) {

@@ -143,6 +143,7 @@ BOOL FindNextFile(HANDLE find, LPWIN32_FIND_DATA data);
 BOOL FindClose(HANDLE find);
 
 // The C library's files through the mapping; an open is shared (refused while a share-mode-0 handle is held).
+// "w" is refused (ERROR_SHARING_VIOLATION) while any other open holds the file, so it never cuts a file in use.
 FILE* _wfopen(const WCHAR* path, const WCHAR* mode);
 int _wremove(const WCHAR* path);
 int _wrename(const WCHAR* existing, const WCHAR* target);  // fails when the target exists

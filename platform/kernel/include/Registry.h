@@ -1,9 +1,12 @@
 // The registry: HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, each a file shared by every process of the user.
 //
 // The files are "HKCU.reg" and "HKLM.reg" in $TARVEL_CONFIG_HOME/tarvel (else $XDG_CONFIG_HOME/tarvel, else
-// ~/.config/tarvel), mode 0600. Every change re-reads the file under a lock, writes a temporary file, syncs it and
-// renames it into place, so a reader sees the old or the new state, never a part. Key paths compare without regard
-// to case; a leading "\" is ignored. Open key handles name a path; a key deleted meanwhile reads as empty.
+// ~/.config/tarvel), mode 0600. Every change re-reads the file under a lock (waited for about two seconds, then
+// ERROR_TIMEOUT), writes a temporary file of its own, syncs it and renames it into place, so a reader sees the old
+// or the new state, never a part. A file that exists but cannot be read fails every call with the read's error
+// (never ERROR_FILE_NOT_FOUND); lines that do not parse are read into no key, and the file is kept as
+// "<name>.damaged" before a change is written over it. Key paths compare without regard to case; a leading "\" is
+// ignored. Open key handles name a path; a key deleted meanwhile reads as empty.
 #pragma once
 
 #include "KernelObject.h"

@@ -441,13 +441,14 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
   }
   bool created = false;
   DWORD error = 0;
-  int fd = files::OpenLocked(linuxPath, flags, 0666, false, &created, &error);
+  // "w" cuts the file only while no other open holds it: the lock is exclusive until the cut, then shared.
+  int fd = files::OpenLocked(linuxPath, flags, 0666, truncate, &created, &error);
   if (fd < 0) {
     SetLastError(error);
     errno = ErrnoOfError(error);
     return nullptr;
   }
-  if (truncate && !created && ftruncate(fd, 0) != 0) {
+  if (truncate && ((!created && ftruncate(fd, 0) != 0) || flock(fd, LOCK_SH) != 0)) {
     int saved = errno;
     close(fd);
     SetLastError(ErrorOfErrno(saved));

@@ -245,9 +245,10 @@ bool ParseValue(const std::string& line, RegistryValue& value) {
 
 }  // namespace
 
-std::unique_ptr<RegistryKey> ParseRegistry(const std::string& text) {
+std::unique_ptr<RegistryKey> ParseRegistry(const std::string& text, bool* damaged) {
   auto root = std::make_unique<RegistryKey>();
   RegistryKey* current = root.get();
+  if (damaged) *damaged = false;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -256,17 +257,25 @@ std::unique_ptr<RegistryKey> ParseRegistry(const std::string& text) {
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == ';') continue;
+    bool parsed = false;
     if (line[0] == '[' && line.back() == ']' && line.size() >= 2) {
       std::string inner = line.substr(1, line.size() - 2);
       size_t pos = 0;
       std::u16string path;
-      // A header that does not parse sends its values nowhere rather than into another key.
-      current = Unescape(inner, pos, false, path) ? root->Find(SplitRegistryPath(path), true) : nullptr;
-      continue;
-    }
-    if (line[0] == '"' && current) {
+      parsed = Unescape(inner, pos, false, path);
+      current = parsed ? root->Find(SplitRegistryPath(path), true) : nullptr;
+    } else if (line[0] == '"' && current) {
       RegistryValue value;
-      if (ParseValue(line, value)) current->values[Fold(value.name)] = std::move(value);
+      parsed = ParseValue(line, value);
+      if (parsed) current->values[Fold(value.name)] = std::move(value);
+    } else if (line[0] == '"') {
+      parsed = true;  // a value of a key whose header did not parse: already counted, read into no key
+    }
+    if (!parsed) {
+      // Whatever the line was (a header that lost its "]", a cut value), the values after it belong to no key
+      // known for sure: they are read into none until the next header.
+      current = nullptr;
+      if (damaged) *damaged = true;
     }
   }
   return root;

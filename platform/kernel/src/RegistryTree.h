@@ -6,8 +6,9 @@
 //   "UseStorageCard"=dword:00000001
 //   "StorageCardName"="Storage Card"               REG_SZ ("expand:" before the quote for REG_EXPAND_SZ)
 //   "Other"=hex(7):41,00,00,00                     any other type or shape, byte by byte
-// Strings escape \\ \" \n \r \t and \uXXXX (control characters, lone surrogates). Lines that do not parse are
-// skipped, so a damaged file still reads.
+// Strings escape \\ \" \n \r \t and \uXXXX (control characters, lone surrogates). A line that does not parse is
+// skipped and ends the key it stands in (the values after it are read into no key until the next header), so a
+// damaged file still reads and no value answers for another key.
 #pragma once
 
 #include <map>
@@ -38,5 +39,6 @@ struct RegistryKey {
 // Splits a key path at backslashes; empty components (a leading "\", doubled ones) are dropped.
 std::vector<std::u16string> SplitRegistryPath(const std::u16string& path);
 
-std::unique_ptr<RegistryKey> ParseRegistry(const std::string& text);
+// damaged (when given) tells whether any line did not parse.
+std::unique_ptr<RegistryKey> ParseRegistry(const std::string& text, bool* damaged = nullptr);
 std::string SerializeRegistry(const RegistryKey& root);

@@ -155,3 +155,38 @@ TEST(FilesLock, AnExclusiveOpenNeverHoldsACopyReplacedMeanwhile) {
 }
 
 }  // namespace
+
+// "w" cuts a file only while no other open holds it: two writers never write one file.
+TEST(FilesLock, WriteModeNeverCutsAFileInUse) {
+  FilesFolder folder;
+  folder.Write("list.opml", "whole list");
+  std::u16string path = folder.Phone(u"list.opml");
+  struct Case {
+    const char* what;
+    const char16_t* firstMode;
+  } cases[] = {{"another writer", u"w"}, {"a reader", u"rb"}, {"an appender", u"a"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.Write("list.opml", "whole list");
+    FILE* first = _wfopen(path.c_str(), c.firstMode);
+    ASSERT_NE(first, nullptr);
+    if (std::u16string(c.firstMode) == u"w") std::fputs("written by the first", first), std::fflush(first);
+    std::string before = folder.Read("list.opml");
+    SetLastError(0);
+    EXPECT_EQ(_wfopen(path.c_str(), u"w"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(folder.Read("list.opml"), before);
+    // Another program cannot cut it either.
+    EXPECT_EQ(InChild([&] {
+                FILE* other = _wfopen(path.c_str(), u"w");
+                if (other) std::fclose(other);
+                return other ? 0 : static_cast<int>(GetLastError());
+              }),
+              ERROR_SHARING_VIOLATION);
+    std::fclose(first);
+  }
+  FILE* alone = _wfopen(path.c_str(), u"w");
+  ASSERT_NE(alone, nullptr);
+  std::fclose(alone);
+  EXPECT_EQ(folder.Read("list.opml"), "");
+}

@@ -7,9 +7,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <vector>
 
 #include "TempConfig.h"
 
@@ -257,4 +263,145 @@ TEST(Registry, WriterKilledMidWriteLeavesOldOrNewValue) {
   EXPECT_GT(sawA, 0);  // the writer got through whole writes too
   // The lock died with the writer: this process can write again.
   EXPECT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\Big", u"Value", a), ERROR_SUCCESS);
+}
+
+namespace {
+
+LONG OpenStatus(const WCHAR* path) {
+  HKEY key = nullptr;
+  LONG status = RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &key);
+  if (status == ERROR_SUCCESS) RegCloseKey(key);
+  return status;
+}
+
+}  // namespace
+
+TEST(Registry, HiveThatCannotBeReadFailsEveryCall) {
+  struct Case {
+    const char* what;
+    bool descriptorLimit;  // else the hive's name is taken by a folder (a read error)
+  } cases[] = {{"read error", false}, {"no descriptor left", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempConfig config;
+    ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\S", u"ArticlesNumber", u"500"), ERROR_SUCCESS);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\S", 0, KEY_READ, &key), ERROR_SUCCESS);
+    std::string hive = config.Folder() + "/HKCU.reg";
+    std::string before = FileText(hive);
+    LONG open, query, set;
+    {
+      rlimit old{};
+      getrlimit(RLIMIT_NOFILE, &old);
+      if (c.descriptorLimit) {
+        rlimit none = {0, old.rlim_max};
+        setrlimit(RLIMIT_NOFILE, &none);
+      } else {
+        std::filesystem::rename(hive, hive + ".aside");
+        std::filesystem::create_directory(hive);
+      }
+      open = OpenStatus(u"Software\\S");
+      DWORD type = 0, size = 0;
+      query = RegQueryValueEx(key, u"ArticlesNumber", nullptr, &type, nullptr, &size);
+      DWORD value = 1;
+      set = RegSetValueEx(key, u"Other", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+      if (c.descriptorLimit) {
+        setrlimit(RLIMIT_NOFILE, &old);
+      } else {
+        std::filesystem::remove(hive);
+        std::filesystem::rename(hive + ".aside", hive);
+      }
+    }
+    for (LONG status : {open, query, set}) {
+      EXPECT_NE(status, ERROR_SUCCESS);
+      EXPECT_NE(status, ERROR_FILE_NOT_FOUND);  // not "no such setting": the caller must not take a default
+    }
+    if (c.descriptorLimit) EXPECT_EQ(query, ERROR_TOO_MANY_OPEN_FILES);
+    EXPECT_EQ(FileText(hive), before);
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\S", u"ArticlesNumber"), u"500");
+    RegCloseKey(key);
+  }
+}
+
+TEST(Registry, LineThatDoesNotParseEndsItsKeyAndIsKeptBeforeAWrite) {
+  struct Case {
+    const char* what;
+    const char* text;
+  } cases[] = {
+      {"header without ]", "[Software\\\\A]\n\"Keep\"=\"a\"\n[Software\\\\B\n\"Stray\"=\"s\"\n[Software\\\\C]\n\"C\"=\"c\"\n"},
+      {"cut value line", "[Software\\\\A]\n\"Keep\"=\"a\"\n\"Cut\"=dwo\n\"Stray\"=\"s\"\n[Software\\\\C]\n\"C\"=\"c\"\n"},
+      {"all garbage", "\x01\x02garbage\nmore garbage\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempConfig config;
+    std::string hive = config.Folder() + "/HKCU.reg";
+    ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\Z", u"Z", u"z"), ERROR_SUCCESS);
+    { std::ofstream(hive, std::ios::binary | std::ios::trunc) << c.text; }
+    LONG status;
+    ReadString(HKEY_CURRENT_USER, u"Software\\A", u"Stray", &status);
+    EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\New", u"N", u"n"), ERROR_SUCCESS);
+    EXPECT_EQ(FileText(hive + ".damaged"), c.text);
+    ReadString(HKEY_CURRENT_USER, u"Software\\A", u"Stray", &status);
+    EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
+    if (std::string(c.text).find("Keep") != std::string::npos) {
+      EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\A", u"Keep"), u"a");
+      EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\C", u"C"), u"c");
+    }
+    // The rewritten hive is whole: the next write keeps no second copy.
+    ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\New", u"M", u"m"), ERROR_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(hive + ".damaged-2"));
+  }
+}
+
+TEST(Registry, StoppedLockHolderBoundsTheWrite) {
+  TempConfig config;
+  ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\L", u"V", u"before"), ERROR_SUCCESS);
+  std::string lock = config.Folder() + "/HKCU.reg.lock";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // Another program takes the lock and never lets it go (as a stopped one would).
+    int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    char taken = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 1 : 0;
+    (void)!write(ready[1], &taken, 1);
+    for (;;) pause();
+  }
+  char taken = 0;
+  ASSERT_EQ(read(ready[0], &taken, 1), 1);
+  ASSERT_EQ(taken, 1);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\L", u"V", u"during"), ERROR_TIMEOUT);
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(waited, std::chrono::seconds(20));
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\L", u"V"), u"before");  // reads need no lock
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\L", u"V", u"after"), ERROR_SUCCESS);
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\L", u"V"), u"after");
+}
+
+TEST(Registry, WriteRemovesTemporariesOfKilledWritesOnly) {
+  TempConfig config;
+  ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\T", u"V", u"1"), ERROR_SUCCESS);
+  std::string hive = config.Folder() + "/HKCU.reg";
+  for (const char* stale : {".tmp", ".Ab12Cd.tmp", ".XyZ987.tmp"})
+    std::ofstream(hive + stale) << "left by a killed write";
+  // A temporary that a writer holds is its own.
+  std::string live = hive + ".Live00.tmp";
+  std::ofstream(live) << "being written";
+  int held = open(live.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\T", u"V", u"2"), ERROR_SUCCESS);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(config.Folder()))
+    if (entry.path().extension() == ".tmp") left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"HKCU.reg.Live00.tmp"});
+  close(held);
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\T", u"V"), u"2");
 }

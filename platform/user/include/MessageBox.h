@@ -34,11 +34,23 @@
 
 #ifndef IDOK
 #define IDOK 1
+#endif
+#ifndef IDCANCEL
 #define IDCANCEL 2
+#endif
+#ifndef IDABORT
 #define IDABORT 3
+#endif
+#ifndef IDRETRY
 #define IDRETRY 4
+#endif
+#ifndef IDIGNORE
 #define IDIGNORE 5
+#endif
+#ifndef IDYES
 #define IDYES 6
+#endif
+#ifndef IDNO
 #define IDNO 7
 #endif
 

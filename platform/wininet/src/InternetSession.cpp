@@ -480,6 +480,10 @@ HINTERNET InternetOpenUrl(HINTERNET rootHandle, LPCWSTR url, LPCWSTR headers, DW
   std::string address = Utf8(url);
   while (!address.empty() && (address.back() == ' ' || address.back() == '\r' || address.back() == '\n'))
     address.pop_back();
+  while (!address.empty() && address.front() == ' ') address.erase(0, 1);
+  // Spaces inside an address are sent escaped; other control characters make it invalid.
+  for (size_t space = address.find(' '); space != std::string::npos; space = address.find(' ', space))
+    address.replace(space, 1, "%20");
   CURLU* parsed = curl_url();
   CURLUcode parsedCode = curl_url_set(parsed, CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME);
   char* scheme = nullptr;

@@ -185,6 +185,7 @@ TEST_F(InternetSessionTest, BadAddressesAndHandles) {
       {u"ftp://127.0.0.1/file", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
       {u"file:///etc/hostname", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
       {u"no address at all", ERROR_INTERNET_INVALID_URL},
+      {u"http://127.0.0.1/a\r\nHost: elsewhere", ERROR_INTERNET_INVALID_URL},
   };
   for (const auto& [url, error] : cases) {
     EXPECT_EQ(nullptr, InternetOpenUrl(root, url, nullptr, 0, 0, 0));

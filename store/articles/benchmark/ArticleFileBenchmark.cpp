@@ -162,6 +162,33 @@ int main() {
       });
   Report("mark all read (2, then 3)", markAll, "plain copy", plainCopy, 3);
 
+  // A feed that marks every stored article read: one call per link walks the file once per link.
+  std::vector<CString> links;
+  for (int i = 0; i < 500; ++i) {
+    CString link;
+    link.Format(u"http://news.example/article/%d?from=feed", i);
+    links.push_back(link);
+  }
+  double eachLink = MedianMs(
+      3, [&] { BuildFile(path, native, 500, 0); },
+      [&] {
+        CRSSBinFile file(1);
+        file.Open(path, 0, 1);
+        for (const CString& link : links) {
+          SetArticleReadFlag(file, link, ReadFlagRead);
+          SetArticleReadFlag(file, link, ReadFlagReadFullText);
+        }
+      });
+  double batch = MedianMs(
+      runs, [&] { BuildFile(path, native, 500, 0); },
+      [&] {
+        CRSSBinFile file(1);
+        file.Open(path, 0, 1);
+        file.MarkLinksRead(links);
+      });
+  std::printf("%-34s %9.3f ms   %-18s %9.3f ms   %.0f times as fast\n", "mark 500 links read in one pass", batch,
+              "two calls per link", eachLink, batch > 0 ? eachLink / batch : 0.0);
+
   double compact = MedianMs(
       runs, [&] { BuildFile(path, native, 500, 5); },
       [&] {

@@ -3,6 +3,8 @@
 
 #include <afx.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -64,3 +66,24 @@ void WriteRecords(const std::string& nativePath, const std::vector<ArticleRecord
 // The live records of a file, read through a fresh object.
 std::vector<ArticleRecord> ReadAllLive(const CString& path, bool load = true);
 std::vector<CString> LinksOf(const std::vector<ArticleRecord>& records);
+
+// No file of this process grows past bytes while the object lives: writes fail as on a full disk.
+class ScopedFileSizeLimit {
+public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {bytes, old_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+  struct rlimit old_ {};
+  sighandler_t oldHandler_ = SIG_DFL;
+};

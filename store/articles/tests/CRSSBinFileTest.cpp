@@ -305,4 +305,68 @@ TEST_F(CRSSBinFileTest, AFileHeldTooLongFailsAndKeepsThePendingRecords) {
   EXPECT_EQ((std::vector<CString>{u"l0", u"l1"}), LinksOf(ReadAllLive(path)));
 }
 
+TEST_F(CRSSBinFileTest, FullDiskFailsWithItsCauseAndLeavesNoEmptySideFile) {
+  struct Case {
+    const char* what;
+    size_t damagedTail;  // bytes of a cut record after the whole ones
+  } cases[] = {{"append", 0}, {"damaged tail kept aside first", 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(native + ".damaged");
+    WriteRecords(native, {Article("a", "l0")});
+    std::vector<uint8_t> bytes = ReadNative(native);
+    bytes.insert(bytes.end(), c.damagedTail, 0x7F);
+    WriteNative(native, bytes);
+    CRSSBinFile file(1);
+    file.Open(path, 0, 0);
+    file.AddPendingItem(u"b", u"l1", u"", u"", 0, 0, CString(u'x', 4000), u"");
+    {
+      // The disk takes a few bytes more: too few for the record, or for the side file.
+      ScopedFileSizeLimit full(c.damagedTail ? 10 : bytes.size() + 10);
+      SetLastError(ERROR_SUCCESS);
+      EXPECT_EQ(0, file.SaveBufToFile());
+      EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), GetLastError());
+    }
+    EXPECT_EQ(1, file.GetPendingCount());
+    EXPECT_EQ(bytes, ReadNative(native));
+    EXPECT_FALSE(ExistsNative(native + ".damaged"));
+    EXPECT_EQ(1, file.SaveBufToFile());
+    EXPECT_EQ((std::vector<CString>{u"l0", u"l1"}), LinksOf(ReadAllLive(path)));
+  }
+}
+
+TEST_F(CRSSBinFileTest, AFileThatCannotBeReadFailsTheLookupOnce) {
+  WriteRecords(native, {Article("Alpha", "l1")});
+  CRSSBinFile file(1);
+  file.Open(path, 0, 0);
+  // Another program holds the file longer than the open waits.
+  HANDLE held = CreateFile(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  EXPECT_EQ(-1, file.IsKnownItem(u"l1", u"", u""));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+  CloseHandle(held);
+  // The failure stands for the later calls: they neither wait nor take the file for empty.
+  for (const WCHAR* link : {u"l1", u"l2", u"l1"}) EXPECT_EQ(-1, file.IsKnownItem(link, u"", u""));
+  file.BuildLookupLists();
+  EXPECT_EQ(1, file.IsKnownItem(u"l1", u"", u""));
+  // No file at all is an empty channel.
+  CRSSBinFile none(1);
+  none.Open(folder.Phone("Ch999.bin"), 0, 0);
+  EXPECT_EQ(0, none.IsKnownItem(u"l1", u"", u""));
+}
+
+TEST_F(CRSSBinFileTest, MarkLinksReadInOnePass) {
+  WriteRecords(native, {Article("a", "l0", "", 0), Article("b", "l1", "", 1), Article("c", "l2", "", 2),
+                        Article("d", "l3", "", 3), Article("e", "l4", "", 0), Article("f", "l0", "", 1),
+                        Article("g", "l5", "", 0, ArticleTypeDeleted)});
+  CRSSBinFile file(1);
+  file.Open(path, 0, 1);
+  EXPECT_EQ(1, file.MarkLinksRead({u"l0", u"l1", u"l2", u"l3", u"l5", u"none"}));
+  std::vector<DWORD> flags;
+  for (const ArticleRecord& record : ReadAllLive(path)) flags.push_back(record.readFlag);
+  EXPECT_EQ((std::vector<DWORD>{2, 3, 2, 3, 0, 3}), flags);
+  EXPECT_EQ(0, file.MarkLinksRead({u"l0", u"l1"}));  // nothing left to change
+  EXPECT_EQ(0, file.MarkLinksRead({}));
+}
+
 }  // namespace

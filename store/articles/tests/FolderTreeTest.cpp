@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "ArticleTestSupport.h"
 #include "CCeFileFind.h"
 #include "FolderTree.h"
@@ -125,7 +128,7 @@ TEST_F(FolderTreeTest, MoveKeepsTheChannelListAndReportsNothing) {
 
 TEST_F(FolderTreeTest, MoveReportsWhatStayedBehind) {
   std::filesystem::create_directory(folder.Native("new/Ch101"));
-  TouchNative(folder.Native("new/Ch101/Ch101.bin"));  // the target exists: this move fails
+  WriteNative(folder.Native("new/Ch101/Ch101.bin"), {1, 2, 3});  // another file is there: this move fails
   std::vector<CString> notMoved;
   EXPECT_EQ(1, MoveFolderTree(folder.Phone("old"), folder.Phone("new"), u"Channels.opml", &notMoved));
   EXPECT_EQ(std::vector<CString>{folder.Phone("old/Ch101/Ch101.bin")}, notMoved);
@@ -147,3 +150,53 @@ TEST_F(FolderTreeTest, DeleteKeepsListsTemplatesFoldersAndLinkedFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// What a move across file systems that was killed leaves behind, and how the next move takes it.
+TEST(MoveFolderTreeTest, LeftoversOfAKilledMove) {
+  struct Case {
+    const char* what;
+    const char* source;            // file in the source, relative (empty: none)
+    const char* sourceText;
+    const char* target;            // file already in the target
+    const char* targetText;
+    int failures;
+    bool sourceStays;
+    const char* targetAfter;       // text of "to/<source>" afterwards
+  } cases[] = {
+      {"copy already at the target", "Ch100/a.html", "page", "Ch100/a.html", "page", 0, false, "page"},
+      {"other file at the target", "Ch100/a.html", "new", "Ch100/a.html", "old", 1, true, "old"},
+      {"longer file at the target", "Ch100/a.html", "page", "Ch100/a.html", "page and more", 1, true, "page and more"},
+      {"hidden copy in the source", "Ch100/.~a.html.Ab12Cd", "page", "", "", 0, false, nullptr},
+      {"hidden copy in the target", "Ch100/a.html", "page", "Ch100/.~a.html.Zz99Yy", "pa", 0, false, "page"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    WriteText(folder.Native(std::string("from/") + c.source), c.sourceText);
+    if (*c.target) WriteText(folder.Native(std::string("to/") + c.target), c.targetText);
+    std::filesystem::create_directories(folder.Native("to"));
+    std::vector<CString> notMoved;
+    EXPECT_EQ(c.failures, MoveFolderTree(folder.Phone("from"), folder.Phone("to"), nullptr, &notMoved));
+    EXPECT_EQ(static_cast<size_t>(c.failures), notMoved.size());
+    EXPECT_EQ(c.sourceStays, std::filesystem::exists(folder.Native(std::string("from/") + c.source)));
+    if (c.sourceStays) EXPECT_EQ(c.sourceText, ReadText(folder.Native(std::string("from/") + c.source)));
+    if (c.targetAfter) EXPECT_EQ(c.targetAfter, ReadText(folder.Native(std::string("to/") + c.source)));
+    // No hidden copy anywhere afterwards.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path()))
+      EXPECT_NE(0u, entry.path().filename().string().rfind(".~", 0)) << entry.path();
+  }
+}

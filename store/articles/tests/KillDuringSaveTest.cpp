@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "ArticleRecordFormat.h"
@@ -65,13 +66,16 @@ TEST(KillDuringSave, LosesNothing) {
   posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
   int kills = 0;
   for (int run = 0; run < 6; ++run) {
-    pid_t child = 0;
-    ASSERT_EQ(0, posix_spawn(&child, self.c_str(), &quiet, nullptr, argv, env.data()));
+    // Two writers at once, as two programs would be.
+    pid_t children[2] = {};
+    for (pid_t& child : children) ASSERT_EQ(0, posix_spawn(&child, self.c_str(), &quiet, nullptr, argv, env.data()));
     std::this_thread::sleep_for(std::chrono::milliseconds(250 + 71 * run));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) ++kills;
+    for (pid_t child : children) kill(child, SIGKILL);
+    for (pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      if (WIFSIGNALED(status)) ++kills;
+    }
 
     std::vector<ArticleRecord> live = ReadAllLive(path);
     ASSERT_GE(live.size(), static_cast<size_t>(kLive)) << "run " << run;
@@ -82,6 +86,13 @@ TEST(KillDuringSave, LosesNothing) {
   }
   posix_spawn_file_actions_destroy(&quiet);
   EXPECT_GT(kills, 0);
+  // The temporaries of killed compactions go with the next one.
+  CRSSBinFile file(1);
+  file.Open(path, 0, 1);
+  file.SetIntValue(u"http://a/0", u"Type", ArticleTypeDeleted);
+  ASSERT_EQ(file.SaveToDisk(), 1);
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(native).parent_path()))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
 }  // namespace

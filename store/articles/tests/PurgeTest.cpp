@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "ArticleTestSupport.h"
@@ -165,6 +167,32 @@ TEST_F(PurgeTest, PurgedArticlesTakeTheirPagesAlong) {
   EXPECT_FALSE(ExistsNative(folder.Native("Ch101-1-001-01.jpg")));
   EXPECT_TRUE(ExistsNative(folder.Native("Ch101-1-002.htm")));
   EXPECT_TRUE(ExistsNative(native));
+}
+
+TEST_F(PurgeTest, SettingsThatCannotBeReadPurgeNothing) {
+  SetSettingDword(u"ArticlesNumber", 500);
+  std::vector<ArticleRecord> records = Dated(120);
+  records.push_back(Article("t", "http://a/paged", "2000-01-01 00:00:00", 0, 3, "", "Ch101-1-001.htm"));
+  WriteRecords(native, records);
+  TouchNative(folder.Native("Ch101-1-001.htm"));
+  // The hive is there but cannot be read (its name is taken by a folder): the 500 is not known.
+  std::string hive = std::string(getenv("TARVEL_CONFIG_HOME")) + "/tarvel/HKCU.reg";
+  std::filesystem::rename(hive, hive + ".aside");
+  std::filesystem::create_directory(hive);
+  {
+    CRSSBinFile file(1);
+    EXPECT_EQ(CRSSBinFile::ArticlesNumberUnknown, file.ArticlesNumber);
+    file.Open(path, 1, 1);
+    EXPECT_EQ(0, file.DeleteOldest(0));
+    EXPECT_EQ(1, file.AddChannelItem(u"t", u"http://a/added", u"", u"2030-01-01 00:00:00", 0, 0, u"", u""));
+  }
+  std::filesystem::remove(hive);
+  std::filesystem::rename(hive + ".aside", hive);
+  EXPECT_EQ(122u, ReadAllLive(path).size());
+  EXPECT_TRUE(ExistsNative(folder.Native("Ch101-1-001.htm")));
+  // Readable again: the limit holds.
+  EXPECT_EQ(0, Purge(500));
+  DeleteSetting(u"ArticlesNumber");
 }
 
 }  // namespace

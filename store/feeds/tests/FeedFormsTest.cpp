@@ -119,3 +119,44 @@ TEST_F(FeedForms, ChannelImageAndKindsAreRecognised) {
     EXPECT_EQ(parser.kind, c.kind) << c.fixture;
   }
 }
+
+// Texts given as markup rather than as escaped text, and Atom's text types.
+TEST_F(FeedForms, MarkupInsideTextsIsKept) {
+  struct Case {
+    const char* fixture;
+    const char16_t* channelTitle;
+    std::vector<std::pair<const char16_t*, const char16_t*>> articles;  // title, description, in feed order
+  } cases[] = {
+      {"markup-rss.xml",
+       u"Quayside Daily",
+       {{u"Unescaped paragraphs", u"<p>Intro</p><p>More &amp; more</p>"},
+        {u"Text and inline tags", u"Lead <b>bold</b> &amp; <a href=\"https://quayside.example.net/x?a=1&amp;b=2\">link</a> end"},
+        {u"Example RSS title", u"<p>Escaped as usual</p>"},
+        {u"Wrapped in a div", u"<p>Inside</p><br />"},
+        {u"Content with elements", u"<p>Full <em>story</em></p><hr /><p></p>"},
+        {u"CDATA as usual", u"<p>Kept <i>as is</i></p>"}}},
+      {"markup-atom.xml",
+       u"Compass &amp; Chart",
+       {{u"Xhtml summary", u"<p>Sum <em>up</em></p>"},
+        {u"Html content in a div", u"<p>Wrapped</p>"},
+        {u"Example Atom", u"Example <b>Atom</b> summary"},
+        {u"History of the <blink> tag", u"History of the &lt;blink&gt; tag &amp; &amp;amp; more"},
+        {u"Html <i>kept</i> & decoded", u"<p>Kept &amp; shown</p>"},
+        {u"Styled title", u"1 &lt; 2 &amp;&amp; 3 &gt; 2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::filesystem::remove(BinFile());
+    PutFixture(c.fixture);
+    CRSSXML parser(nullptr, nullptr, nullptr, 1);
+    Load(parser);
+    EXPECT_EQ(Narrow(parser.GetChannelTitle()), Narrow(CString(c.channelTitle)));
+    ASSERT_EQ(parser.UpdateChannel(), UpdateChannelDone);
+    auto articles = Articles();
+    ASSERT_EQ(articles.size(), c.articles.size());
+    for (size_t i = 0; i < articles.size(); ++i) {
+      EXPECT_EQ(Narrow(articles[i].title), Narrow(CString(c.articles[i].first)));
+      EXPECT_EQ(Narrow(articles[i].description), Narrow(CString(c.articles[i].second)));
+    }
+  }
+}

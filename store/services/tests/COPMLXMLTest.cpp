@@ -4,7 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -30,6 +36,16 @@ struct Report {
 
 std::vector<int> g_deleted;
 void OnDeleted(int number) { g_deleted.push_back(number); }
+
+// Files of folder that a save left behind (temporaries).
+std::vector<std::string> SaveLeftovers(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) names.push_back(name);
+  }
+  return names;
+}
 
 std::string DocumentText(const COPMLXML& store) {
   TiXmlPrinter printer;
@@ -333,6 +349,123 @@ TEST_F(ChannelList, DamagedListThatCannotBeSetAsideIsNotSavedOver) {
   EXPECT_EQ(ReadBytes(file), damaged);
 }
 
+TEST_F(ChannelList, ListThatCannotBeReadIsLeftInPlaceAndNotSavedOver) {
+  struct Case {
+    const char* what;
+    bool descriptorLimit;  // else the list's name is taken by a folder, which cannot be read as a file
+  } cases[] = {{"no descriptor left", true}, {"read error", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder.File("ChannelData"));
+    std::filesystem::create_directories(folder.File("ChannelData"));
+    WriteList("<outline text=\"A\" type=\"rss\" xmlUrl=\"http://127.0.0.1/a.xml\" uniqueID=\"100\" />",
+              " nextID=\"101\"");
+    const std::string good = ReadBytes(file);
+    COPMLXML store(nullptr, nullptr, 1);
+    store.SetPath(path, 0);
+    int loaded = 0;
+    {
+      rlimit old{};
+      getrlimit(RLIMIT_NOFILE, &old);
+      if (c.descriptorLimit) {
+        rlimit none = {0, old.rlim_max};
+        setrlimit(RLIMIT_NOFILE, &none);
+      } else {
+        std::filesystem::rename(file, file + ".aside");
+        std::filesystem::create_directory(file);
+      }
+      loaded = store.LoadAndWalk(path);
+      if (c.descriptorLimit) {
+        setrlimit(RLIMIT_NOFILE, &old);
+      } else {
+        std::filesystem::remove(file);
+        std::filesystem::rename(file + ".aside", file);
+      }
+    }
+    EXPECT_EQ(loaded, 0);
+    // The main screen's way after a failed load: the empty list; a change must not be saved over the list.
+    store.CreateDefault();
+    EXPECT_EQ(store.AddChannel(u"News", u"B", kUrlB), 0);
+    EXPECT_EQ(ReadBytes(file), good);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("ChannelData/Channels-damaged.opml")));
+    // Once it reads again, all is as before.
+    ASSERT_EQ(store.LoadAndWalk(path), 1);
+    EXPECT_EQ(store.HasChannel(u"http://127.0.0.1/a.xml"), 1);
+    EXPECT_EQ(store.AddChannel(u"News", u"B", kUrlB), 101);
+  }
+}
+
+// Two programs change one list while a third reads it: every read is a whole list, nothing is set aside, and
+// every value read is one its writer reported saved.
+TEST_F(ChannelList, TwoWriterProcessesAndAReader) {
+  {
+    COPMLXML store(nullptr, nullptr, 1);
+    Open(store);
+    for (int i = 0; i < 40; ++i) {
+      CString title, url;
+      title.Format(u"Channel %d", i);
+      url.Format(u"http://127.0.0.1/%d.xml", i);
+      ASSERT_GT(store.AddChannel(u"News", title, url), 0);
+    }
+  }
+  const char* seconds = std::getenv("TARVEL_WRITERS_SECONDS");
+  auto length = std::chrono::milliseconds(seconds ? std::atoi(seconds) * 1000 : 3000);
+  auto end = std::chrono::steady_clock::now() + length;
+  pid_t writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = fork();
+    ASSERT_GE(writers[w], 0);
+    if (writers[w] == 0) {
+      // Each writer notes a number once its save is reported done, and only then.
+      std::ofstream saved(folder.File("saved" + std::to_string(w)));
+      CString name;
+      name.Format(u"w%d", w);
+      int failures = 0;
+      for (int i = 1; std::chrono::steady_clock::now() < end; ++i) {
+        COPMLXML store(nullptr, nullptr, 1);
+        store.SetPath(path, 0);
+        if (!store.LoadAndWalk(path)) _exit(2);
+        CString count;
+        count.Format(u"%d", i);
+        if (store.SetChannelAttribute(u"http://127.0.0.1/7.xml", name, count))
+          saved << i << std::endl;
+        else
+          ++failures;
+      }
+      _exit(failures ? 3 : 0);
+    }
+  }
+  std::set<std::string> seen[2];
+  int reads = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    COPMLXML reader(nullptr, nullptr, 1);
+    reader.SetPath(path, 0);
+    ASSERT_EQ(reader.LoadAndWalk(path), 1) << "read " << reads;
+    ASSERT_EQ(reader.HasChannel(u"http://127.0.0.1/39.xml"), 1);
+    for (int w = 0; w < 2; ++w) {
+      CString value;
+      reader.GetChannelAttribute(u"http://127.0.0.1/7.xml", w ? u"w1" : u"w0", value);
+      if (!value.IsEmpty()) seen[w].insert(Narrow(value));
+    }
+    ++reads;
+  }
+  for (pid_t writer : writers) {
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.File("ChannelData/Channels-damaged.opml")));
+  EXPECT_TRUE(SaveLeftovers(folder.File("ChannelData")).empty());
+  for (int w = 0; w < 2; ++w) {
+    std::set<std::string> saved;
+    std::ifstream in(folder.File("saved" + std::to_string(w)));
+    for (std::string line; std::getline(in, line);) saved.insert(line);
+    EXPECT_GT(saved.size(), 10u);
+    for (const std::string& value : seen[w]) EXPECT_TRUE(saved.count(value)) << "writer " << w << " value " << value;
+  }
+  EXPECT_GT(reads, 10);
+}
+
 TEST_F(ChannelList, FailedSaveLeavesMemoryAndDiskAsTheyWere) {
   COPMLXML store(nullptr, nullptr, 1);
   Open(store);
@@ -341,8 +474,8 @@ TEST_F(ChannelList, FailedSaveLeavesMemoryAndDiskAsTheyWere) {
   ASSERT_EQ(store.SetChannelAttribute(kUrlA, u"itemCount", u"5"), 1);
   const std::string disk = ReadBytes(file);
   const std::string memory = DocumentText(store);
-  // The temporary file cannot be written: every save fails.
-  std::filesystem::create_directories(file + ".tmp/blocked");
+  // The disk is full: every save fails.
+  auto full = std::make_unique<ScopedFileSizeLimit>(16);
 
   EXPECT_EQ(store.AddChannel(u"News", u"C", u"http://127.0.0.1/c.xml"), 0);
   EXPECT_EQ(store.AddCategory(u"Fresh"), 0);
@@ -357,7 +490,9 @@ TEST_F(ChannelList, FailedSaveLeavesMemoryAndDiskAsTheyWere) {
   EXPECT_EQ(ReadBytes(file), disk);
   EXPECT_EQ(store.HasChannel(kUrlB), 1);
 
-  std::filesystem::remove_all(file + ".tmp");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  full.reset();
+  EXPECT_TRUE(SaveLeftovers(folder.File("ChannelData")).empty());
   EXPECT_EQ(store.AddChannel(u"News", u"C", u"http://127.0.0.1/c.xml"), 102);
   EXPECT_EQ(store.DeleteOutline(u"Old", OnDeleted), 1);
   EXPECT_EQ(g_deleted, std::vector<int>{101});
@@ -376,23 +511,29 @@ TEST_F(ChannelList, SaveKilledAtAnyMomentLeavesAListThatLoads) {
   }
   int changed = 0;
   for (int round = 0; round < 8; ++round) {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      COPMLXML store(nullptr, nullptr, 1);
-      store.SetPath(path, 0);
-      if (!store.LoadAndWalk(path)) _exit(3);
-      for (int i = 1;; ++i) {
-        CString count;
-        count.Format(u"%d", i);
-        store.SetChannelAttribute(u"http://127.0.0.1/7.xml", u"itemCount", count);
+    // Two writers, as two programs would be.
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w) {
+      children[w] = fork();
+      ASSERT_GE(children[w], 0);
+      if (children[w] == 0) {
+        COPMLXML store(nullptr, nullptr, 1);
+        store.SetPath(path, 0);
+        if (!store.LoadAndWalk(path)) _exit(3);
+        for (int i = 1;; ++i) {
+          CString count;
+          count.Format(u"%d", i);
+          store.SetChannelAttribute(u"http://127.0.0.1/7.xml", w ? u"itemCount" : u"newItemCount", count);
+        }
       }
     }
     usleep(static_cast<useconds_t>(20000 + round * 7000));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself";
+    for (pid_t child : children) kill(child, SIGKILL);
+    for (pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself";
+    }
     COPMLXML reader(nullptr, nullptr, 1);
     reader.SetPath(path, 0);
     ASSERT_EQ(reader.LoadAndWalk(path), 1) << "round " << round;
@@ -402,6 +543,12 @@ TEST_F(ChannelList, SaveKilledAtAnyMomentLeavesAListThatLoads) {
     if (!count.IsEmpty()) ++changed;
   }
   EXPECT_GT(changed, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("ChannelData/Channels-damaged.opml")));
+  // The temporaries of killed saves go with the next save.
+  COPMLXML store(nullptr, nullptr, 1);
+  Open(store);
+  EXPECT_GT(store.AddChannel(u"News", u"After", u"http://127.0.0.1/after.xml"), 0);
+  EXPECT_TRUE(SaveLeftovers(folder.File("ChannelData")).empty());
 }
 
 TEST_F(ChannelList, OneListSharedByTwoThreads) {
@@ -454,10 +601,11 @@ TEST_F(ChannelList, ForeignDocumentsAndNoDocument) {
   COPMLXML foreign(nullptr, nullptr, 1);
   ASSERT_EQ(foreign.LoadAndWalk(folder.Phone("foreign.opml")), 1);
   EXPECT_EQ(foreign.HasChannel(kUrlA), 0);
-  std::filesystem::create_directories(folder.File("foreign.opml.tmp/blocked"));
-  EXPECT_EQ(foreign.AddChannel(u"News", u"A", kUrlA), 0);  // a failed save gives the foreign document back
+  {
+    ScopedFileSizeLimit full(16);
+    EXPECT_EQ(foreign.AddChannel(u"News", u"A", kUrlA), 0);  // a failed save gives the foreign document back
+  }
   EXPECT_EQ(DocumentText(foreign), "<opml>\n    <head />\n</opml>\n");
-  std::filesystem::remove_all(folder.File("foreign.opml.tmp"));
   EXPECT_EQ(foreign.AddChannel(u"News", u"A", kUrlA), 100);
   EXPECT_NE(ReadBytes(folder.File("foreign.opml")).find("xmlUrl"), std::string::npos);
 

@@ -29,7 +29,7 @@ const DateCase kDates[] = {
     {"Sat, 01 Mar 2008 10:00:00 A", "2008-03-01 11:00:00", "2008-03-01 12:00:00"},
     // Zone names: whole words, any case.
     {"Sat, 01 Mar 2008 10:00:00 est", "2008-03-01 15:00:00", "2008-03-01 16:00:00"},
-    {"Sat, 01 Mar 2008 10:00:00 MSK", "2008-03-01 10:00:00", "2008-03-01 11:00:00"},
+    {"Sat, 01 Mar 2008 10:00:00 MESZ", "2008-03-01 10:00:00", "2008-03-01 11:00:00"},
     {"Sat, 01 Mar 2008 10:00:00 +05:30", "2008-03-01 04:30:00", "2008-03-01 05:30:00"},
     {"Sat, 01 Mar 2008 10:00:00 +0530", "2008-03-01 04:30:00", "2008-03-01 05:30:00"},
     {"10 JUN 2003 04:00:00 GMT", "2003-06-10 04:00:00", "2003-06-10 06:00:00"},
@@ -76,6 +76,70 @@ void CheckDates(const char* zone, bool centralEurope) {
   }
 }
 
+// Forms real feeds publish: zone names beyond RFC 822's, dates without a time, other orders, stray commas.
+const DateCase kRealWorld[] = {
+    {"Wed, 02 Oct 2002 13:00:00 CET", "2002-10-02 12:00:00", "2002-10-02 14:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 CEST", "2002-10-02 11:00:00", "2002-10-02 13:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 MET", "2002-10-02 12:00:00", "2002-10-02 14:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 MEST", "2002-10-02 11:00:00", "2002-10-02 13:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 WET", "2002-10-02 13:00:00", "2002-10-02 15:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 WEST", "2002-10-02 12:00:00", "2002-10-02 14:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 EET", "2002-10-02 11:00:00", "2002-10-02 13:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 EEST", "2002-10-02 10:00:00", "2002-10-02 12:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 BST", "2002-10-02 12:00:00", "2002-10-02 14:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 MSK", "2002-10-02 10:00:00", "2002-10-02 12:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 JST", "2002-10-02 04:00:00", "2002-10-02 06:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 KST", "2002-10-02 04:00:00", "2002-10-02 06:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 HKT", "2002-10-02 05:00:00", "2002-10-02 07:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 SGT", "2002-10-02 05:00:00", "2002-10-02 07:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 AEST", "2002-10-02 03:00:00", "2002-10-02 05:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 AEDT", "2002-10-02 02:00:00", "2002-10-02 04:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 ACST", "2002-10-02 03:30:00", "2002-10-02 05:30:00"},
+    {"Wed, 02 Oct 2002 13:00:00 AWST", "2002-10-02 05:00:00", "2002-10-02 07:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 NZST", "2002-10-02 01:00:00", "2002-10-02 03:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 NZDT", "2002-10-02 00:00:00", "2002-10-02 02:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 GMT+2", "2002-10-02 11:00:00", "2002-10-02 13:00:00"},
+    {"Wed, 02 Oct 2002 13:00:00 GMT-0330", "2002-10-02 16:30:00", "2002-10-02 18:30:00"},
+    {"Wed, 02 Oct 2002 13:00:00 UTC+01:00", "2002-10-02 12:00:00", "2002-10-02 14:00:00"},
+    // Ambiguous names stay UTC.
+    {"Wed, 02 Oct 2002 13:00:00 IST", "2002-10-02 13:00:00", "2002-10-02 15:00:00"},
+    // No time: midnight in the zone given, else UTC.
+    {"Thu, 01 Jan 2004", "2004-01-01 00:00:00", "2004-01-01 01:00:00"},
+    {"01 Jan 2004 EST", "2004-01-01 05:00:00", "2004-01-01 06:00:00"},
+    // A comma after the month, the month first, the weekday without its comma.
+    {"Thu, 01 Jan, 2004 10:00:00 GMT", "2004-01-01 10:00:00", "2004-01-01 11:00:00"},
+    {"Thursday, January 01, 2004 10:00:00 GMT", "2004-01-01 10:00:00", "2004-01-01 11:00:00"},
+    {"Thu Aug 30 2012 17:26:16 +0200", "2012-08-30 15:26:16", "2012-08-30 17:26:16"},
+    {"Thu Aug 30 2012 17:26:16 GMT+0200 (CEST)", "2012-08-30 15:26:16", "2012-08-30 17:26:16"},
+    // A field out of range is no date, never another time.
+    {"Wed, 02 Oct 2002 13:61:00 GMT", "", ""},
+    {"Wed, 02 Oct 2002 13:00:99 GMT", "", ""},
+    {"Wed, 02 Oct 2002 25:00:00 GMT", "", ""},
+    {"Wed, 32 Oct 2002 13:00:00 GMT", "", ""},
+    {"2002-10-02T13:61:00Z", "", ""},
+    {"2002-10-02T13:00:99Z", "", ""},
+    {"2002-10-02T25:00:00Z", "", ""},
+    {"2002-13-02T13:00:00Z", "", ""},
+    // A fraction of a second keeps the zone.
+    {"2002-10-02T13:00:00.123456-04:00", "2002-10-02 17:00:00", "2002-10-02 19:00:00"},
+    {"2002-10-02T13:00:00,5Z", "2002-10-02 13:00:00", "2002-10-02 15:00:00"},
+};
+
+void CheckTable(const DateCase* cases, size_t count, const char* zone, bool centralEurope) {
+  ScopedZone scoped(zone);
+  for (size_t i = 0; i < count; ++i) {
+    const DateCase& c = cases[i];
+    WCHAR buffer[32] = {};
+    EXPECT_EQ(NormalizeFeedDate(CString(c.text), buffer), 1) << c.text;
+    EXPECT_EQ(Narrow(CString(buffer)), centralEurope ? c.centralEurope : c.utc) << c.text << " in " << zone;
+  }
+}
+
+TEST(FeedDates, RealWorldForms) {
+  CheckTable(kRealWorld, sizeof kRealWorld / sizeof kRealWorld[0], kUtc, false);
+  CheckTable(kRealWorld, sizeof kRealWorld / sizeof kRealWorld[0], kCentralEurope, true);
+}
+
 TEST(FeedDates, TableInUtc) { CheckDates(kUtc, false); }
 TEST(FeedDates, TableInCentralEuropeWithDaylightSaving) { CheckDates(kCentralEurope, true); }
 
@@ -95,7 +159,7 @@ TEST(FeedDates, ZoneOffsets) {
     int seconds;
   } cases[] = {{"+0000", 0},      {"-0500", -18000}, {"+0530", 19800}, {"+05:30", 19800}, {"+02", 7200},
                {"GMT", 0},        {"UT", 0},         {"EST", -18000},  {"est", -18000},   {"EDT", -14400},
-               {"(PDT)", -25200}, {"M", -43200},     {"Y", 43200},     {"N", 3600},       {"MSK", 0},
+               {"(PDT)", -25200}, {"M", -43200},     {"Y", 43200},     {"N", 3600},       {"MSK", 10800},
                {"MESZ", 0},       {"", 0},           {"+99", 0},       {"Zulu", 0}};
   for (const auto& c : cases) EXPECT_EQ(ParseZoneOffset(c.zone), c.seconds) << c.zone;
 }

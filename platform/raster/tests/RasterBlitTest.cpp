@@ -1,0 +1,234 @@
+#include "RasterBlit.h"
+
+#include <gtest/gtest.h>
+
+#include "TestSurface.h"
+
+using namespace raster;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kBlack = 0;
+
+struct RopCase {
+  DWORD rop;
+  uint32_t src, dst, expected;
+};
+
+TEST(RasterBlit, RopsOnColourPixels) {
+  const RopCase cases[] = {
+      {kSrcCopy, 0x123456, 0xABCDEF, 0x123456},
+      {kSrcAnd, 0x00FFF0, 0x0F0F0F, 0x000F00},
+      {kSrcPaint, 0x100000, 0x000001, 0x100001},
+      {kSrcInvert, 0xFFFFFF, 0x0F0F0F, 0xF0F0F0},
+      {kBlackness, 0x123456, 0xABCDEF, 0x000000},
+      {kWhiteness, 0x123456, 0xABCDEF, 0xFFFFFF},
+      {kDstInvert, 0x123456, 0x0000FF, 0xFFFF00},
+  };
+  for (int bpp : {32, 24}) {
+    for (const auto& c : cases) {
+      TestSurface src(2, 2, bpp), dst(2, 2, bpp);
+      src.Fill(c.src);
+      dst.Fill(c.dst);
+      BitBlt(dst.s, 0, 0, 2, 2, &src.s, 0, 0, c.rop, {}, {}, NoClip());
+      EXPECT_EQ(dst.At(1, 1), c.expected) << std::hex << "rop " << c.rop << " bpp " << std::dec << bpp;
+    }
+  }
+}
+
+TEST(RasterBlit, ColourToMonochromeTakesTheSourceBackground) {
+  TestSurface src(3, 1, 32), mono(3, 1, 1);
+  SetColour(src.s, 0, 0, kRed);
+  SetColour(src.s, 1, 0, kGreen);
+  SetColour(src.s, 2, 0, kRed);
+  MonoColours colours;
+  colours.srcBack = kRed;
+  BitBlt(mono.s, 0, 0, 3, 1, &src.s, 0, 0, kSrcCopy, colours, {}, NoClip());
+  EXPECT_EQ(mono.Native(0, 0), 1u);
+  EXPECT_EQ(mono.Native(1, 0), 0u);
+  EXPECT_EQ(mono.Native(2, 0), 1u);
+}
+
+TEST(RasterBlit, MonochromeToColourTakesTheDestinationColours) {
+  TestSurface mono(2, 1, 1), dst(2, 1, 32);
+  WriteNative(mono.s, 0, 0, 0);
+  WriteNative(mono.s, 1, 0, 1);
+  MonoColours colours;
+  colours.dstText = kBlue;
+  colours.dstBack = kGreen;
+  BitBlt(dst.s, 0, 0, 2, 1, &mono.s, 0, 0, kSrcCopy, colours, {}, NoClip());
+  EXPECT_EQ(dst.At(0, 0), kBlue);
+  EXPECT_EQ(dst.At(1, 0), kGreen);
+  // A monochrome section takes its colour table instead.
+  TestSurface section(2, 1, 1, {kRed, kWhite});
+  WriteNative(section.s, 1, 0, 1);
+  BitBlt(dst.s, 0, 0, 2, 1, &section.s, 0, 0, kSrcCopy, colours, {}, NoClip());
+  EXPECT_EQ(dst.At(0, 0), kRed);
+  EXPECT_EQ(dst.At(1, 0), kWhite);
+}
+
+TEST(RasterBlit, PalettedSurfacesMapThroughTheirTables) {
+  TestSurface eight(2, 1, 8, {kBlack, kRed, kGreen, kBlue}), dst(2, 1, 32);
+  WriteNative(eight.s, 0, 0, 2);
+  WriteNative(eight.s, 1, 0, 3);
+  BitBlt(dst.s, 0, 0, 2, 1, &eight.s, 0, 0, kSrcCopy, {}, {}, NoClip());
+  EXPECT_EQ(dst.At(0, 0), kGreen);
+  EXPECT_EQ(dst.At(1, 0), kBlue);
+  // Colour into a palette: the nearest entry.
+  SetColour(dst.s, 0, 0, 0xF01010);
+  BitBlt(eight.s, 0, 0, 2, 1, &dst.s, 0, 0, kSrcCopy, {}, {}, NoClip());
+  EXPECT_EQ(eight.Native(0, 0), 1u);
+  EXPECT_EQ(eight.Native(1, 0), 3u);
+}
+
+TEST(RasterBlit, ClipsAtEveryEdgeOfBothSides) {
+  struct Case {
+    int dx, dy, sx, sy;
+    RECT clip;
+    RECT expectCopied;  // destination pixels that receive the source
+  };
+  const Case cases[] = {
+      {-1, 0, 0, 0, NoClip(), {0, 0, 2, 3}},   // off the destination's left
+      {0, -2, 0, 0, NoClip(), {0, 0, 3, 1}},   // off its top
+      {1, 0, 0, 0, NoClip(), {1, 0, 4, 3}},    // off its right (4 wide)
+      {0, 2, 0, 0, NoClip(), {0, 2, 3, 4}},    // off its bottom
+      {0, 0, 1, 0, NoClip(), {0, 0, 2, 3}},    // source runs out on the right
+      {0, 0, -1, -1, NoClip(), {1, 1, 3, 3}},  // source starts before its top-left
+      {0, 0, 0, 0, RECT{1, 1, 2, 2}, {1, 1, 2, 2}},  // clip rectangle
+  };
+  for (const auto& c : cases) {
+    TestSurface src(3, 3, 32), dst(4, 4, 32);
+    src.Fill(kRed);
+    dst.Fill(kWhite);
+    BitBlt(dst.s, c.dx, c.dy, 3, 3, &src.s, c.sx, c.sy, kSrcCopy, {}, {}, c.clip);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        bool in = x >= c.expectCopied.left && x < c.expectCopied.right && y >= c.expectCopied.top &&
+                  y < c.expectCopied.bottom;
+        EXPECT_EQ(dst.At(x, y), in ? kRed : kWhite) << "case dx " << c.dx << " dy " << c.dy << " sx " << c.sx
+                                                    << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(RasterBlit, OverlappingCopyWithinOneSurface) {
+  TestSurface s(4, 1, 32);
+  for (int x = 0; x < 4; ++x) SetColour(s.s, x, 0, static_cast<uint32_t>(x + 1));
+  BitBlt(s.s, 1, 0, 3, 1, &s.s, 0, 0, kSrcCopy, {}, {}, NoClip());
+  EXPECT_EQ(s.At(1, 0), 1u);
+  EXPECT_EQ(s.At(2, 0), 2u);
+  EXPECT_EQ(s.At(3, 0), 3u);
+}
+
+TEST(RasterBlit, PatternBrushTilesFromTheOrigin) {
+  TestSurface pattern(2, 1, 32), dst(4, 1, 32);
+  SetColour(pattern.s, 0, 0, kRed);
+  SetColour(pattern.s, 1, 0, kBlue);
+  Pattern p;
+  p.bitmap = &pattern.s;
+  p.originX = 1;
+  FillRect(dst.s, RECT{0, 0, 4, 1}, p, NoClip());
+  EXPECT_EQ(dst.At(0, 0), kBlue);
+  EXPECT_EQ(dst.At(1, 0), kRed);
+  EXPECT_EQ(dst.At(2, 0), kBlue);
+}
+
+TEST(RasterStretch, NearestAndAveragedShrink) {
+  TestSurface src(4, 1, 32), dst(2, 1, 32);
+  SetColour(src.s, 0, 0, 0x000000);
+  SetColour(src.s, 1, 0, 0x0000FF);
+  SetColour(src.s, 2, 0, 0xFF0000);
+  SetColour(src.s, 3, 0, 0xFF0000);
+  StretchBlt(dst.s, 0, 0, 2, 1, src.s, 0, 0, 4, 1, kSrcCopy, StretchMode::kNearest, {}, {}, NoClip());
+  EXPECT_EQ(dst.At(0, 0), 0x0000FFu);
+  EXPECT_EQ(dst.At(1, 0), 0xFF0000u);
+  StretchBlt(dst.s, 0, 0, 2, 1, src.s, 0, 0, 4, 1, kSrcCopy, StretchMode::kAverage, {}, {}, NoClip());
+  EXPECT_EQ(dst.At(0, 0), 0x000080u);
+  EXPECT_EQ(dst.At(1, 0), 0xFF0000u);
+}
+
+TEST(RasterStretch, EnlargesAndMirrors) {
+  TestSurface src(2, 1, 32), dst(4, 1, 32);
+  SetColour(src.s, 0, 0, kRed);
+  SetColour(src.s, 1, 0, kBlue);
+  StretchBlt(dst.s, 0, 0, 4, 1, src.s, 0, 0, 2, 1, kSrcCopy, StretchMode::kAverage, {}, {}, NoClip());
+  EXPECT_EQ(dst.At(0, 0), kRed);
+  EXPECT_EQ(dst.At(1, 0), kRed);
+  EXPECT_EQ(dst.At(2, 0), kBlue);
+  // Negative destination width: mirrored into the pixels 3 down to 0.
+  StretchBlt(dst.s, 3, 0, -4, 1, src.s, 0, 0, 2, 1, kSrcCopy, StretchMode::kNearest, {}, {}, NoClip());
+  EXPECT_EQ(dst.At(0, 0), kBlue);
+  EXPECT_EQ(dst.At(3, 0), kRed);
+}
+
+TEST(RasterStretch, MonochromeMaskStaysSharp) {
+  TestSurface mask(2, 2, 1), dst(4, 4, 32);
+  WriteNative(mask.s, 0, 0, 1);
+  MonoColours colours;
+  colours.dstText = kBlack;
+  colours.dstBack = kWhite;
+  StretchBlt(dst.s, 0, 0, 4, 4, mask.s, 0, 0, 2, 2, kSrcCopy, StretchMode::kAverage, colours, {}, NoClip());
+  EXPECT_EQ(dst.At(1, 1), kWhite);
+  EXPECT_EQ(dst.At(2, 1), kBlack);
+}
+
+TEST(RasterAlpha, ConstantAlpha) {
+  TestSurface src(1, 1, 32), dst(1, 1, 32);
+  src.Fill(0xFF0000);
+  const struct {
+    uint8_t alpha;
+    uint32_t expected;
+  } cases[] = {{0, 0x0000FF}, {255, 0xFF0000}, {128, 0x80007F}};
+  for (const auto& c : cases) {
+    dst.Fill(0x0000FF);
+    AlphaBlend(dst.s, 0, 0, 1, 1, src.s, 0, 0, 1, 1, c.alpha, false, {}, NoClip());
+    EXPECT_EQ(dst.At(0, 0), c.expected) << int(c.alpha);
+  }
+}
+
+TEST(RasterTransparent, KeyColourIsLeftOut) {
+  TestSurface src(2, 1, 32), dst(2, 1, 32);
+  SetColour(src.s, 0, 0, 0xFF00FF);
+  SetColour(src.s, 1, 0, kGreen);
+  dst.Fill(kWhite);
+  TransparentCopy(dst.s, 0, 0, 2, 1, src.s, 0, 0, 2, 1, 0xFF00FF, {}, NoClip());
+  EXPECT_EQ(dst.At(0, 0), kWhite);
+  EXPECT_EQ(dst.At(1, 0), kGreen);
+}
+
+TEST(RasterGradient, RampSpansTheVerticesOutsideTheClip) {
+  TestSurface dst(4, 4, 32);
+  Colour16 black{}, white{0xFF00, 0xFF00, 0xFF00};
+  // Horizontal from x = -4 to 4: pixel 0 lies half way.
+  GradientRect(dst.s, -4, 0, black, 4, 4, white, false, NoClip());
+  EXPECT_EQ(dst.At(0, 0), 0x7F7F7Fu);
+  EXPECT_EQ(dst.At(3, 3), (0xFF00u * 7 / 8 >> 8) * 0x010101u);
+  GradientRect(dst.s, 0, 0, black, 4, 4, white, true, RECT{0, 2, 4, 4});
+  EXPECT_EQ(dst.At(0, 2), 0x7F7F7Fu);
+  EXPECT_EQ(dst.At(0, 0), 0x7F7F7Fu);  // outside the clip: the earlier fill
+}
+
+TEST(RasterLine, LeavesOutTheLastPointAndClips) {
+  TestSurface dst(5, 3, 32);
+  DrawLine(dst.s, 0, 1, 4, 1, kRed, 1, false, Rop2::kCopyPen, RECT{1, 0, 5, 3});
+  EXPECT_EQ(dst.At(0, 1), 0u);
+  EXPECT_EQ(dst.At(1, 1), kRed);
+  EXPECT_EQ(dst.At(3, 1), kRed);
+  EXPECT_EQ(dst.At(4, 1), 0u);
+  DrawLine(dst.s, 0, 0, 3, 3, kBlue, 1, false, Rop2::kXorPen, NoClip());
+  EXPECT_EQ(dst.At(1, 1), kRed ^ kBlue);
+  EXPECT_EQ(dst.At(2, 2), kBlue);
+}
+
+TEST(RasterFocus, InvertsEveryOtherPixelTwiceRestores) {
+  TestSurface dst(4, 4, 32);
+  dst.Fill(kWhite);
+  DrawFocusRect(dst.s, RECT{0, 0, 4, 4}, NoClip());
+  EXPECT_EQ(dst.At(0, 0), kBlack);
+  EXPECT_EQ(dst.At(1, 0), kWhite);
+  EXPECT_EQ(dst.At(1, 1), kWhite);
+  DrawFocusRect(dst.s, RECT{0, 0, 4, 4}, NoClip());
+  EXPECT_EQ(dst.At(0, 0), kWhite);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include "XmlWriter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+class Writer : public TiXmlVisitor {
+public:
+  explicit Writer(std::string& out) : m_out(out) {}
+
+  bool VisitEnter(const TiXmlElement& element, const TiXmlAttribute* first) override {
+    Indent();
+    m_out += '<';
+    m_out += element.ValueStr();
+    for (const TiXmlAttribute* attribute = first; attribute; attribute = attribute->Next()) {
+      m_out += ' ';
+      m_out += attribute->NameTStr();
+      m_out += "=\"";
+      m_out += EscapeXmlText(attribute->ValueStr());
+      m_out += '"';
+    }
+    const TiXmlNode* child = element.FirstChild();
+    if (!child) {
+      m_out += " />";
+      LineBreak();
+    } else {
+      m_out += '>';
+      // A lone text stays on the element's line.
+      if (child->ToText() && element.LastChild() == child && !child->ToText()->CDATA())
+        m_inline = true;
+      else
+        LineBreak();
+    }
+    ++m_depth;
+    return true;
+  }
+
+  bool VisitExit(const TiXmlElement& element) override {
+    --m_depth;
+    if (!element.FirstChild()) return true;
+    if (m_inline)
+      m_inline = false;
+    else
+      Indent();
+    m_out += "</";
+    m_out += element.ValueStr();
+    m_out += '>';
+    LineBreak();
+    return true;
+  }
+
+  bool Visit(const TiXmlText& text) override {
+    if (text.CDATA()) {
+      Indent();
+      m_out += "<![CDATA[";
+      m_out += text.ValueStr();
+      m_out += "]]>";
+      LineBreak();
+    } else if (m_inline) {
+      m_out += EscapeXmlText(text.ValueStr());
+    } else {
+      Indent();
+      m_out += EscapeXmlText(text.ValueStr());
+      LineBreak();
+    }
+    return true;
+  }
+
+  bool Visit(const TiXmlDeclaration& declaration) override {
+    Indent();
+    m_out += "<?xml ";
+    auto part = [&](const char* name, const char* value) {
+      if (!value || !*value) return;
+      m_out += name;
+      m_out += "=\"";
+      m_out += value;
+      m_out += "\" ";
+    };
+    part("version", declaration.Version());
+    part("encoding", declaration.Encoding());
+    part("standalone", declaration.Standalone());
+    m_out += "?>";
+    LineBreak();
+    return true;
+  }
+
+  bool Visit(const TiXmlComment& comment) override {
+    Indent();
+    m_out += "<!--";
+    m_out += comment.ValueStr();
+    m_out += "-->";
+    LineBreak();
+    return true;
+  }
+
+  bool Visit(const TiXmlUnknown& unknown) override {
+    Indent();
+    m_out += '<';
+    m_out += unknown.ValueStr();
+    m_out += '>';
+    LineBreak();
+    return true;
+  }
+
+private:
+  void Indent() { m_out.append(static_cast<size_t>(m_depth) * 4, ' '); }
+  void LineBreak() { m_out += '\n'; }
+
+  std::string& m_out;
+  int m_depth = 0;
+  bool m_inline = false;
+};
+
+// Markup for an HTML reader: no layout of its own.
+class MarkupWriter : public TiXmlVisitor {
+public:
+  explicit MarkupWriter(std::string& out) : m_out(out) {}
+
+  bool VisitEnter(const TiXmlElement& element, const TiXmlAttribute* first) override {
+    m_out += '<';
+    m_out += element.ValueStr();
+    for (const TiXmlAttribute* attribute = first; attribute; attribute = attribute->Next()) {
+      m_out += ' ';
+      m_out += attribute->NameTStr();
+      m_out += "=\"";
+      m_out += EscapeXmlText(attribute->ValueStr());
+      m_out += '"';
+    }
+    m_out += !element.FirstChild() && IsVoid(element.Value()) ? " />" : ">";
+    return true;
+  }
+
+  bool VisitExit(const TiXmlElement& element) override {
+    if (element.FirstChild() || !IsVoid(element.Value())) {
+      m_out += "</";
+      m_out += element.ValueStr();
+      m_out += '>';
+    }
+    return true;
+  }
+
+  bool Visit(const TiXmlText& text) override {
+    if (text.CDATA()) {
+      m_out += text.ValueStr();
+      return true;
+    }
+    for (char c : text.ValueStr()) {
+      if (c == '&') m_out += "&amp;";
+      else if (c == '<') m_out += "&lt;";
+      else if (c == '>') m_out += "&gt;";
+      else m_out += c;
+    }
+    return true;
+  }
+
+  bool Visit(const TiXmlComment&) override { return true; }
+  bool Visit(const TiXmlUnknown&) override { return true; }
+  bool Visit(const TiXmlDeclaration&) override { return true; }
+
+private:
+  static bool IsVoid(const char* name) {
+    if (!name) return false;
+    const char* colon = std::strrchr(name, ':');
+    if (colon) name = colon + 1;
+    static const char* const kVoid[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                        "link", "meta", "param", "source", "track", "wbr"};
+    for (const char* v : kVoid)
+      if (strcasecmp(name, v) == 0) return true;
+    return false;
+  }
+
+  std::string& m_out;
+};
+
+}  // namespace
+
+std::string WriteXmlMarkup(const TiXmlNode& parent) {
+  std::string out;
+  MarkupWriter writer(out);
+  for (const TiXmlNode* node = parent.FirstChild(); node; node = node->NextSibling()) node->Accept(&writer);
+  return out;
+}
+
+std::string EscapeXmlText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char reference[8];
+          std::snprintf(reference, sizeof reference, "&#x%02X;", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += reference;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+std::string WriteXmlDocument(const TiXmlDocument& document, bool bom) {
+  std::string out;
+  if (bom) out += "\xEF\xBB\xBF";
+  Writer writer(out);
+  document.Accept(&writer);
+  return out;
+}
