@@ -152,7 +152,7 @@ CString HtmlNodeParser::FindNextTagName(const CString& textString, int& position
         name.clear();
       }
       if (c == u'/' && name.empty()) {
-        name = u"/";
+        name.assign(1, u'/');
       }
       if (c == u'>') {
         name.clear();
@@ -260,7 +260,7 @@ CString HtmlNodeParser::BuildNodeTree(const CString& textString, const CString& 
     if (c == u'/') {
       tail += u'/';
       if (n.empty()) {
-        n = u"/";
+        n.assign(1, u'/');
       }
     }
   };

@@ -16,11 +16,16 @@ class CHostObject : public CCmdTarget {
 public:
   CHostObject() { EnableAutomation(); }
   std::u16string log;
+  std::atomic<bool> logged{false};
 
   BSTR Echo(BSTR text) { return SysAllocStringLen(text, SysStringLen(text)); }
   long Length(LPCTSTR text) { return long(std::u16string(text).size()); }
   long Twice(long n) { return 2 * n; }
-  void Log(LPCTSTR text) { log += text; log += u";"; }
+  void Log(LPCTSTR text) {
+    log += text;
+    log += u";";
+    logged = true;
+  }
   BSTR Fail(LPCTSTR) { throw std::runtime_error("host failure"); }
 
   DECLARE_DISPATCH_MAP()
@@ -212,12 +217,14 @@ TEST_F(JScriptEngineTest, EndlessLoopEndsWhenTheSiteSaysSo) {
   site.deadline = PlatformClock::Ticks() + 45000;
   std::atomic<bool> done{false};
   std::thread clock([&] {
+    while (!host.logged && !done) std::this_thread::yield();  // the script is in its loop
     while (!done) {
       PlatformClock::Advance(1000);
       std::this_thread::yield();
     }
   });
-  const std::u16string result = Run(u"function Entry() { try { for (;;) {} } catch (e) { for (;;) {} } }");
+  const std::u16string result =
+      Run(u"function Entry() { Log('in'); try { for (;;) {} } catch (e) { for (;;) {} } }");
   done = true;
   clock.join();
   EXPECT_EQ(result, u"<failed>");
@@ -227,7 +234,7 @@ TEST_F(JScriptEngineTest, EndlessLoopEndsWhenTheSiteSaysSo) {
 
 TEST_F(JScriptEngineTest, InterruptFromAnotherThreadStopsTheScript) {
   std::thread stopper([&] {
-    while (host.log.empty()) std::this_thread::yield();
+    while (!host.logged) std::this_thread::yield();
     engine->InterruptScriptThread(SCRIPTTHREADID_ALL, nullptr, 0);
   });
   EXPECT_EQ(Run(u"function Entry() { Log('in'); for (;;) {} }"), u"<failed>");
