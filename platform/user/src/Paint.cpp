@@ -135,12 +135,13 @@ void NoteTopLevelShown() {
 }  // namespace user
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+  std::vector<RECT> desktop;
   {
     std::lock_guard<std::mutex> guard(Lock());
     if (!window) {
       Screen& screen = Screen::Get();
       Region all(RECT{0, 0, screen.Width(), screen.Height()});
-      ExposeLocked(all, nullptr);
+      ExposeLocked(all, &desktop);
     } else {
       Window* w = FindLocked(window);
       if (!w) return FALSE;
@@ -148,6 +149,7 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     }
   }
   Changed();
+  PaintDesktop(desktop);
   return TRUE;
 }
 
