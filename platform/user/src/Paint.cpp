@@ -61,7 +61,7 @@ void DrawFrame(HWND window) {
   HDC dc = gdi::CreateScreenDc(window, POINT{0, 0}, &t.clip);
   auto object = gdi::FindAs<DcObject>(dc);
   if (object) {
-    // Scroll-bar room first (issue 16's bars draw over it), then the border over everything outside the client.
+    // Scroll-bar room first (the frame hook draws the bars over it), then the border outside the client.
     RECT inner{t.window.left + t.border, t.window.top + t.border, t.window.right - t.border,
                t.window.bottom - t.border};
     std::lock_guard<std::mutex> guard(object->m_lock);
