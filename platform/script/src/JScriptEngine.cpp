@@ -506,8 +506,7 @@ STDMETHODIMP CJScriptEngine::ParseScriptText(LPCOLESTR code, LPCOLESTR itemName,
   CompileJob job{&m_sources.back().text, index};
   const duk_int_t rc = duk_safe_call(m_ctx, SafeCompile, &job, 0, 1);
   if (rc != DUK_EXEC_SUCCESS || job.failed) {
-    ReportError(true, index, exception);
-    m_pendingRun = std::max(m_pendingRun, index + 1);  // nothing of it runs
+    ReportError(true, index, exception);  // its slot stays empty: nothing of it runs
     return OLESCRIPT_E_SYNTAX;
   }
   duk_pop(m_ctx);
