@@ -1,5 +1,6 @@
 // Update regions, WM_PAINT and the DCs of windows and of the screen.
 #include <algorithm>
+#include <atomic>
 
 #include "GdiObjects.h"
 #include "Screen.h"
@@ -39,6 +40,8 @@ void PresentRegion(const Region& region) {
 
 namespace user {
 
+static std::atomic<FrameHook> g_frameHook{nullptr};
+
 void DrawFrame(HWND window) {
   PaintTarget t;
   {
@@ -58,7 +61,7 @@ void DrawFrame(HWND window) {
   HDC dc = gdi::CreateScreenDc(window, POINT{0, 0}, &t.clip);
   auto object = gdi::FindAs<DcObject>(dc);
   if (object) {
-    // Scroll-bar room first (issue 16's bars draw over it), then the border over everything outside the client.
+    // Scroll-bar room first (the frame hook draws the bars over it), then the border outside the client.
     RECT inner{t.window.left + t.border, t.window.top + t.border, t.window.right - t.border,
                t.window.bottom - t.border};
     std::lock_guard<std::mutex> guard(object->m_lock);
@@ -70,9 +73,19 @@ void DrawFrame(HWND window) {
       for (const RECT& r : ring.Rects()) gdi::FillDeviceRect(*object, r, frame);
     }
   }
+  FrameHook hook = g_frameHook.load();
+  if (hook && object) {
+    {
+      std::lock_guard<std::mutex> guard(object->m_lock);
+      object->m_origin = POINT{t.window.left, t.window.top};
+    }
+    hook(window, dc);
+  }
   gdi::ReleaseScreenDc(dc);
   PresentRegion(t.clip);
 }
+
+void SetFrameHook(FrameHook hook) { g_frameHook = hook; }
 
 // Input from the screen's backend (its own thread).
 static void DeliverScreenInput(const ScreenInput& input) {
@@ -122,12 +135,13 @@ void NoteTopLevelShown() {
 }  // namespace user
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+  std::vector<RECT> desktop;
   {
     std::lock_guard<std::mutex> guard(Lock());
     if (!window) {
       Screen& screen = Screen::Get();
       Region all(RECT{0, 0, screen.Width(), screen.Height()});
-      ExposeLocked(all, nullptr);
+      ExposeLocked(all, &desktop);
     } else {
       Window* w = FindLocked(window);
       if (!w) return FALSE;
@@ -135,6 +149,7 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     }
   }
   Changed();
+  PaintDesktop(desktop);
   return TRUE;
 }
 
