@@ -9,7 +9,8 @@ CC=clang CXX=clang++ cmake -S . -B "$TARVEL_FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_T
   -DTARVEL_SANITIZE=ON -DTARVEL_TESTS=OFF -DTARVEL_FUZZ=ON >/dev/null
 mkdir -p "$TARVEL_FUZZ_BUILD/logs"
 status=0
-for script in store/services/fuzz/run-opml-fuzzer.sh store/feeds/fuzz/run.sh pellum/net/fuzz/run.sh; do
+for script in store/services/fuzz/run-opml-fuzzer.sh store/feeds/fuzz/run.sh pellum/net/fuzz/run.sh \
+    store/graphics/fuzz/run.sh; do
   log="$TARVEL_FUZZ_BUILD/logs/$(echo "$script" | tr / -).log"
   if bash "$script" "$seconds" >"$log" 2>&1; then
     echo "fuzz: $script: $(grep -c '^Done ' "$log") targets ran ${seconds}s each without a finding"

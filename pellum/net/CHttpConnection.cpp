@@ -609,7 +609,7 @@ BOOL CHttpConnection::GetFile(CHttpResponse* response, LPCWSTR path) {
   BOOL result;
   {
     CBufferedFile file(kFileBufferSize);
-    if (!file.Open(writePath.GetString(), GENERIC_WRITE, FILE_SHARE_READ, append ? OPEN_EXISTING : TRUNCATE_EXISTING,
+    if (!file.Open(writePath.GetString(), GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING,
                    FILE_ATTRIBUTE_NORMAL)) {
       m_lastError = ::GetLastError();
       if (!append) DeleteFileW(writePath.GetString());
@@ -623,6 +623,11 @@ BOOL CHttpConnection::GetFile(CHttpResponse* response, LPCWSTR path) {
       m_lastError = ::GetLastError();
       result = FALSE;
     }
+  }
+  if (result && m_aborted) {
+    // Terminate came as the body ended: the earlier copy stays.
+    m_lastError = ERROR_CANCELLED;
+    result = FALSE;
   }
   if (result && !append && !MoveFileEx(writePath.GetString(), path, MOVEFILE_REPLACE_EXISTING)) {
     m_lastError = ::GetLastError();

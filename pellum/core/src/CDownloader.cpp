@@ -125,8 +125,8 @@ int CDownloader::StoreBody(CHttpResponse* response, const CString& file) {
     return 0;
   }
   if (m_terminated.load()) {
-    // A body cut short by Terminate is no body.
-    if (response->statusCode != 206) DeleteFileW(file.GetString());
+    // Terminate came as the body ended: the transfer counts as failed. What was stored is a whole body, so
+    // nothing is removed.
     m_errorCode = kTransferStoreFailed;
     return 0;
   }
@@ -268,16 +268,18 @@ void CDownloader::Terminate() {
 
 int CDownloader::IsTerminated() { return m_terminated.load(); }
 
-// A terminated connection refuses every later body, so the next operation gets a fresh one with the same agent
-// and proxy.
+// A terminated connection refuses every later body, so the next operation gets a fresh one with the same agent,
+// body limit and proxy.
 void CDownloader::ClearTerminated() {
   std::lock_guard<std::mutex> guard(m_terminateLock);
   m_terminated.store(0);
   if (!m_connection->IsTerminated()) return;
   CString agent = m_connection->GetUserAgent();
+  long long limit = m_connection->GetDecodedBodyLimit();
   delete m_connection;
   m_connection = new CHttpConnection(kReceiveTimeout);
   m_connection->SetUserAgent(agent);
+  m_connection->SetDecodedBodyLimit(limit);
   SetProxy(m_proxy);
 }
 

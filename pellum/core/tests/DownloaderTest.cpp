@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "AppFolder.h"
+#include "CHttpConnection.h"
 #include "CHttpHeader.h"
 #include "RunLog.h"
 #include "LoopbackHttpServer.h"
@@ -307,7 +308,9 @@ TEST_F(DownloaderTest, TerminateEndsASlowRequestPromptly) {
   EXPECT_TRUE(downloader.IsTerminated());
   EXPECT_FALSE(PathPresent(folder.File("out.txt")));
 
+  downloader.GetConnection()->SetDecodedBodyLimit(1000);
   downloader.ClearTerminated();
+  EXPECT_EQ(downloader.GetConnection()->GetDecodedBodyLimit(), 1000);
   EXPECT_EQ(Save(base + "/fast"), 1);
   EXPECT_EQ(Body(), "late");
 }

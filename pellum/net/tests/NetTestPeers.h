@@ -11,8 +11,7 @@
 #include "TestPki.h"
 
 struct NginxPeer {
-  int httpPort = 0;
-  // Serves root + "/slow/" at 16 MB/s.
+  int httpPort = 0;  // serves root + "/slow/" at 16 MB/s
   // By certificate: "good", "sanonly", "selfsigned", "wronghost", "expired", "sanfirst" (the host only in the common
   // name), "wildcard" (*.wild.test); "sni" serves "good" to a client that names localhost and "wronghost" to any other.
   std::map<std::string, int> tlsPorts;

@@ -5,6 +5,7 @@
 // TARVEL_SCREEN_SIZE ("480x640"), TARVEL_SCREEN_DPI (192), TARVEL_PLATFORM_TYPE ("pocketpc").
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,15 @@ inline uint32_t PixelFromColor(COLORREF c) {
 inline COLORREF ColorFromPixel(uint32_t p) { return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu); }
 
 class ScreenBackend;
+
+// Input a backend receives from its window, handed to the window system.
+struct ScreenInput {
+  enum Kind { PenDown, PenMove, PenUp, KeyDown, KeyUp, Char, Close } kind;
+  int x = 0;  // pen position in screen pixels
+  int y = 0;
+  unsigned key = 0;  // virtual key
+  char16_t character = 0;
+};
 
 class Screen {
 public:
@@ -59,6 +69,14 @@ public:
   // The window system asks for the backend's window once a visible top-level window exists.
   void Show(const std::u16string& title);
 
+  // Where a backend delivers its input (set by the window system before it shows the screen).
+  typedef std::function<void(const ScreenInput&)> InputSink;
+  void SetInputSink(InputSink sink);
+  void Deliver(const ScreenInput& input);
+  // The cursor to show: 0 normal, 1 wait, -1 none (backends that show one read it).
+  void SetCursorShape(int shape) { m_cursorShape = shape; }
+  int CursorShape() const { return m_cursorShape; }
+
   // A backend factory, registered by the SDL library when it is linked in.
   typedef std::function<std::unique_ptr<ScreenBackend>(Screen&)> BackendFactory;
   static void RegisterBackend(const char* name, BackendFactory factory);
@@ -76,6 +94,9 @@ private:
   size_t m_capacity = 0;
   std::unique_ptr<ScreenBackend> m_backend;
   bool m_backendChosen = false;
+  std::mutex m_sinkLock;
+  InputSink m_sink;
+  std::atomic<int> m_cursorShape{0};
 };
 
 class ScreenBackend {

@@ -131,3 +131,17 @@ void Screen::RegisterBackend(const char* name, BackendFactory factory) {
   std::lock_guard<std::mutex> guard(g_factoriesLock);
   Factories()[name] = std::move(factory);
 }
+
+void Screen::SetInputSink(InputSink sink) {
+  std::lock_guard<std::mutex> guard(m_sinkLock);
+  m_sink = std::move(sink);
+}
+
+void Screen::Deliver(const ScreenInput& input) {
+  InputSink sink;
+  {
+    std::lock_guard<std::mutex> guard(m_sinkLock);
+    sink = m_sink;
+  }
+  if (sink) sink(input);
+}

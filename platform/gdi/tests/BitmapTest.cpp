@@ -290,3 +290,24 @@ TEST_F(GdiTest, ImageListsDrawMaskedAndSelected) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GdiTest, LoadBitmapFromTheProgramsResources) {
+  HBITMAP b = LoadBitmap(nullptr, MAKEINTRESOURCE(306));
+  ASSERT_NE(b, nullptr);
+  BITMAP bm{};
+  GetObject(b, sizeof(bm), &bm);
+  EXPECT_EQ(bm.bmWidth, 2);
+  EXPECT_EQ(bm.bmBitsPixel, 24);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, b);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 255, 0));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(b);
+  EXPECT_EQ(LoadBitmap(nullptr, MAKEINTRESOURCE(307)), nullptr);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "GdiObjects.h"
+#include "Resource.h"
 
 struct MemoryCanvas {
   HDC dc = nullptr;

@@ -33,6 +33,10 @@ BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
 DWORD GetThreadId(HANDLE thread);
 
+// For the window system: called on a thread made by CreateThread when its routine has ended (ExitThread too), before
+// its handle is signalled, so that what the thread owned is gone when a join returns.
+void SetThreadEndHook(void (*hook)());
+
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
 HANDLE GetCurrentThread();   // pseudo handle

@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "SyncObjects.h"
@@ -15,6 +16,7 @@ struct ThreadExit {
 };
 
 thread_local ThreadObject* t_self = nullptr;
+std::atomic<void (*)()> g_endHook{nullptr};
 
 void Finish(ThreadObject* thread, DWORD code) {
   {
@@ -44,10 +46,13 @@ void Run(ThreadObject* thread) {
     code = exit.code;
   }
   t_self = nullptr;
+  if (auto hook = g_endHook.load()) hook();
   Finish(thread, code);
 }
 
 }  // namespace
+
+void SetThreadEndHook(void (*hook)()) { g_endHook = hook; }
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
                     LPDWORD threadId) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Clock.h"
+#include "Screen.h"
 #include "UserState.h"
 
 using namespace user;
@@ -201,7 +202,11 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR name) {
   return nullptr;
 }
 
-HCURSOR SetCursor(HCURSOR cursor) { return g_cursor.exchange(cursor); }
+HCURSOR SetCursor(HCURSOR cursor) {
+  // The phone shows a cursor only while waiting.
+  Screen::Get().SetCursorShape(cursor == LoadCursor(nullptr, IDC_WAIT) ? 1 : 0);
+  return g_cursor.exchange(cursor);
+}
 HCURSOR GetCursor() { return g_cursor; }
 int ShowCursor(BOOL show) { return show ? 0 : -1; }
 

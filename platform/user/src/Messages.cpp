@@ -115,6 +115,7 @@ bool Retrieve(ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, bool
 DWORD WaitForInput(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD mask) {
   auto q = CurrentQueue();
   ULONGLONG deadline = milliseconds == INFINITE ? ~0ULL : PlatformClock::Ticks() + milliseconds;
+  bool declined = false;  // the idle hook had nothing to do: wait for a change instead of asking it again
   for (;;) {
     ServeSends();
     IdleHook hook;
@@ -129,14 +130,17 @@ DWORD WaitForInput(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milli
     }
     ULONGLONG now = PlatformClock::Ticks();
     if (deadline != ~0ULL && now >= deadline) return WAIT_TIMEOUT;
-    if (idle && hook(deadline)) continue;
+    if (idle && !declined) {
+      if (hook(deadline)) continue;
+      declined = true;
+    }
     bool driven = static_cast<bool>(hook);
     // A driven thread waits for the clock the driver moves (or for idleness), never on its own.
     DWORD ms = INFINITE;
     if (!driven && wake != ~0ULL) ms = wake > now ? static_cast<DWORD>(std::min<ULONGLONG>(wake - now, 0x7FFFFFFF)) : 0;
     DWORD r = WaitForObjectsOrCondition(count, handles, waitAll, ms, [&] {
       if (!q->sends.empty() || InputReadyLocked(*q, mask)) return true;
-      if (driven) return PlatformClock::Ticks() >= wake || IsIdleLocked();
+      if (driven) return PlatformClock::Ticks() >= wake || (!declined && IsIdleLocked());
       return false;
     });
     if (r == WAIT_FAILED) return r;
@@ -303,7 +307,12 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (ForeignWindows* foreign = Foreign()) foreign->Broadcast(message, wParam, lParam, false);
     return 0;
   }
-  if (!IsWindow(window)) {
+  bool own;
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    own = FindLocked(window) != nullptr;
+  }
+  if (!own) {
     ForeignWindows* foreign = Foreign();
     if (foreign && foreign->IsForeign(window)) return foreign->Send(window, message, wParam, lParam);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -74,6 +74,31 @@ void DrawFrame(HWND window) {
   PresentRegion(t.clip);
 }
 
+// Input from the screen's backend (its own thread).
+static void DeliverScreenInput(const ScreenInput& input) {
+  switch (input.kind) {
+    case ScreenInput::PenDown: InjectPen(Pen::Down, input.x, input.y); break;
+    case ScreenInput::PenMove: InjectPen(Pen::Move, input.x, input.y); break;
+    case ScreenInput::PenUp: InjectPen(Pen::Up, input.x, input.y); break;
+    case ScreenInput::KeyDown: keybd_event(static_cast<BYTE>(input.key), 0, 0, 0); break;
+    case ScreenInput::KeyUp: keybd_event(static_cast<BYTE>(input.key), 0, KEYEVENTF_KEYUP, 0); break;
+    case ScreenInput::Char: InjectChar(input.character); break;
+    case ScreenInput::Close: {
+      HWND front = nullptr;
+      {
+        std::lock_guard<std::mutex> guard(Lock());
+        for (Window* w : S().topLevel)
+          if (IsShown(w)) {
+            front = w->handle;
+            break;
+          }
+      }
+      if (front) PostMessage(front, WM_CLOSE, 0, 0);
+      break;
+    }
+  }
+}
+
 void NoteTopLevelShown() {
   std::u16string title;
   {
@@ -90,6 +115,7 @@ void NoteTopLevelShown() {
     s.screenShown = true;
     title = front->text;
   }
+  Screen::Get().SetInputSink(&DeliverScreenInput);
   Screen::Get().Show(title);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "GdiObjects.h"
 #include "Threads.h"
 
 namespace user {
@@ -87,8 +88,18 @@ void ThreadEnded(const std::shared_ptr<ThreadQueue>& queue) {
 
 }  // namespace
 
+static COLORREF SysColorForGdi(int index) { return GetSysColor(index); }
+
+// A thread made by CreateThread ends its queue before its handle is signalled.
+void EndThreadQueue() {
+  std::shared_ptr<ThreadQueue> queue = std::move(t_queue.queue);
+  if (queue) ThreadEnded(queue);
+}
+
 std::shared_ptr<ThreadQueue> CurrentQueue() {
   if (!t_queue.queue) {
+    static bool hooked = (SetThreadEndHook(&EndThreadQueue), gdi::SetSysColorSource(&SysColorForGdi), true);
+    (void)hooked;
     auto queue = std::make_shared<ThreadQueue>();
     queue->threadId = GetCurrentThreadId();
     std::lock_guard<std::mutex> guard(Lock());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "Threads.h"
 #include "Screen.h"
 #include "WinUser.h"
 #include "WindowSystem.h"

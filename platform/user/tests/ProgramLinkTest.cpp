@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "ProcessTestSupport.h"
+#include "ProgramLink.h"
+#include "WindowTestSupport.h"
+
+namespace {
+
+using namespace testwin;
+
+class ProgramLinkTest : public WindowTest {
+protected:
+  // Starts the peer and finds its main window.
+  HWND StartPeerWindow() {
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, u"ready");
+    m_peer = StartPeer(u"", ProgramBeside("user_peer"));
+    HANDLE both[] = {ready, m_peer.hProcess};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(ready);
+    return FindWindow(u"PeerWindow", u"Peer");
+  }
+
+  // Posts take the outgoing queue: asks until the peer has them all.
+  static void AwaitPosts(HWND peer, UINT question, LRESULT expected) {
+    while (SendMessage(peer, question, 0, 0) != expected) std::this_thread::yield();
+  }
+
+  PROCESS_INFORMATION m_peer{};
+};
+
+BOOL CALLBACK CollectOf(HWND window, LPARAM lParam) {
+  auto* found = reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(lParam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid == found->first) found->second.push_back(window);
+  return TRUE;
+}
+
+TEST_F(ProgramLinkTest, CallsReachAnotherProgramsWindows) {
+  HWND peer = StartPeerWindow();
+  ASSERT_NE(peer, nullptr);
+  DWORD pid = 0;
+  EXPECT_NE(GetWindowThreadProcessId(peer, &pid), 0u);
+  EXPECT_EQ(pid, m_peer.dwProcessId);
+  WCHAR text[64] = {};
+  ASSERT_GT(GetModuleFileName(reinterpret_cast<HMODULE>(static_cast<uintptr_t>(pid)), text, 64), 0u);
+  EXPECT_NE(std::u16string(text).find(u"user_peer"), std::u16string::npos);
+  GetClassName(peer, text, 64);
+  EXPECT_EQ(std::u16string(text), u"PeerWindow");
+  EXPECT_TRUE(GetWindowLong(peer, GWL_STYLE) & WS_CAPTION);
+
+  // Sends with their results and data.
+  EXPECT_EQ(SendMessage(peer, WM_APP + 1, 2, 3), 5);
+  COPYDATASTRUCT copy{5, 16, const_cast<char16_t*>(u"Drumlin")};
+  EXPECT_EQ(SendMessage(peer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy)), 21);
+  DWORD_PTR answer = 0;
+  EXPECT_EQ(SendMessageTimeout(peer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_ABORTIFHUNG, 1700, &answer),
+            1);
+  EXPECT_EQ(answer, 21u);
+  EXPECT_TRUE(SetWindowText(peer, u""));
+  EXPECT_EQ(GetWindowText(peer, text, 64), 0);
+  EXPECT_EQ(FindWindow(u"PeerWindow", u""), peer);
+  int value = 7;
+  EXPECT_EQ(SendMessage(peer, WM_APP + 7, 0, reinterpret_cast<LPARAM>(&value)), 0);  // a pointer from outside
+
+  // Posts keep their order.
+  for (WPARAM status : {36, 16, 32}) EXPECT_TRUE(PostMessage(peer, WM_APP + 2, status, 0));
+  AwaitPosts(peer, WM_APP + 10, 3);
+  EXPECT_EQ(SendMessage(peer, WM_APP + 3, 0, 0), 36);
+  EXPECT_EQ(SendMessage(peer, WM_APP + 3, 1, 0), 16);
+  EXPECT_EQ(SendMessage(peer, WM_APP + 3, 2, 0), 32);
+
+  // Top-level windows, hidden ones too, never children.
+  std::pair<DWORD, std::vector<HWND>> found{pid, {}};
+  EnumWindows(CollectOf, reinterpret_cast<LPARAM>(&found));
+  EXPECT_EQ(found.second.size(), 2u);
+  UINT ping = RegisterWindowMessage(u"tarvelpeer.ping");
+  SendMessage(HWND_BROADCAST, ping, 0, 0);
+  EXPECT_EQ(SendMessage(peer, WM_APP + 9, 0, 0), 110);
+  PostMessage(HWND_BROADCAST, ping, 0, 0);
+  AwaitPosts(peer, WM_APP + 9, 220);
+
+  // A send made back to this program while it waits is served.
+  HWND own = Top(u"Own", RECT{0, 0, 50, 50});
+  Handlers()[WM_APP + 1] = [](HWND, WPARAM w, LPARAM l) { return static_cast<LRESULT>(w + l); };
+  EXPECT_EQ(SendMessage(peer, WM_APP + 8, reinterpret_cast<WPARAM>(own), 0), 22);
+
+  EXPECT_TRUE(PostMessage(peer, WM_QUIT, 0, 0));
+  EXPECT_EQ(Finish(m_peer), 42u);
+  EXPECT_FALSE(IsWindow(peer));
+  EXPECT_EQ(FindWindow(u"PeerWindow", nullptr), nullptr);
+}
+
+TEST_F(ProgramLinkTest, HungProgramStillAnswersAndPostsNeverBlock) {
+  HWND peer = StartPeerWindow();
+  ASSERT_NE(peer, nullptr);
+  EXPECT_TRUE(PostMessage(peer, WM_APP + 4, 0, 0));  // hangs its user-interface thread
+  auto timed = std::async(std::launch::async, [&] {
+    DWORD_PTR answer = 0;
+    return SendMessageTimeout(peer, WM_APP + 1, 1, 1, SMTO_ABORTIFHUNG, 5000, &answer);
+  });
+  while (timed.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) PlatformClock::Advance(5000);
+  EXPECT_EQ(timed.get(), 0);
+  EXPECT_EQ(FindWindow(u"PeerWindow", u"Peer"), peer);
+  WCHAR text[16] = {};
+  EXPECT_EQ(GetWindowText(peer, text, 16), 4);
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(PostMessage(peer, WM_APP + 2, i, 0));
+
+  TerminateProcess(m_peer.hProcess, 0xFFFFFFFFu);
+  EXPECT_EQ(Finish(m_peer), 0xFFFFFFFFu);
+  EXPECT_FALSE(IsWindow(peer));
+  EXPECT_FALSE(PostMessage(peer, WM_APP + 2, 0, 0));
+}
+
+TEST_F(ProgramLinkTest, FindWindowWorksInStaticConstructors) {
+  HWND own = Top(u"Own", RECT{0, 0, 50, 50});
+  ASSERT_NE(own, nullptr);
+  setenv("TARVEL_PEER_FIND", "Recording", 1);
+  PROCESS_INFORMATION info = StartPeer(u"find x", ProgramBeside("user_peer"));
+  unsetenv("TARVEL_PEER_FIND");
+  EXPECT_EQ(Finish(info), 1u);
+}
+
+}  // namespace

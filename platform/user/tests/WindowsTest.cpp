@@ -1,0 +1,151 @@
+#include "WindowTestSupport.h"
+
+using namespace testwin;
+
+namespace {
+
+class WindowsTest : public WindowTest {};
+
+TEST_F(WindowsTest, CreationFailsOnMinusOneAndChildrenTakeDefaults) {
+  Handlers()[WM_CREATE] = [](HWND, WPARAM, LPARAM) -> LRESULT { return -1; };
+  EXPECT_EQ(Top(u"refused", RECT{0, 0, 10, 10}), nullptr);
+  EXPECT_EQ(Of(nullptr, WM_NCDESTROY).size(), 1u);
+  Handlers().erase(WM_CREATE);
+  EXPECT_EQ(CreateWindowEx(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
+  HWND main = Top(u"main", RECT{0, 0, 240, 320});
+  HWND child = CreateWindowEx(0, ClassName(), u"", WS_CHILD, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, main, reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  RECT r;
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r.right - r.left, 0);
+  EXPECT_EQ(GetDlgItem(main, 7), child);
+  EXPECT_EQ(GetParent(child), main);
+  EXPECT_TRUE(IsChild(main, child));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(main) % 2, 0u);
+  EXPECT_NE(main, child);
+  DWORD pid = 0;
+  EXPECT_EQ(GetWindowThreadProcessId(main, &pid), GetCurrentThreadId());
+  EXPECT_EQ(pid, GetCurrentProcessId());
+  WCHAR name[32];
+  EXPECT_EQ(GetClassName(main, name, 32), 9);
+  EXPECT_EQ(FindWindow(u"RECORDING", u"main"), main);
+  WNDCLASS wc;
+  ASSERT_TRUE(GetClassInfo(nullptr, u"Recording", &wc));
+  EXPECT_EQ(wc.lpfnWndProc, &RecordingProc);
+}
+
+TEST_F(WindowsTest, LongsArePointerWide) {
+  HWND w = Top(u"w", RECT{0, 0, 10, 10});
+  LONG_PTR big = static_cast<LONG_PTR>(0x123456789ABCLL);
+  EXPECT_EQ(SetWindowLong(w, GWL_USERDATA, big), 0);
+  EXPECT_EQ(GetWindowLong(w, GWL_USERDATA), big);
+  EXPECT_TRUE(GetWindowLong(w, GWL_STYLE) & WS_VISIBLE);
+  SetWindowLong(w, GWL_ID, 42);
+  EXPECT_EQ(GetWindowLong(w, GWL_ID), 42);
+  EXPECT_EQ(GetWindowLong(w, 0), 0);  // no extra bytes
+}
+
+TEST_F(WindowsTest, DestroyTakesOwnedAndChildWindowsWithNcDestroyLast) {
+  HWND main = Top(u"main", RECT{0, 0, 240, 320});
+  HWND child = Child(main, RECT{0, 0, 10, 10});
+  HWND grandchild = Child(child, RECT{0, 0, 5, 5});
+  HWND owned = Top(u"owned", RECT{0, 0, 50, 50}, WS_POPUP | WS_VISIBLE, main);
+  Log().clear();
+  EXPECT_TRUE(DestroyWindow(main));
+  for (HWND h : {main, child, grandchild, owned}) EXPECT_FALSE(IsWindow(h));
+  std::vector<std::pair<HWND, UINT>> seen;
+  for (const Received& r : Log())
+    if (r.message == WM_DESTROY || r.message == WM_NCDESTROY) seen.push_back({r.window, r.message});
+  std::vector<std::pair<HWND, UINT>> expected{{owned, WM_DESTROY},      {owned, WM_NCDESTROY},
+                                              {main, WM_DESTROY},       {child, WM_DESTROY},
+                                              {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY},
+                                              {child, WM_NCDESTROY},    {main, WM_NCDESTROY}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_FALSE(DestroyWindow(main));
+}
+
+TEST_F(WindowsTest, ZOrderAndPlacement) {
+  HWND main = Top(u"main", RECT{0, 0, 240, 320});
+  HWND first = Child(main, RECT{0, 0, 100, 100}, 1);
+  HWND second = Child(main, RECT{0, 0, 100, 100}, 2);
+  EXPECT_EQ(GetWindow(main, GW_CHILD), first);  // a new child goes below its siblings
+  EXPECT_EQ(GetWindow(first, GW_HWNDNEXT), second);
+  POINT p{50, 50};
+  EXPECT_EQ(WindowFromPoint(p), first);
+  SetWindowPos(second, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(WindowFromPoint(p), second);
+  Log().clear();
+  // Negative y and taller than the parent stay as asked.
+  EXPECT_TRUE(SetWindowPos(first, nullptr, 10, -50, 100, 500, SWP_NOZORDER | SWP_NOACTIVATE));
+  RECT r;
+  GetWindowRect(first, &r);
+  EXPECT_EQ(r.top, -50);
+  EXPECT_EQ(r.bottom - r.top, 500);
+  auto sizes = Of(first, WM_SIZE);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(HIWORD(sizes[0].lParam), 500);
+  EXPECT_EQ(Of(first, WM_WINDOWPOSCHANGED).size(), 1u);
+  SetWindowPos(first, nullptr, 10, -50, 100, 500, SWP_NOZORDER);
+  EXPECT_EQ(Of(first, WM_SIZE).size(), 1u);  // nothing changed, no WM_SIZE
+  POINT q{0, 0};
+  ClientToScreen(first, &q);
+  EXPECT_EQ(q.y, -50);
+  ScreenToClient(first, &q);
+  EXPECT_EQ(q.y, 0);
+  HWND bordered = Child(main, RECT{0, 0, 50, 50}, 3, WS_VISIBLE | WS_BORDER | WS_VSCROLL);
+  RECT client;
+  GetClientRect(bordered, &client);
+  EXPECT_EQ(client.right, 50 - 2 - 13);
+  EXPECT_EQ(client.bottom, 50 - 2);
+  EXPECT_TRUE(ShowWindow(second, SW_HIDE));
+  EXPECT_FALSE(IsWindowVisible(second));
+  EXPECT_EQ(Of(second, WM_SHOWWINDOW).size(), 1u);
+}
+
+TEST_F(WindowsTest, TextAndEnumeration) {
+  HWND a = Top(u"first", RECT{0, 0, 10, 10});
+  HWND b = Top(u"second", RECT{0, 0, 10, 10}, 0);
+  EXPECT_TRUE(SetWindowText(a, u"renamed"));
+  WCHAR text[4];
+  EXPECT_EQ(GetWindowText(a, text, 4), 3);
+  EXPECT_EQ(std::u16string(text), u"ren");
+  EXPECT_EQ(GetWindowTextLength(a), 7);
+  std::vector<HWND> seen;
+  EnumWindows(
+      [](HWND h, LPARAM p) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&seen));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), a), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), b), seen.end());
+  EXPECT_EQ(FindWindow(nullptr, u"second"), b);
+}
+
+TEST_F(WindowsTest, PaintingErasesWithTheClassBrushInsideTheUpdateRegion) {
+  HWND w = Top(u"paint", RECT{10, 10, 110, 110});
+  Pump();
+  Surface s = Screen::Get().Pixels();
+  EXPECT_EQ(s.Row(50)[50], PixelFromColor(GetSysColor(COLOR_WINDOW)));
+  HDC screen = GetDC(nullptr);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT all{0, 0, 240, 320};
+  FillRect(screen, &all, red);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(s.Row(50)[50], 0xFF0000u);  // the screen DC draws over the window until it repaints
+  RECT part{0, 0, 20, 20};
+  InvalidateRect(w, &part, TRUE);
+  Log().clear();
+  UpdateWindow(w);
+  EXPECT_EQ(Of(w, WM_PAINT).size(), 1u);
+  EXPECT_EQ(Of(w, WM_ERASEBKGND).size(), 1u);
+  EXPECT_EQ(s.Row(15)[15], PixelFromColor(GetSysColor(COLOR_WINDOW)));
+  EXPECT_EQ(s.Row(50)[50], 0xFF0000u);  // outside the update region
+  MSG m;
+  EXPECT_FALSE(PeekMessage(&m, w, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  DeleteObject(red);
+}
+
+}  // namespace
