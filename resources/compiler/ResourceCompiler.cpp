@@ -9,8 +9,11 @@
 //   targa   ID  FILE            type "TARGA"
 //   bitmap  ID  FILE            a bitmap: a .bmp file, stored without its 14-byte file header
 //   data    TYPE ID FILE        any named type
-// ID is a number or a name. FILE is relative to the manifest's folder. Kinds that take a block
-// ("KIND ID {" ... "}") are read as blocks; dialog and menu kinds are to come.
+// ID is a number or a name. FILE is relative to the manifest's folder. Kinds that take a block are written
+//   KIND ID ... {
+//     lines of the block
+//   }
+// and handled by BlockKinds() (dialog and menu kinds are to come).
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -217,6 +220,11 @@ std::map<std::string, LineKind> LineKinds() {
   return kinds;
 }
 
+// A block kind gets the words of its first line (without the "{") and the lines up to the closing "}".
+using BlockKind = std::function<Resource(const std::vector<std::string>&, const std::vector<std::string>&)>;
+
+std::map<std::string, BlockKind> BlockKinds() { return {}; }
+
 std::string WideLiteral(const std::string& s) {
   if (s.empty()) return "nullptr";
   std::string out = "u\"";
@@ -248,16 +256,41 @@ int main(int argc, char** argv) {
     std::ifstream in(manifest);
     if (!in) Fail("cannot read the manifest");
     auto kinds = LineKinds();
+    auto blockKinds = BlockKinds();
     std::string line;
     while (std::getline(in, line)) {
       ++g_line;
       std::vector<bool> quoted;
       std::vector<std::string> words = Words(line, quoted);
       if (words.empty()) continue;
-      if (words.back() == "{" && !quoted.back()) Fail("the kind \"" + words[0] + "\" is not supported yet");
-      auto kind = kinds.find(words[0]);
-      if (kind == kinds.end()) Fail("unknown kind \"" + words[0] + "\"");
-      Resource r = kind->second(words, quoted);
+      Resource r;
+      if (words.back() == "{" && !quoted.back()) {
+        auto block = blockKinds.find(words[0]);
+        if (block == blockKinds.end()) Fail("the kind \"" + words[0] + "\" is not supported yet");
+        words.pop_back();
+        int start = g_line;
+        std::vector<std::string> body;
+        bool closed = false;
+        while (std::getline(in, line)) {
+          ++g_line;
+          std::vector<bool> q;
+          std::vector<std::string> w = Words(line, q);
+          if (w.size() == 1 && w[0] == "}" && !q[0]) {
+            closed = true;
+            break;
+          }
+          body.push_back(line);
+        }
+        if (!closed) {
+          g_line = start;
+          Fail("the block is not closed with \"}\"");
+        }
+        r = block->second(words, body);
+      } else {
+        auto kind = kinds.find(words[0]);
+        if (kind == kinds.end()) Fail("unknown kind \"" + words[0] + "\"");
+        r = kind->second(words, quoted);
+      }
       for (const auto& other : resources)
         if (other.typeName == r.typeName && other.typeId == r.typeId && other.name == r.name && other.id == r.id)
           Fail("resource " + words[1] + " of kind " + words[0] + " appears twice");

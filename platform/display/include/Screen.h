@@ -77,6 +77,10 @@ public:
   void SetCursorShape(int shape) { m_cursorShape = shape; }
   int CursorShape() const { return m_cursorShape; }
 
+  // The settings' texts: "WxH" and a dpi, each from 1 to 4096; false (nothing set) for anything else.
+  static bool ParseSize(const char* text, int* width, int* height);
+  static bool ParseDpi(const char* text, int* dpi);
+
   // A backend factory, registered by the SDL library when it is linked in.
   typedef std::function<std::unique_ptr<ScreenBackend>(Screen&)> BackendFactory;
   static void RegisterBackend(const char* name, BackendFactory factory);

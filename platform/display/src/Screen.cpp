@@ -13,11 +13,14 @@ std::map<std::string, Screen::BackendFactory>& Factories() {
   return *factories;
 }
 
-int PositiveNumber(const char* text, int fallback) {
-  if (!text || !*text) return fallback;
-  char* end = nullptr;
-  long value = std::strtol(text, &end, 10);
-  return (*end == 0 && value > 0 && value <= 4096) ? static_cast<int>(value) : fallback;
+bool Number(const char* text, const char** end, int* value) {
+  if (!text || *text < '0' || *text > '9') return false;
+  char* stop = nullptr;
+  long n = std::strtol(text, &stop, 10);
+  if (n < 1 || n > 4096) return false;
+  *value = static_cast<int>(n);
+  *end = stop;
+  return true;
 }
 
 }  // namespace
@@ -27,17 +30,27 @@ Screen& Screen::Get() {
   return *screen;
 }
 
+bool Screen::ParseSize(const char* text, int* width, int* height) {
+  const char* end = nullptr;
+  int w, h;
+  if (!Number(text, &end, &w) || (*end != 'x' && *end != 'X') || !Number(end + 1, &end, &h) || *end) return false;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+bool Screen::ParseDpi(const char* text, int* dpi) {
+  const char* end = nullptr;
+  int d;
+  if (!Number(text, &end, &d) || *end) return false;
+  *dpi = d;
+  return true;
+}
+
 Screen::Screen() {
-  if (const char* size = std::getenv("TARVEL_SCREEN_SIZE")) {
-    int w = 0, h = 0;
-    char x = 0;
-    if (std::sscanf(size, "%d%c%d", &w, &x, &h) == 3 && (x == 'x' || x == 'X') && w > 0 && h > 0 && w <= 4096 &&
-        h <= 4096) {
-      m_width = w;
-      m_height = h;
-    }
-  }
-  m_dpi = PositiveNumber(std::getenv("TARVEL_SCREEN_DPI"), 192);
+  // Settings that do not read as such keep the defaults.
+  ParseSize(std::getenv("TARVEL_SCREEN_SIZE"), &m_width, &m_height);
+  ParseDpi(std::getenv("TARVEL_SCREEN_DPI"), &m_dpi);
   if (const char* type = std::getenv("TARVEL_PLATFORM_TYPE"); type && *type) {
     m_platformType.clear();
     for (const char* p = type; *p; ++p) m_platformType += static_cast<char16_t>(static_cast<unsigned char>(*p));

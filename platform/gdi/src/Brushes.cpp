@@ -134,7 +134,9 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     pattern.originY = context->m_brushOrigin.y;
     raster::Surface target = context->Pixels();
     Region clip = context->Clip();
-    for (const RECT& r : clip.Rects()) raster::FillRect(target, RECT{a.x, a.y, b.x, b.y}, pattern, r);
+    raster::MonoColours mono = gdi::TransferColours(*context, *context);
+    for (const RECT& r : clip.Rects())
+      raster::FillRect(target, RECT{a.x, a.y, b.x, b.y}, pattern, r, raster::kPatCopy, mono);
     return 1;
   }
   gdi::FillDeviceRect(*context, RECT{a.x, a.y, b.x, b.y}, PixelFromColor(color));

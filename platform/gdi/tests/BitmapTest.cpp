@@ -230,6 +230,18 @@ TEST_F(GdiTest, PatternBrushKeepsItsOwnBitmap) {
   FillRect(canvas.dc, &all, brush);
   EXPECT_EQ(canvas.At(0, 0), RGB(0, 255, 0));
   DeleteObject(brush);
+  // A monochrome pattern takes the DC's text colour for 0 bits and its background for 1 bits.
+  const BYTE bits[2] = {0x40, 0};  // 0 1 (rows of 16 bits)
+  HBITMAP mono = CreateBitmap(2, 1, 1, 1, bits);
+  HBRUSH monoBrush = CreatePatternBrush(mono);
+  DeleteObject(mono);
+  SetBrushOrgEx(canvas.dc, 0, 0, nullptr);
+  SetTextColor(canvas.dc, RGB(10, 20, 30));
+  SetBkColor(canvas.dc, RGB(200, 210, 220));
+  FillRect(canvas.dc, &all, monoBrush);
+  EXPECT_EQ(canvas.At(0, 0), RGB(10, 20, 30));
+  EXPECT_EQ(canvas.At(1, 0), RGB(200, 210, 220));
+  DeleteObject(monoBrush);
 }
 
 TEST_F(GdiTest, PensLinesFocusAndClipping) {

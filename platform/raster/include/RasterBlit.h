@@ -60,8 +60,10 @@ struct Colour16 {
 void GradientRect(const Surface& dst, int x0, int y0, Colour16 c0, int x1, int y1, Colour16 c1, bool vertical,
                   const RECT& clip);
 
-// Paints the rectangle with the brush through the raster operation (PATCOPY by default).
-void FillRect(const Surface& dst, const RECT& rect, const Pattern& pattern, const RECT& clip, DWORD rop = kPatCopy);
+// Paints the rectangle with the brush through the raster operation (PATCOPY by default); a monochrome pattern
+// takes the destination's text and background colours from `mono`.
+void FillRect(const Surface& dst, const RECT& rect, const Pattern& pattern, const RECT& clip, DWORD rop = kPatCopy,
+              const MonoColours& mono = {});
 
 // Binary raster operations of pens.
 enum class Rop2 { kCopyPen = 13, kXorPen = 7, kNot = 6, kNop = 11, kBlack = 1, kWhite = 16 };

@@ -383,10 +383,11 @@ void GradientRect(const Surface& dst, int x0, int y0, Colour16 c0, int x1, int y
   }
 }
 
-void FillRect(const Surface& dst, const RECT& rect, const Pattern& pattern, const RECT& clip, DWORD rop) {
+void FillRect(const Surface& dst, const RECT& rect, const Pattern& pattern, const RECT& clip, DWORD rop,
+              const MonoColours& mono) {
   if (pattern.none && (rop >> 16) == 0xF0) return;
-  BitBlt(dst, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr, 0, 0, rop,
-         MonoColours{}, pattern, clip);
+  BitBlt(dst, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr, 0, 0, rop, mono,
+         pattern, clip);
 }
 
 namespace {

@@ -131,6 +131,16 @@ TEST_F(MessagesTest, Cases) {
          EXPECT_EQ(m.wParam, 7u);
          Handlers().erase(WM_USER + 2);
        }},
+      {"WM_QUIT posted to a window ends GetMessage",
+       [] {
+         HWND w = Top(u"quit", RECT{0, 0, 10, 10});
+         Pump();
+         PostMessage(w, WM_QUIT, 3, 0);
+         MSG m;
+         EXPECT_FALSE(GetMessage(&m, nullptr, 0, 0));
+         EXPECT_EQ(m.wParam, 3u);
+         EXPECT_EQ(m.hwnd, w);
+       }},
       {"a window destroyed under its loop ends it",
        [] {
          HWND dialog = Top(u"dialog", RECT{0, 0, 50, 50});

@@ -104,6 +104,22 @@ TEST_F(WindowsTest, ZOrderAndPlacement) {
   EXPECT_EQ(Of(second, WM_SHOWWINDOW).size(), 1u);
 }
 
+TEST_F(WindowsTest, OwnedWindowsStayInFrontOfTheirOwner) {
+  HWND owner = Top(u"owner", RECT{0, 0, 100, 100});
+  HWND owned = Top(u"owned", RECT{0, 0, 50, 50}, WS_POPUP | WS_VISIBLE, owner);
+  HWND other = Top(u"other", RECT{0, 0, 100, 100});
+  EXPECT_EQ(GetTopWindow(nullptr), other);
+  EXPECT_EQ(GetWindow(owned, GW_OWNER), owner);
+  EXPECT_EQ(GetParent(owned), owner);
+  SetForegroundWindow(owner);
+  EXPECT_EQ(GetTopWindow(nullptr), owned);
+  EXPECT_EQ(GetWindow(owned, GW_HWNDNEXT), owner);
+  EXPECT_EQ(GetWindow(owner, GW_HWNDNEXT), other);
+  SetWindowPos(other, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetForegroundWindow(owner);
+  EXPECT_EQ(GetTopWindow(nullptr), other);  // a topmost window stays above
+}
+
 TEST_F(WindowsTest, TextAndEnumeration) {
   HWND a = Top(u"first", RECT{0, 0, 10, 10});
   HWND b = Top(u"second", RECT{0, 0, 10, 10}, 0);
