@@ -4,22 +4,7 @@
 
 #include "PanelConfig.h"
 #include "PanelWindow.h"
-#if __has_include("ProgramLink.h")
 #include "ProgramLink.h"
-#else
-// Until the window system carries messages across programs.
-#define SMTO_NORMAL 0
-struct COPYDATASTRUCT {
-  ULONG_PTR dwData;
-  DWORD cbData;
-  PVOID lpData;
-};
-inline LRESULT SendMessageTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT, UINT,
-                                  DWORD_PTR* result) {
-  *result = static_cast<DWORD_PTR>(SendMessage(window, message, wParam, lParam));
-  return 1;
-}
-#endif
 #include "SystemMetrics.h"
 #include "shellapi.h"
 
@@ -59,14 +44,18 @@ HWND FindTarget(PanelWindow* panel) {
   return panel->m_targetWindow;
 }
 
-void EmptyCaption(HWND window) { SendToTarget(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"")); }
+bool EmptyCaption(HWND window) {
+  LRESULT result;
+  return SendToTarget(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""), &result);
+}
 
 }  // namespace
 
-LRESULT SendToTarget(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
-  DWORD_PTR result = 0;
-  SendMessageTimeout(target, message, wParam, lParam, SMTO_NORMAL, kSendTimeoutMs, &result);
-  return static_cast<LRESULT>(result);
+bool SendToTarget(HWND target, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  DWORD_PTR answer = 0;
+  bool answered = SendMessageTimeout(target, message, wParam, lParam, SMTO_NORMAL, kSendTimeoutMs, &answer) != 0;
+  *result = static_cast<LRESULT>(answer);
+  return answered;
 }
 
 BOOL CALLBACK FindTargetWindowProc(HWND window, LPARAM parameter) {
@@ -123,8 +112,10 @@ void ActivateTarget(PanelWindow* panel) {
   HWND target = panel->m_targetWindow;
   if (!IsWindow(target)) return;
   COPYDATASTRUCT data{0, sizeof(kGreeting), const_cast<WCHAR*>(kGreeting)};
-  SendToTarget(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-  EmptyCaption(target);
+  LRESULT result;
+  SendToTarget(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), &result);
+  // A target that answers no send is hung: bringing it forward would wait on it without limit.
+  if (!EmptyCaption(target)) return;
   SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(target) | 1));
   SetWindowLong(target, GWL_STYLE, GetWindowLong(target, GWL_STYLE) | kStyleBitAdded);
 

@@ -28,8 +28,8 @@ void CloseTarget(PanelWindow* panel);
 // 1 when the window is gone.
 int CloseOrKillWindowProcess(HWND window, BOOL graceful);
 
-// A send that gives up after kSendTimeoutMs.
-LRESULT SendToTarget(HWND target, UINT message, WPARAM wParam, LPARAM lParam);
+// A send that gives up after kSendTimeoutMs: false then.
+bool SendToTarget(HWND target, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 // The library's module handle.
 extern HINSTANCE g_module;

@@ -68,7 +68,8 @@ BOOL PanelWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     case kPanelForward:
     case kPanelForwardAgain: {
       HWND target = m_targetWindow;
-      if (::IsWindow(target)) SendToTarget(target, message, wParam, lParam);
+      LRESULT answer;
+      if (::IsWindow(target)) SendToTarget(target, message, wParam, lParam, &answer);
       result = 0;
       return TRUE;
     }

@@ -24,6 +24,7 @@
 #include "Files.h"
 #include "MessageBox.h"
 #include "Process.h"
+#include "ProgramLink.h"
 #include "WinUser.h"
 #include "WindowSystem.h"
 
@@ -260,6 +261,18 @@ inline HWND WaitForWindow(const std::u16string& windowClass, DWORD processId, in
   return nullptr;
 }
 
+// Ends the program whose log's first line is "start PID".
+inline void KillLogged(const std::string& log) {
+  for (const std::string& line : ReadLines(log)) {
+    if (line.rfind("start ", 0) != 0) continue;
+    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, static_cast<DWORD>(std::stoul(line.substr(6))));
+    if (process) {
+      TerminateProcess(process, 1);
+      CloseHandle(process);
+    }
+  }
+}
+
 inline bool Ended(HANDLE process, int seconds = 30) {
   for (int i = 0; i < seconds * 50; ++i) {
     DWORD code = 0;
@@ -301,9 +314,9 @@ protected:
     if (advanced) *advanced = moved;
     return created.get();
   }
-  void DestroyPanel(DWORD step = 100) {
+  DWORD DestroyPanel(DWORD step = 100) {
     auto destroyed = m_host->Start([] { Plugin::Get().DestroyPanelWindow(TRUE, 0); });
-    DriveClock(destroyed, step);
+    return DriveClock(destroyed, step);
   }
 
   std::string m_root;

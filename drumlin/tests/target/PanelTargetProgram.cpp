@@ -1,6 +1,6 @@
 // The program a test panel stands for: one top-level window, and a line in a log file for what it receives.
 //   DRUMLIN_TARGET_CLASS  the window's class (default "WCE_TarvelMainWnd")
-//   DRUMLIN_TARGET_LOG    the log file: "start", "copydata TEXT", "caption TEXT", "close", "quit"
+//   DRUMLIN_TARGET_LOG    the log file: "start PID", "copydata TEXT", "caption TEXT", "close", "quit"
 //   DRUMLIN_TARGET_MODE   normal: ends on WM_CLOSE or WM_QUIT; stubborn: ignores both; hung: its window thread
 //                         stops answering once the window exists; nowindow: shows no window
 #include <cstdio>
@@ -12,9 +12,7 @@
 
 #include "CodePage.h"
 #include "WinUser.h"
-#if __has_include("ProgramLink.h")
 #include "ProgramLink.h"
-#endif
 
 namespace {
 
@@ -35,7 +33,6 @@ std::string Narrow(const char16_t* text, size_t length) {
 
 LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-#if __has_include("ProgramLink.h")
     case WM_COPYDATA: {
       auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
       // The text as UTF-16 and whether it ends with its terminator.
@@ -48,7 +45,6 @@ LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
           std::to_string(data->cbData));
       return TRUE;
     }
-#endif
     case WM_SETTEXT: {
       auto* text = reinterpret_cast<const char16_t*>(lParam);
       Log("caption " + Narrow(text, std::char_traits<char16_t>::length(text)));
@@ -73,7 +69,7 @@ int main() {
   g_mode = mode ? mode : "normal";
   const char* name = getenv("DRUMLIN_TARGET_CLASS");
   std::u16string className = tarvel::Utf8ToWide(name ? name : "WCE_TarvelMainWnd");
-  Log("start");
+  Log("start " + std::to_string(GetCurrentProcessId()));
   if (g_mode == "nowindow") {
     for (;;) Sleep(1000);
   }
