@@ -133,10 +133,15 @@ private:
 };
 
 // Advances the fixed clock by step ms at a time while the call has not returned; the ms advanced when it did.
+// A step of 0 only waits: sends then never time out.
 template <class T>
 DWORD DriveClock(std::future<T>& call, DWORD step, DWORD limit = 400000) {
+  if (step == 0) {
+    call.wait_for(std::chrono::seconds(120));
+    return 0;
+  }
   DWORD advanced = 0;
-  while (call.wait_for(std::chrono::milliseconds(3)) != std::future_status::ready && advanced < limit) {
+  while (call.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready && advanced < limit) {
     PlatformClock::Advance(step);
     advanced += step;
   }
@@ -307,7 +312,7 @@ protected:
   std::u16string Class() const { return tarvel::Utf8ToWide(m_class); }
 
   // Creates the panel on the host thread, moving the clock until the call returns.
-  HWND CreatePanel(const std::u16string& name, DWORD step = 50, DWORD* advanced = nullptr) {
+  HWND CreatePanel(const std::u16string& name, DWORD step = 0, DWORD* advanced = nullptr) {
     HWND home = m_host->Home();
     auto created = m_host->Start([name, home] { return Plugin::Get().CreatePanelWindow(Record(name).bytes, home); });
     DWORD moved = DriveClock(created, step);

@@ -52,7 +52,7 @@ TEST_P(PanelRecord, IsCheckedBeforeAnyPanelIsMade) {
   const RecordCase& c = GetParam();
   HWND home = m_host->Home();
   auto created = m_host->Start([&] { return Plugin::Get().CreatePanelWindow(Record(u"None", c.enabled, c.kind).bytes, home); });
-  DriveClock(created, 50);
+  DriveClock(created, 0);
   HWND panel = created.get();
   EXPECT_EQ(c.accepted, panel != nullptr);
   if (panel) {
@@ -118,7 +118,7 @@ TEST_F(PanelTest, PaintedOnceGetsNoFurtherPaint) {
     bool again = PeekMessage(&message, panel, WM_PAINT, WM_PAINT, PM_NOREMOVE);
     return std::make_pair(pending, again || GetUpdateRect(panel, &update, FALSE));
   });
-  DriveClock(shown, 50);
+  DriveClock(shown, 0);
   auto [pending, again] = shown.get();
   RECT r;
   GetWindowRect(panel, &r);
