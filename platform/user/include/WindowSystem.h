@@ -70,8 +70,15 @@ public:
   virtual BOOL SetForeground(HWND window) = 0;
   // 0: not known there; the name is then numbered here.
   virtual UINT RegisterMessage(const std::u16string& name) { return 0; }
+  // GWL_STYLE and GWL_EXSTYLE of another program's window; the old value.
+  virtual LONG_PTR SetLong(HWND window, int index, LONG_PTR value) { return 0; }
 };
 void SetForeignWindows(ForeignWindows* windows);
+
+// Draws into a window's frame beyond its border (the scroll bars), whenever the frame is drawn: the DC's origin is
+// the window's top-left corner, its clip the frame's visible part. RedrawWindow(RDW_FRAME | RDW_UPDATENOW) redraws.
+typedef void (*FrameHook)(HWND window, HDC dc);
+void SetFrameHook(FrameHook hook);
 
 // Called right after a window's handle exists, before WM_NCCREATE (the class library attaches its objects).
 typedef void (*CreateHook)(HWND window, const CREATESTRUCT* create);
