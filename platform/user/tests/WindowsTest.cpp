@@ -182,6 +182,12 @@ TEST_F(WindowsTest, PaintingErasesWithTheClassBrushInsideTheUpdateRegion) {
   EXPECT_EQ(s.Row(50)[50], 0xFF0000u);  // outside the update region
   MSG m;
   EXPECT_FALSE(PeekMessage(&m, w, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  // Calls that change nothing repaint nothing: the screen DC's drawing stays.
+  ShowWindow(w, SW_SHOW);
+  SetForegroundWindow(w);
+  SetWindowPos(w, HWND_TOP, 10, 10, 100, 100, 0);
+  EXPECT_FALSE(PeekMessage(&m, w, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  EXPECT_EQ(s.Row(50)[50], 0xFF0000u);
   DeleteObject(red);
 }
 
