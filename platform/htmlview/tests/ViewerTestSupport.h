@@ -96,3 +96,31 @@ protected:
 };
 
 }  // namespace viewertest
+
+namespace viewertest {
+
+// A bitmap of one colour.
+inline HBITMAP SolidBitmap(int width, int height, COLORREF color) {
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HDC dc = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  HBRUSH brush = CreateSolidBrush(color);
+  RECT r{0, 0, width, height};
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return bitmap;
+}
+
+// Paints every window and returns the screen pixel (0x00RRGGBB).
+inline uint32_t ScreenPixel(int x, int y) {
+  UpdateWindow(nullptr);
+  Pump();
+  Surface s = Screen::Get().Pixels();
+  return s.Row(y)[x] & 0xFFFFFFu;
+}
+
+}  // namespace viewertest
