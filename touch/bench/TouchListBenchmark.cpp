@@ -79,7 +79,19 @@ int main() {
   // Cold: 300 steps of 38 px run down through 11400 px of fresh rows.
   double cold = StepMicros(list, owner, 300, false);
   double warm = StepMicros(list, owner, 400, true);
+  // The step's parts, warm: drawing into the picture, and the paint that copies it to the screen.
+  start = Now();
+  for (int i = 0; i < 400; ++i) list.scroller.Redraw(FALSE);
+  double draw = (Now() - start) / 400;
+  start = Now();
+  RECT view{0, 0, 480, 640};
+  for (int i = 0; i < 400; ++i) {
+    InvalidateRect(owner, &view, FALSE);
+    UpdateWindow(owner);
+  }
+  double paint = (Now() - start) / 400;
   std::printf("full-screen BitBlt 480x640: %.1f us\n", blit);
+  std::printf("  of a warm step: drawing %.1f us, painting %.1f us\n", draw, paint);
   std::printf("inertia step, cold: %.1f us (%.2f x BitBlt)\n", cold, cold / blit);
   std::printf("inertia step, warm: %.1f us (%.2f x BitBlt; target <= 2)\n", warm, warm / blit);
   g_list = nullptr;
