@@ -92,3 +92,7 @@
 #define EN_CHANGE 0x0300
 #define EN_UPDATE 0x0400
 #define EN_MAXTEXT 0x0501
+
+// Ours: an edit tells a "SIPPREF" window beside it that it gained (wParam 1) or lost (0) the focus; lParam is the
+// window that lost it or takes it.
+#define WM_SIPPREF_EDITFOCUS (WM_USER + 0x2A0)

@@ -115,6 +115,12 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 
+namespace user {
+// The shell presses a soft key of the dialog's menu bar for F1 (0) and F2 (1); true when it did.
+typedef bool (*SoftKeyHook)(HWND dialog, int which);
+void SetSoftKeyHook(SoftKeyHook hook);
+}  // namespace user
+
 #define CreateDialogIndirectParamW CreateDialogIndirectParam
 #define CreateDialogParamW CreateDialogParam
 #define DialogBoxIndirectParamW DialogBoxIndirectParam

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -24,6 +25,7 @@ struct DialogState {
 
 std::mutex g_lock;
 std::map<HWND, DialogState> g_dialogs;
+std::atomic<SoftKeyHook> g_softKeys{nullptr};
 
 DialogState* Find(HWND dialog) {
   auto it = g_dialogs.find(dialog);
@@ -201,6 +203,8 @@ INT_PTR RunModal(HINSTANCE instance, const DialogTemplateData& t, HWND owner, DL
 
 }  // namespace
 
+void SetSoftKeyHook(SoftKeyHook hook) { g_softKeys = hook; }
+
 LRESULT CALLBACK DialogClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefDlgProc(window, message, wParam, lParam);
 }
@@ -371,6 +375,11 @@ BOOL IsDialogMessage(HWND dialog, LPMSG message) {
         Command(dialog, id);
         return TRUE;
       }
+      case VK_F1:
+      case VK_F2:
+        if (SoftKeyHook hook = g_softKeys.load())
+          if (hook(dialog, message->wParam == VK_F1 ? 0 : 1)) return TRUE;
+        break;
       case VK_ESCAPE:
         if (code & DLGC_WANTMESSAGE) break;
         Command(dialog, IDCANCEL);

@@ -112,6 +112,19 @@ std::vector<Line> Lines(HWND edit, const std::u16string& text, const FontDC& fon
 
 void Notify(HWND edit, WORD code) { NotifyParent(edit, code); }
 
+// The input-panel preference window among the edit's siblings, if any.
+void TellSipPreference(HWND edit, bool gained, HWND other) {
+  HWND parent = GetParent(edit);
+  if (!parent) return;
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char16_t name[16];
+    if (GetClassName(c, name, 16) && std::u16string(name) == u"SIPPREF") {
+      SendMessage(c, WM_SIPPREF_EDITFOCUS, gained ? 1 : 0, reinterpret_cast<LPARAM>(other));
+      return;
+    }
+  }
+}
+
 void ScrollToCaret(HWND edit, EditState& s) {
   FontDC font(edit);
   RECT r;
@@ -366,10 +379,12 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK: SetSelection(edit, 0, -1); return 0;
     case WM_SETFOCUS:
       InvalidateRect(edit, nullptr, TRUE);
+      TellSipPreference(edit, true, reinterpret_cast<HWND>(wParam));
       Notify(edit, EN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       InvalidateRect(edit, nullptr, TRUE);
+      TellSipPreference(edit, false, reinterpret_cast<HWND>(wParam));
       Notify(edit, EN_KILLFOCUS);
       return 0;
     case WM_ENABLE: InvalidateRect(edit, nullptr, TRUE); return 0;

@@ -117,6 +117,7 @@ void NoteTopLevelShown() {
   }
   Screen::Get().SetInputSink(&DeliverScreenInput);
   Screen::Get().Show(title);
+  RunFirstShownHook();
 }
 
 }  // namespace user

@@ -5,11 +5,6 @@
 
 #include "GdiText.h"
 
-extern "C" {
-// Referenced by the link options, so that the classes register in every program.
-int TarvelStandardClasses = 0;
-}
-
 namespace user {
 
 namespace {
@@ -26,10 +21,6 @@ void Register(const char16_t* name, WNDPROC proc, int extra, UINT style, HBRUSH 
   wc.lpszClassName = name;
   RegisterClass(&wc);
 }
-
-struct AtLoad {
-  AtLoad() { RegisterStandardClasses(); }
-} g_atLoad;
 
 }  // namespace
 

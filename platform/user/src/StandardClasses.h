@@ -10,7 +10,7 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Registers them once (also at load time, so GetClassInfo finds them before any dialog exists).
+// Registers them once, on the first class lookup or window creation.
 void RegisterStandardClasses();
 
 // The font a control was given by WM_SETFONT, kept for WM_GETFONT and drawing (null: the system font).
