@@ -1,7 +1,8 @@
 // The phone shell: the soft-key menu bar, the task bar, full-screen dialogs, the input panel, tap-and-hold,
 // file icons and the shell's extra controls.
 //
-// The task bar ("HHTaskBar") is one window per process, made with its first visible top-level window, SM_CYMENU
+// The task bar ("HHTaskBar") is one window per process, made with its first visible top-level window (or by the
+// first of the shell calls below that size or bar a window), SM_CYMENU
 // high at the top of the screen; it shows the foreground window's caption and, for a dialog that asked for it, an
 // "OK" button sending IDOK. A menu bar lies at the screen's bottom, SM_CYMENU high; F1 and F2 press its left and
 // right soft keys.
@@ -196,7 +197,8 @@ void SetMenuBarFailure(bool fail);
 void SetGestureAnswer(int answer);
 // The task bar of this process (null until a top-level window showed).
 HWND TaskBar();
-// Makes the task bar now when a visible top-level window exists.
+// Makes the task bar now (the shell's screen calls do, so a dialog sized at WM_INITDIALOG, before anything shows,
+// already leaves its room).
 void EnsureTaskBar();
 
 }  // namespace shell

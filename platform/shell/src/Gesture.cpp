@@ -18,9 +18,9 @@ void SetGestureAnswer(int answer) { g_answer = answer; }
 }  // namespace shell
 
 DWORD SHRecognizeGesture(PSHRGINFO info) {
-  if (!info || !info->hwndClient) return 0;
   int forced = g_answer.load();
   if (forced >= 0) return static_cast<DWORD>(forced);
+  if (!info || !info->hwndClient) return 0;
   DWORD pressed = GetMessageTime();
   POINT down = info->ptDown;
   ClientToScreen(info->hwndClient, &down);
@@ -40,8 +40,14 @@ DWORD SHRecognizeGesture(PSHRGINFO info) {
     }
     DWORD elapsed = GetTickCount() - pressed;
     if (elapsed >= kHoldMs) return GN_CONTEXTMENU;
-    // Waits as Sleep does, ending early when the first pen input comes; the messages stay queued. With pen input
-    // queued already that decides nothing, it waits out the time: the messages' stamps decide then.
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, kHoldMs - elapsed, queued.empty() ? QS_MOUSE : 0);
+    // Waits as Sleep does, ending early when pen input comes. The pen messages seen so far are set aside meanwhile
+    // (the wait then is an idle point where the next input can come) and put back in front, as they were.
+    std::vector<MSG> aside = user::SetQueuedAside(WM_MOUSEFIRST, WM_MOUSELAST);
+    DWORD before = GetTickCount();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kHoldMs - elapsed, QS_MOUSE);
+    bool nothingNew = user::QueuedMessages(WM_MOUSEFIRST, WM_MOUSELAST).empty();
+    user::RestoreQueued(aside);
+    // Other messages queued end such a wait at once: wait the time out then.
+    if (nothingNew && GetTickCount() == before) Sleep(kHoldMs - elapsed);
   }
 }

@@ -267,6 +267,12 @@ LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: Paint(bar); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_ACTIVATE: {
+      // A tap on the bar leaves the owner active, so that the keys still reach it.
+      HWND owner = GetWindow(bar, GW_OWNER);
+      if (LOWORD(wParam) != WA_INACTIVE && owner && IsWindow(owner)) SetActiveWindow(owner);
+      return 0;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP: {
       int index = -1;

@@ -60,6 +60,11 @@ LRESULT CALLBACK TaskBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPara
                    SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_ACTIVATE: {
+      HWND previous = reinterpret_cast<HWND>(lParam);
+      if (LOWORD(wParam) != WA_INACTIVE && previous && previous != bar && IsWindow(previous)) SetActiveWindow(previous);
+      return 0;
+    }
     case WM_LBUTTONUP: {
       HWND front = GetForegroundWindow();
       RECT done = DoneRect(bar);
@@ -89,21 +94,17 @@ void MakeTaskBar() {
 }
 
 struct AtLoad {
-  AtLoad() { user::SetFirstShownHook(&MakeTaskBar); }
+  AtLoad() {
+    user::SetFirstShownHook(&MakeTaskBar);
+    user::SetSoftKeyHook(&PressSoftKey);
+  }
 } g_atLoad;
 
 }  // namespace
 
 HWND TaskBar() { return g_taskBar && IsWindow(g_taskBar) ? g_taskBar : nullptr; }
 
-void EnsureTaskBar() {
-  if (TaskBar()) return;
-  for (HWND h : user::TopLevelWindows())
-    if (IsWindowVisible(h)) {
-      MakeTaskBar();
-      return;
-    }
-}
+void EnsureTaskBar() { MakeTaskBar(); }
 
 void RefreshTaskBar() {
   if (HWND bar = TaskBar()) InvalidateRect(bar, nullptr, TRUE);

@@ -31,6 +31,9 @@ void RegisterStandardClasses() {
     Register(u"Button", ButtonProc, sizeof(LONG_PTR), CS_DBLCLKS, nullptr);
     Register(u"Static", StaticProc, 0, 0, nullptr);
     Register(u"Edit", EditProc, 0, CS_DBLCLKS, nullptr);
+    Register(u"ComboBox", ComboBoxProc, 0, CS_DBLCLKS, nullptr);
+    Register(u"SysListView32", ListViewProc, 0, CS_DBLCLKS, nullptr);
+    Register(u"SysHeader32", ListHeaderProc, 0, 0, nullptr);
   });
 }
 
