@@ -260,7 +260,7 @@ void HtmlContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
     HRGN region = CreateRectRgnIndirect(&box);
     bool clipped = m_clips.empty();
     if (clipped) SelectClipRgn(dc, region);
-    int x = bg.origin_box.x + bg.position_x, y = bg.origin_box.y + bg.position_y;
+    int x = bg.position_x, y = bg.position_y;  // litehtml gives them on the page
     if (width == info.bmWidth && height == info.bmHeight)
       BitBlt(dc, x, y, width, height, source, 0, 0, SRCCOPY);
     else

@@ -78,6 +78,12 @@ bool IsRawText(GumboTag tag) {
          tag == GUMBO_TAG_IFRAME || tag == GUMBO_TAG_PLAINTEXT;
 }
 
+bool IsTablePart(GumboTag tag) {
+  return tag == GUMBO_TAG_TABLE || tag == GUMBO_TAG_TBODY || tag == GUMBO_TAG_THEAD || tag == GUMBO_TAG_TFOOT ||
+         tag == GUMBO_TAG_TR || tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH || tag == GUMBO_TAG_CAPTION ||
+         tag == GUMBO_TAG_COL || tag == GUMBO_TAG_COLGROUP;
+}
+
 // The element's name as it will be written; empty when it cannot be written safely.
 std::string TagName(const GumboElement& element) {
   if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
@@ -105,6 +111,136 @@ bool SafeAttributeName(const char* name) {
 
 }  // namespace
 
+namespace {
+
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == ':';
+}
+
+std::string LowerName(const std::string& html, size_t from, size_t* end) {
+  std::string name;
+  size_t i = from;
+  while (i < html.size() && IsNameChar(html[i])) {
+    char c = html[i++];
+    name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  *end = i;
+  return name;
+}
+
+bool IsVoidName(const std::string& name) {
+  static const char* const names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta",
+                                      "param", "source", "track", "wbr", "keygen", "basefont", "bgsound", "frame"};
+  for (const char* n : names)
+    if (name == n) return true;
+  return false;
+}
+
+bool IsRawName(const std::string& name) {
+  static const char* const names[] = {"script", "style", "textarea", "title", "xmp", "iframe", "noembed",
+                                      "noframes", "noscript", "plaintext"};
+  for (const char* n : names)
+    if (name == n) return true;
+  return false;
+}
+
+// The end of a tag that starts at from ('<'), quotes respected: the index after '>', or the text's end.
+size_t TagEnd(const std::string& html, size_t from) {
+  char quote = 0;
+  for (size_t i = from + 1; i < html.size(); ++i) {
+    char c = html[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i + 1;
+    }
+  }
+  return html.size();
+}
+
+}  // namespace
+
+// Before gumbo, whose tree building slows with the square of the depth: start tags beyond the limit of open
+// elements (counted from the tags alone) are left out with their end tags, so their content joins the deepest
+// element kept.
+std::string LimitNesting(const std::string& html, int maxOpen) {
+  std::string out;
+  out.reserve(html.size());
+  int open = 0, dropped = 0;
+  size_t i = 0;
+  while (i < html.size()) {
+    size_t lt = html.find('<', i);
+    if (lt == std::string::npos) {
+      out.append(html, i, std::string::npos);
+      break;
+    }
+    out.append(html, i, lt - i);
+    if (html.compare(lt, 4, "<!--") == 0) {
+      size_t close = html.find("-->", lt + 4);
+      size_t end = close == std::string::npos ? html.size() : close + 3;
+      out.append(html, lt, end - lt);
+      i = end;
+      continue;
+    }
+    bool closing = lt + 1 < html.size() && html[lt + 1] == '/';
+    size_t nameStart = lt + (closing ? 2 : 1);
+    if (nameStart >= html.size() || !((html[nameStart] >= 'a' && html[nameStart] <= 'z') ||
+                                       (html[nameStart] >= 'A' && html[nameStart] <= 'Z'))) {
+      out += '<';
+      i = lt + 1;
+      continue;
+    }
+    size_t nameEnd;
+    std::string name = LowerName(html, nameStart, &nameEnd);
+    size_t end = TagEnd(html, lt);
+    if (closing) {
+      if (dropped > 0) {
+        --dropped;
+      } else {
+        if (open > 0) --open;
+        out.append(html, lt, end - lt);
+      }
+      i = end;
+      continue;
+    }
+    bool raw = IsRawName(name);
+    if (!IsVoidName(name) && !raw) {
+      if (open >= maxOpen) {
+        ++dropped;
+        i = end;
+        continue;
+      }
+      ++open;
+    }
+    out.append(html, lt, end - lt);
+    i = end;
+    if (raw) {
+      // Raw text runs to its own end tag, copied as it stands.
+      std::string endTag = "</" + name;
+      size_t at = i;
+      while (true) {
+        at = html.find("</", at);
+        if (at == std::string::npos) break;
+        bool match = true;
+        for (size_t k = 0; k < endTag.size() && match; ++k) {
+          char c = at + k < html.size() ? html[at + k] : 0;
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+          match = c == endTag[k];
+        }
+        if (match) break;
+        at += 2;
+      }
+      size_t stop = at == std::string::npos ? html.size() : at;
+      out.append(html, i, stop - i);
+      i = stop;
+    }
+  }
+  return out;
+}
+
 std::string GuardedSource(const std::string& html, int maxDepth) {
   Arena arena;
   GumboOptions options = kGumboDefaultOptions;
@@ -112,7 +248,8 @@ std::string GuardedSource(const std::string& html, int maxDepth) {
   options.deallocator = &Arena::Free;
   options.userdata = &arena;
   options.max_errors = 0;
-  GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+  std::string limited = LimitNesting(html, maxDepth);
+  GumboOutput* output = gumbo_parse_with_options(&options, limited.data(), limited.size());
   std::string out;
   out.reserve(html.size() + 64);
   if (!output || !output->root) return out;
@@ -121,8 +258,10 @@ std::string GuardedSource(const std::string& html, int maxDepth) {
     const GumboNode* node;
     unsigned next;
     std::string closing;
+    bool table;
   };
   std::vector<Frame> stack;
+  int tables = 0;
   auto open = [&](const GumboNode* node) {
     if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
       const GumboNode* parent = node->parent;
@@ -137,6 +276,11 @@ std::string GuardedSource(const std::string& html, int maxDepth) {
     if (element.tag == GUMBO_TAG_SCRIPT) return;  // never run, never shown
     if (static_cast<int>(stack.size()) >= maxDepth) return;  // cut with everything inside
     std::string name = TagName(element);
+    bool table = element.tag == GUMBO_TAG_TABLE;
+    if (tables >= kMaxTableDepth && IsTablePart(element.tag)) {
+      name = "div";  // litehtml's table layout doubles its work with each level
+      table = false;
+    }
     if (!name.empty()) {
       out += '<';
       out += name;
@@ -152,8 +296,9 @@ std::string GuardedSource(const std::string& html, int maxDepth) {
       out += '>';
     }
     std::string closing;
-    if (!name.empty() && !IsVoid(element.tag)) closing = "</" + name + ">";
-    stack.push_back(Frame{node, 0, std::move(closing)});
+    if (!name.empty() && (!IsVoid(element.tag) || name == "div")) closing = "</" + name + ">";
+    if (table) ++tables;
+    stack.push_back(Frame{node, 0, std::move(closing), table});
   };
 
   const GumboNode* root = output->root;
@@ -167,6 +312,7 @@ std::string GuardedSource(const std::string& html, int maxDepth) {
       continue;
     }
     out += top.closing;
+    if (top.table) --tables;
     stack.pop_back();
   }
   return out;

@@ -79,6 +79,24 @@ TEST_F(PicturesTest, PlaceholderAndDeletedBitmap) {
   EXPECT_EQ(ScreenPixel(1 + 25, 1 + 25), 0xFFFFFFu);  // deleted: nothing drawn
 }
 
+// A picture further down the page lands on its own box.
+TEST_F(PicturesTest, PictureDrawnAtItsPlaceOnThePage) {
+  HWND viewer = Viewer(RECT{0, 0, 240, 300});
+  HBITMAP red = SolidBitmap(20, 20, RGB(255, 0, 0));
+  OnNotify() = [&](const NM_HTMLVIEW& nm) -> LRESULT {
+    INLINEIMAGEINFO info{nm.dwCookie, 0, 0, red, FALSE};
+    SendMessage(nm.hdr.hwndFrom, DTM_SETIMAGE, 0, reinterpret_cast<LPARAM>(&info));
+    return 1;
+  };
+  SetPage(viewer, u"<body style='margin:0'><div style='height:50px'></div><div style='padding-left:70px'>"
+                  u"<img src='r'></div></body>");
+  EXPECT_EQ(ScreenPixel(1 + 75, 1 + 55), 0xFF0000u);
+  EXPECT_EQ(ScreenPixel(1 + 89, 1 + 69), 0xFF0000u);
+  EXPECT_EQ(ScreenPixel(1 + 65, 1 + 55), 0xFFFFFFu);
+  EXPECT_EQ(ScreenPixel(1 + 75, 1 + 45), 0xFFFFFFu);
+  DeleteObject(red);
+}
+
 // The host may clear or destroy the viewer inside a notification.
 TEST_F(PicturesTest, HostClearsOrDestroysInsideTheNotification) {
   for (UINT action : {static_cast<UINT>(DTM_CLEAR), static_cast<UINT>(WM_DESTROY)}) {
