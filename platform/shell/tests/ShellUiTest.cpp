@@ -102,7 +102,6 @@ TEST_F(ShellUiTest, TaskBarAndFullScreenGeometry) {
     EXPECT_EQ(Rect(second).top, 0);
     SHFullScreen(dialog, SHFS_SHOWTASKBAR);
     EXPECT_TRUE(IsWindowVisible(taskBar));
-    if (c.dpi == 192 && !c.rotated) EXPECT_TRUE(ScreenDriver::SaveScreen(std::string(::testing::TempDir()) + "fullscreen-480x640.png"));
     for (HWND hw : user::TopLevelWindows()) DestroyWindow(hw);
     EXPECT_EQ(shell::TaskBar(), nullptr);
   }
