@@ -8,8 +8,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_SANITIZE=ON >/
 ninja -C "$build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+set +e
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" 2>&1 | tee "$build/ctest.log"
 status=${PIPESTATUS[0]}
+set -e
 
 # The touch controls once more under ThreadSanitizer, in a build of their own (it cannot share one with ASan):
 # the update thread's redraws against the finger. Screen scaling is fixed per process: one run per screen.
