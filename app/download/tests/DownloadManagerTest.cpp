@@ -318,4 +318,36 @@ TEST_F(DownloadManagerTest, DestructorEndsAHungFetcher) {
   EXPECT_EQ(g_bStopHttpTransfer, 0);
 }
 
+#ifdef OMBRIN_PROGRAM
+// The whole chain with the real fetcher: pages and images from nginx, the marks in the article file.
+TEST_F(DownloadManagerTest, TheFetcherStoresPagesFromTheServer) {
+  fs::create_directories(m_www + "/news");
+  WriteDiskFile(m_www + "/news/real.html", "<p>caf\xE9</p><IMG SRC=\"../img/a.gif\" width=10><img src=pic.gif>");
+  WriteDiskFile(m_www + "/news/pic.gif", "GIF89a-pic");
+  AddArticle("real.html", 0, 0);
+  AddArticle("gone.html", 0, 0);
+  std::u16string program;
+  for (char c : std::string(OMBRIN_PROGRAM)) program += c == '/' ? u'\\' : char16_t(c);
+  SetFetcherProgram(CString(program.c_str()));
+  OwnerWindow owner;
+  owner.thumbnail = [&](const CString&, const CString&) -> LRESULT {
+    WriteDiskFile(LinuxPage("real", ".bmp"), "BM");
+    return 1;
+  };
+  CDownloadManager manager;
+  manager.AddJob(Article("real.html"), PageFile("real"), CString(), 7, Aborted, owner.Handle());
+  manager.AddJob(Article("gone.html"), PageFile("gone"), CString(), 7, Aborted, owner.Handle());
+  manager.StartJobs();
+  ASSERT_TRUE(RunUntilIdle(manager));
+  EXPECT_EQ(ReadDiskFile(LinuxPage("real")),
+            "<p>caf\xE9</p><IMG SRC=real-01.gif width=10><img src=real-02.gif>");
+  EXPECT_EQ(ReadDiskFile(LinuxPage("real", "-01.gif")), "GIF89a-a");
+  EXPECT_EQ(ReadDiskFile(LinuxPage("real", "-02.gif")), "GIF89a-pic");
+  EXPECT_EQ(owner.images.size(), 1u);
+  EXPECT_EQ(Marks("real.html"), std::make_pair(1u, 3u));
+  EXPECT_EQ(Marks("gone.html"), std::make_pair(0u, 0u));
+  EXPECT_FALSE(DiskFileExists(LinuxPage("gone")));
+}
+#endif
+
 }  // namespace
