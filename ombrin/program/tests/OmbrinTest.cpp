@@ -191,4 +191,20 @@ TEST_F(OmbrinTest, NoConnectionUnaskedAndNoStatusToOthers) {
   unsetenv("TARVEL_CONNMGR_STATE");
 }
 
+// A scripted run: the template's script picks the body out of the page the fetcher downloads.
+TEST_F(OmbrinTest, ScriptedRunWritesTheExtractedBody) {
+  if (!FetcherRunsScripts()) GTEST_SKIP() << "the script library is not built";
+  std::filesystem::create_directories(Peers().Folder() + "/nginx/www/news");
+  WriteDiskFile(Peers().Folder() + "/nginx/www/news/story.html",
+                "<html><body><div class=\"menu\">menu</div><div class=\"body\"><p>story</p></div></body></html>");
+  WriteDiskFile(Peers().Linux("story.tpl"),
+                "var doc = new Document(article.url, \"utf-8\");\n"
+                "var nodes = doc.getElementsByAttr(\"div\", \"class\", \"body\");\n"
+                "if (nodes.length > 0) article.body = nodes[0].GetOuterHTML();\n");
+  std::u16string url = PhonePath(Peers().Http("/news/story.html"));
+  for (char16_t& c : url) if (c == u'\\') c = u'/';
+  EXPECT_EQ(RunOmbrin({url, Peers().Phone("story.htm"), Peers().Phone("story.tpl")}), 0u);
+  EXPECT_EQ(ReadDiskFile(Peers().Linux("story.htm")), "<div class=\"body\"><p>story</p></div>");
+}
+
 }  // namespace
