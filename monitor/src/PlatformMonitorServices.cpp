@@ -39,4 +39,6 @@ void PlatformMonitorServices::SendDownloadStart(HWND window) { SendMessage(windo
 
 void PlatformMonitorServices::Pause(DWORD milliseconds) { Sleep(milliseconds); }
 
-DWORD PlatformMonitorServices::WaitIdle(HANDLE event, DWORD milliseconds) { return WaitForSingleObject(event, milliseconds); }
+DWORD PlatformMonitorServices::WaitIdle(HANDLE event, DWORD milliseconds) {
+  return WaitForSingleObject(event, milliseconds);
+}

@@ -76,8 +76,8 @@ void ForgetDailyUpdate() { g_lastDailyUpdate = 0; }
 int RunUpdateSchedule(HWND window, ScheduleServices& services) {
   // Cleared before anything is read, so a stop from here on ends this pass and a new one reads the settings anew.
   ClearScheduleStop();
-  int interval =
-      UpdateIntervalSeconds(services.ReadSetting(u"AutoUpdateTimeNum", 19), services.ReadSetting(u"AutoUpdateTimeUnit", 0));
+  DWORD count = services.ReadSetting(u"AutoUpdateTimeNum", 19);
+  int interval = UpdateIntervalSeconds(count, services.ReadSetting(u"AutoUpdateTimeUnit", 0));
   if (services.ReadSetting(u"AutoUpdateMode", 0) == 0) return 0;
   for (;;) {
     bool daily = services.ReadSetting(u"AutoUpdateMode", 0) == 3;

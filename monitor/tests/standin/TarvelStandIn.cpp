@@ -1,6 +1,6 @@
 // The main program as the monitor's tests need it: appends its arguments to the file named by
 // TARVEL_STANDIN_RECORD; with "--window" it then opens a main window that records the update message it receives
-// and ends on WM_CLOSE or "Tarvel.Uninstall".
+// and ends on WM_CLOSE or "Tarvel.Uninstall"; with "--hang" the window's thread never takes a message.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,7 +37,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   return DefWindowProc(window, message, wParam, lParam);
 }
 
-int RunMainWindow() {
+int RunMainWindow(bool hang) {
   WNDCLASS windowClass{};
   windowClass.lpfnWndProc = MainWindowProc;
   windowClass.hInstance = GetModuleHandle(nullptr);
@@ -47,6 +47,7 @@ int RunMainWindow() {
                              windowClass.hInstance, nullptr);
   if (!window) return 1;
   Record("window");
+  if (hang) Sleep(INFINITE);
   MSG message;
   while (GetMessage(&message, nullptr, 0, 0)) DispatchMessage(&message);
   Record("closed");
@@ -58,11 +59,12 @@ int RunMainWindow() {
 int main() {
   std::vector<std::u16string> arguments = GetCommandLineArguments();
   std::string line = "args";
-  bool window = false;
+  bool window = false, hang = false;
   for (size_t i = 1; i < arguments.size(); ++i) {
     line += " " + tarvel::WideToUtf8(arguments[i]);
     if (arguments[i] == u"--window") window = true;
+    if (arguments[i] == u"--hang") window = hang = true;
   }
   Record(line);
-  return window ? RunMainWindow() : 0;
+  return window ? RunMainWindow(hang) : 0;
 }

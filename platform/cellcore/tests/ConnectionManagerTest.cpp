@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -37,6 +38,11 @@ CONNMGR_CONNECTIONINFO Request(bool disabled) {
   info.bDisabled = disabled;
   info.guidDestNet = IID_DestNetInternet;
   return info;
+}
+
+// Waits (on the real clock) until that many waits of other threads are blocked on the fixed clock.
+void WaitUntilBlocked(int waits) {
+  while (PlatformClock::BlockedTimedWaits() < waits) std::this_thread::yield();
 }
 
 // The status a disabled request reports within a short wait, or -1 when it never does.
@@ -83,12 +89,13 @@ TEST_F(ConnectionManagerTest, ScriptedStatusesFollowThePlatformClock) {
   HANDLE connection = nullptr;
   DWORD status = 0;
   auto sync = std::async(std::launch::async, [&] { return ConnMgrEstablishConnectionSync(&info, &connection, 10000, &status); });
-  EXPECT_EQ(std::future_status::timeout, sync.wait_for(std::chrono::milliseconds(100)));
+  WaitUntilBlocked(2);  // the caller's wait and the scripted 5 s step
   PlatformClock::Advance(5000);
   EXPECT_EQ(S_OK, sync.get());
   EXPECT_EQ(CONNMGR_STATUS_CONNECTED, status);
   // The sync call leaves the handle signalled for a watcher of the connection.
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(connection, 0));
+  WaitUntilBlocked(1);  // the scripted 1 s step
   PlatformClock::Advance(1000);
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(connection, 5000));
   ConnMgrConnectionStatus(connection, &status);
@@ -106,7 +113,7 @@ TEST_F(ConnectionManagerTest, SyncEstablishEndsAtItsTimeOut) {
   HANDLE connection = nullptr;
   DWORD status = 0;
   auto sync = std::async(std::launch::async, [&] { return ConnMgrEstablishConnectionSync(&info, &connection, 10000, &status); });
-  EXPECT_EQ(std::future_status::timeout, sync.wait_for(std::chrono::milliseconds(100)));
+  WaitUntilBlocked(2);  // the caller's wait and the scripted 60 s step
   PlatformClock::Advance(10000);
   EXPECT_EQ(E_FAIL, sync.get());
   EXPECT_EQ(CONNMGR_STATUS_WAITINGCONNECTION, status);

@@ -93,7 +93,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   std::lock_guard<std::mutex> guard(object->m_lock);
   POINT p = object->ToDevice(x, y);
   if (!object->Clip().Contains(p.x, p.y)) return CLR_INVALID;
-  raster::MonoColours mono = gdi::TransferColours(*object, *object);
+  raster::MonoColours mono;  // a monochrome bitmap reads as black and white
   return raster::ToColorRef(raster::GetColour(object->Pixels(), p.x, p.y, mono));
 }
 
@@ -105,7 +105,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   if (!object->Clip().Contains(p.x, p.y)) return CLR_INVALID;
   raster::Surface target = object->Pixels();
   raster::WriteNative(target, p.x, p.y, raster::SolidToNative(target, raster::FromColorRef(color & 0xFFFFFFu)));
-  raster::MonoColours mono = gdi::TransferColours(*object, *object);
+  raster::MonoColours mono;  // a monochrome bitmap reads as black and white
   return raster::ToColorRef(raster::GetColour(target, p.x, p.y, mono));
 }
 

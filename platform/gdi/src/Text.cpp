@@ -38,14 +38,14 @@ std::shared_ptr<raster::TextFont> FontObject::Font() {
   int dpi = Screen::Get().Dpi();
   if (m_font && (!m_system || m_fontDpi == dpi)) return m_font;
   LOGFONT lf = Description();
-  raster::FontSpec spec;
-  spec.face = std::u16string(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, 0));
-  spec.height = lf.lfHeight ? static_cast<int>(lf.lfHeight) : SystemFontHeight();
-  spec.weight = lf.lfWeight ? static_cast<int>(lf.lfWeight) : FW_NORMAL;
-  spec.italic = lf.lfItalic != 0;
-  spec.underline = lf.lfUnderline != 0;
-  spec.strikeOut = lf.lfStrikeOut != 0;
-  m_font = raster::TextFont::Get(spec);
+  raster::FontRequest request;
+  request.face = std::u16string(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + LF_FACESIZE, 0));
+  request.height = lf.lfHeight ? static_cast<int>(lf.lfHeight) : SystemFontHeight();
+  request.weight = lf.lfWeight ? static_cast<int>(lf.lfWeight) : FW_NORMAL;
+  request.italic = lf.lfItalic != 0;
+  request.underline = lf.lfUnderline != 0;
+  request.strikeOut = lf.lfStrikeOut != 0;
+  m_font = raster::TextFont::Get(request);
   m_fontDpi = dpi;
   return m_font;
 }

@@ -102,6 +102,7 @@ TEST_F(GdiTest, ColourRulesAcrossDepths) {
     // Colour to monochrome: the source's background colour becomes 1.
     SetBkColor(target.dc, RGB(0, 0, 255));
     BitBlt(mono.dc, 0, 0, 2, 1, target.dc, 0, 0, SRCCOPY);
+    SetTextColor(mono.dc, RGB(255, 0, 0));  // its own pixels read as black and white whatever its colours
     EXPECT_EQ(mono.At(0, 0), RGB(0, 0, 0));
     EXPECT_EQ(mono.At(1, 0), RGB(255, 255, 255));
     SetTextColor(target.dc, RGB(0, 0, 0));

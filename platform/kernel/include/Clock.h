@@ -57,6 +57,10 @@ public:
   static void SetThreadWaitHook(WaitHook hook);
   static const DWORD kHookGraceMs = 2000;
 
+  // How many timed waits and Sleeps are blocked until the fixed clock moves. A test that advances the clock for a
+  // wait of another thread first waits until that wait is in place, so its deadline counts from the time before.
+  static int BlockedTimedWaits();
+
   // Current UTC time in 100 ns units since 1601, and the tick count in ms (monotonic while real).
   static ULONGLONG Now();
   static ULONGLONG Ticks();

@@ -169,6 +169,9 @@ std::mutex& Lock() {
   return *lock;
 }
 
+// Timed waits and Sleeps now blocked until a fixed clock moves (guarded by Lock()).
+static int g_blockedOnFixedClock = 0;
+
 static std::condition_variable& Condition() {
   static std::condition_variable* cv = new std::condition_variable;
   return *cv;
@@ -209,7 +212,11 @@ bool Step(std::unique_lock<std::mutex>& lock, ULONGLONG deadline, bool infinite)
     lock.lock();
     return true;
   }
-  if (infinite || fixed) {
+  if (fixed && !infinite) {
+    ++g_blockedOnFixedClock;
+    Condition().wait(lock);
+    --g_blockedOnFixedClock;
+  } else if (infinite) {
     Condition().wait(lock);
   } else {
     Condition().wait_for(lock, std::chrono::milliseconds(deadline - now));
@@ -218,6 +225,11 @@ bool Step(std::unique_lock<std::mutex>& lock, ULONGLONG deadline, bool infinite)
 }
 
 }  // namespace wait_core
+
+int PlatformClock::BlockedTimedWaits() {
+  std::lock_guard<std::mutex> guard(wait_core::Lock());
+  return wait_core::g_blockedOnFixedClock;
+}
 
 void GetSystemTimeAsFileTime(LPFILETIME time) {
   if (time) *time = FromValue(PlatformClock::Now());

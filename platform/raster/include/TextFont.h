@@ -11,7 +11,7 @@
 
 namespace raster {
 
-struct FontSpec {
+struct FontRequest {
   std::u16string face;  // as asked for; mapped to a DejaVu family
   int height = 0;       // positive: the cell height (ascent + descent); negative: the em height; 0: 12 pixels
   int weight = 400;     // 600 and up is bold
@@ -19,7 +19,7 @@ struct FontSpec {
   bool underline = false;
   bool strikeOut = false;
 
-  bool operator==(const FontSpec&) const = default;
+  bool operator==(const FontRequest&) const = default;
 };
 
 struct FontMetrics {
@@ -44,11 +44,11 @@ struct ShapedText {
 
 class TextFont {
  public:
-  // The shared font for the specification; null when DejaVu cannot provide it.
-  static std::shared_ptr<TextFont> Get(const FontSpec& spec);
+  // The shared font for the request; null when DejaVu cannot provide it.
+  static std::shared_ptr<TextFont> Get(const FontRequest& request);
   ~TextFont();
 
-  const FontSpec& Spec() const { return spec_; }
+  const FontRequest& Spec() const { return request_; }
   const FontMetrics& Metrics() const { return metrics_; }
   // The DejaVu family and style that were matched ("DejaVu Sans Mono", "Bold Oblique").
   const std::string& Family() const { return family_; }
@@ -69,12 +69,12 @@ class TextFont {
 
  private:
   struct Impl;
-  TextFont(const FontSpec& spec);
+  TextFont(const FontRequest& request);
   bool Open();
   void DrawBar(const Surface& dst, int x, int y, int width, int offset, int thickness, uint32_t rgb,
                const RECT& clip) const;
 
-  FontSpec spec_;
+  FontRequest request_;
   FontMetrics metrics_;
   std::string family_;
   std::string style_;

@@ -113,13 +113,14 @@ struct TextFont::Impl {
   }
 };
 
-std::shared_ptr<TextFont> TextFont::Get(const FontSpec& spec) {
+std::shared_ptr<TextFont> TextFont::Get(const FontRequest& request) {
   static std::mutex cacheLock;
   static std::vector<std::shared_ptr<TextFont>> cache;
   std::lock_guard<std::mutex> guard(cacheLock);
+  std::string family = MappedFamily();
   for (auto& f : cache)
-    if (f->spec_ == spec) return f;
-  std::shared_ptr<TextFont> font(new TextFont(spec));
+    if (f->request_ == request && f->family_ == family) return f;
+  std::shared_ptr<TextFont> font(new TextFont(request));
   {
     std::lock_guard<std::mutex> engine(EngineLock());
     if (!font->Open()) return nullptr;
@@ -128,7 +129,7 @@ std::shared_ptr<TextFont> TextFont::Get(const FontSpec& spec) {
   return font;
 }
 
-TextFont::TextFont(const FontSpec& spec) : spec_(spec), impl_(std::make_unique<Impl>()) {}
+TextFont::TextFont(const FontRequest& request) : request_(request), impl_(std::make_unique<Impl>()) {}
 
 TextFont::~TextFont() {
   std::lock_guard<std::mutex> engine(EngineLock());
@@ -142,8 +143,8 @@ bool TextFont::Open() {
   std::string family = MappedFamily();
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, spec_.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_BOOK);
-  FcPatternAddInteger(pattern, FC_SLANT, spec_.italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+  FcPatternAddInteger(pattern, FC_WEIGHT, request_.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_BOOK);
+  FcPatternAddInteger(pattern, FC_SLANT, request_.italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
   FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -169,12 +170,12 @@ bool TextFont::Open() {
   double winAscent = os2 ? os2->usWinAscent : face->ascender;
   double winDescent = os2 ? os2->usWinDescent : -face->descender;
   double em;
-  if (spec_.height > 0) {
-    em = spec_.height * upem / (winAscent + winDescent);
-    metrics_.ascent = static_cast<int>(std::lround(spec_.height * winAscent / (winAscent + winDescent)));
-    metrics_.descent = spec_.height - metrics_.ascent;
+  if (request_.height > 0) {
+    em = request_.height * upem / (winAscent + winDescent);
+    metrics_.ascent = static_cast<int>(std::lround(request_.height * winAscent / (winAscent + winDescent)));
+    metrics_.descent = request_.height - metrics_.ascent;
   } else {
-    em = spec_.height < 0 ? -spec_.height : 12;
+    em = request_.height < 0 ? -request_.height : 12;
     metrics_.ascent = static_cast<int>(std::lround(winAscent * em / upem));
     metrics_.descent = static_cast<int>(std::lround(winDescent * em / upem));
   }
@@ -314,9 +315,9 @@ int TextFont::Draw(const Surface& dst, int x, int y, const char16_t* text, int l
       }
     }
   }
-  if (spec_.underline)
+  if (request_.underline)
     DrawBar(dst, x, y, shaped.width, -impl_->underlineOffset, impl_->underlineThickness, rgb, clip);
-  if (spec_.strikeOut) DrawBar(dst, x, y, shaped.width, impl_->strikeOffset, impl_->strikeThickness, rgb, clip);
+  if (request_.strikeOut) DrawBar(dst, x, y, shaped.width, impl_->strikeOffset, impl_->strikeThickness, rgb, clip);
   return shaped.width;
 }
 

@@ -36,6 +36,31 @@ TEST(RasterBlit, RopsOnColourPixels) {
   }
 }
 
+TEST(RasterBlit, RopsOnMonochromeBitsAndPaletteIndexes) {
+  struct Case {
+    DWORD rop;
+    uint32_t src, dst, expected;
+  } mono[] = {{kSrcCopy, 1, 0, 1}, {kSrcAnd, 1, 0, 0}, {kSrcAnd, 1, 1, 1}, {kSrcPaint, 0, 1, 1},
+              {kSrcInvert, 1, 1, 0}, {kBlackness, 1, 1, 0}, {kWhiteness, 0, 0, 1}},
+    indexed[] = {{kSrcCopy, 5, 2, 5}, {kSrcAnd, 6, 3, 2}, {kSrcPaint, 4, 1, 5}, {kSrcInvert, 7, 2, 5},
+                 {kBlackness, 7, 7, 0}};
+  for (const auto& c : mono) {
+    TestSurface src(9, 1, 1), dst(9, 1, 1);
+    WriteNative(src.s, 8, 0, c.src);
+    WriteNative(dst.s, 8, 0, c.dst);
+    BitBlt(dst.s, 0, 0, 9, 1, &src.s, 0, 0, c.rop, {}, {}, NoClip());
+    EXPECT_EQ(dst.Native(8, 0), c.expected) << std::hex << c.rop;
+  }
+  std::vector<uint32_t> palette = {0, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0};
+  for (const auto& c : indexed) {
+    TestSurface src(2, 1, 8, palette), dst(2, 1, 8, palette);
+    WriteNative(src.s, 1, 0, c.src);
+    WriteNative(dst.s, 1, 0, c.dst);
+    BitBlt(dst.s, 0, 0, 2, 1, &src.s, 0, 0, c.rop, {}, {}, NoClip());
+    EXPECT_EQ(dst.Native(1, 0), c.expected) << std::hex << c.rop;
+  }
+}
+
 TEST(RasterBlit, ColourToMonochromeTakesTheSourceBackground) {
   TestSurface src(3, 1, 32), mono(3, 1, 1);
   SetColour(src.s, 0, 0, kRed);
@@ -184,6 +209,22 @@ TEST(RasterAlpha, ConstantAlpha) {
     AlphaBlend(dst.s, 0, 0, 1, 1, src.s, 0, 0, 1, 1, c.alpha, false, {}, NoClip());
     EXPECT_EQ(dst.At(0, 0), c.expected) << int(c.alpha);
   }
+}
+
+TEST(RasterAlpha, PremultipliedSourceAlpha) {
+  TestSurface src(1, 1, 32), dst(1, 1, 32);
+  // Half-transparent red, premultiplied: 0x80 of red with alpha 0x80.
+  src.bytes[0] = 0;
+  src.bytes[1] = 0;
+  src.bytes[2] = 0x80;
+  src.bytes[3] = 0x80;
+  dst.Fill(0x0000FF);
+  AlphaBlend(dst.s, 0, 0, 1, 1, src.s, 0, 0, 1, 1, 255, true, {}, NoClip());
+  EXPECT_EQ(dst.At(0, 0), 0x80007Fu);
+  // The constant alpha scales the picture's own.
+  dst.Fill(0x0000FF);
+  AlphaBlend(dst.s, 0, 0, 1, 1, src.s, 0, 0, 1, 1, 0, true, {}, NoClip());
+  EXPECT_EQ(dst.At(0, 0), 0x0000FFu);
 }
 
 TEST(RasterTransparent, KeyColourIsLeftOut) {

@@ -17,14 +17,14 @@ class TextFontTest : public ::testing::Test {
   TextFontTest() { setenv("TARVEL_FONT_FACE", "DejaVu Sans Mono", 1); }
   static std::shared_ptr<TextFont> Font(int height = -12, bool underline = false, bool strike = false,
                                         bool italic = false, int weight = 400) {
-    FontSpec spec;
-    spec.face = u"Tahoma";
-    spec.height = height;
-    spec.underline = underline;
-    spec.strikeOut = strike;
-    spec.italic = italic;
-    spec.weight = weight;
-    return TextFont::Get(spec);
+    FontRequest request;
+    request.face = u"Tahoma";
+    request.height = height;
+    request.underline = underline;
+    request.strikeOut = strike;
+    request.italic = italic;
+    request.weight = weight;
+    return TextFont::Get(request);
   }
   static int InkRows(const TestSurface& t, int x0, int x1, int y) {
     int n = 0;
@@ -40,6 +40,17 @@ TEST_F(TextFontTest, EveryFaceIsTheConfiguredDejaVuFace) {
   EXPECT_EQ(Font(-12, false, false, true)->Style(), "Oblique");
   EXPECT_EQ(Font(-12, false, false, false, 700)->Style(), "Bold");
   EXPECT_EQ(Font(-12, false, false, false, 599)->Style(), "Book");
+}
+
+TEST_F(TextFontTest, FacesOutsideDejaVuAreRefused) {
+  setenv("TARVEL_FONT_FACE", "Liberation Sans", 1);
+  EXPECT_EQ(Font(), nullptr);
+  setenv("TARVEL_FONT_FACE", "DejaVu Serif", 1);
+  auto serif = Font();
+  ASSERT_TRUE(serif);
+  EXPECT_EQ(serif->Family(), "DejaVu Serif");
+  setenv("TARVEL_FONT_FACE", "DejaVu Sans Mono", 1);
+  EXPECT_EQ(Font()->Family(), "DejaVu Sans Mono");
 }
 
 TEST_F(TextFontTest, HeightsAreCellOrEm) {

@@ -70,6 +70,8 @@ public:
   virtual BOOL SetForeground(HWND window) = 0;
   // 0: not known there; the name is then numbered here.
   virtual UINT RegisterMessage(const std::u16string& name) { return 0; }
+  // GWL_STYLE and GWL_EXSTYLE of another program's window; the old value.
+  virtual LONG_PTR SetLong(HWND window, int index, LONG_PTR value) { return 0; }
 };
 void SetForeignWindows(ForeignWindows* windows);
 

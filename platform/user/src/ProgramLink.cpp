@@ -33,7 +33,7 @@ int TarvelProgramLink = 0;
 
 namespace {
 
-enum Op : uint32_t { kDescribe = 1, kList, kSend, kPost, kBroadcast, kForeground };
+enum Op : uint32_t { kDescribe = 1, kList, kSend, kPost, kBroadcast, kForeground, kSetLong };
 enum Carry : uint32_t { kIntegers = 0, kCopyData, kText };
 
 struct Request {
@@ -249,6 +249,11 @@ void Answer(const Request& request, const std::string& data, Reply& reply, std::
       break;
     case kForeground:
       reply.result = SetForegroundWindow(window);
+      break;
+    case kSetLong:
+      if (request.wParam == static_cast<uint64_t>(static_cast<int64_t>(GWL_STYLE)) ||
+          request.wParam == static_cast<uint64_t>(static_cast<int64_t>(GWL_EXSTYLE)))
+        reply.result = SetWindowLong(window, static_cast<int>(static_cast<int64_t>(request.wParam)), request.lParam);
       break;
     default:
       reply.ok = 0;
@@ -471,6 +476,17 @@ public:
   }
 
   UINT RegisterMessage(const std::u16string& name) override { return SharedMessageNumber(name); }
+
+  LONG_PTR SetLong(HWND window, int index, LONG_PTR value) override {
+    Reply reply;
+    std::string data;
+    Request request = Make(kSetLong, window, 0, static_cast<WPARAM>(static_cast<int64_t>(index)), value);
+    if (!Call(ProgramOf(window), request, std::string(), reply, data)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    return static_cast<LONG_PTR>(reply.result);
+  }
 
 private:
   static Request Make(Op op, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

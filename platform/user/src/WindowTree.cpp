@@ -313,6 +313,9 @@ LONG_PTR GetWindowLong(HWND window, int index) {
 }
 
 LONG_PTR SetWindowLong(HWND window, int index, LONG_PTR value) {
+  if (index == GWL_STYLE || index == GWL_EXSTYLE)
+    if (ForeignWindows* foreign = Foreign(); foreign && foreign->IsForeign(window))
+      return foreign->SetLong(window, index, value);
   std::lock_guard<std::mutex> guard(Lock());
   Window* w = FindLocked(window);
   if (!w) {

@@ -56,6 +56,32 @@ TEST_F(MessagesTest, Cases) {
          CloseHandle(worker);
          EXPECT_EQ(answer, 10);
        }},
+      {"two threads sending to each other at once both get their answers",
+       [] {
+         HWND mine = Top(u"mine", RECT{0, 0, 10, 10});
+         HWND theirs = nullptr;
+         HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+         HANDLE answered = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+         LRESULT theirAnswer = 0;
+         HANDLE worker = StartThread([&] {
+           theirs = Top(u"theirs", RECT{0, 0, 10, 10}, 0);
+           SetEvent(ready);
+           theirAnswer = SendMessage(mine, kAsk, 7, 0);  // while the UI thread sends to this thread
+           SetEvent(answered);
+           MSG m;
+           while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+           DestroyWindow(theirs);
+         });
+         WaitForSingleObject(ready, INFINITE);
+         EXPECT_EQ(SendMessage(theirs, kAsk, 8, 0), 16);
+         while (MsgWaitForMultipleObjects(1, &answered, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) Pump();
+         EXPECT_EQ(theirAnswer, 14);
+         PostMessage(theirs, WM_QUIT, 0, 0);
+         WaitForSingleObject(worker, INFINITE);
+         CloseHandle(worker);
+         CloseHandle(ready);
+         CloseHandle(answered);
+       }},
       {"a send to a dead window or an ended thread's window gives 0 at once",
        [] {
          HWND w = Top(u"gone", RECT{0, 0, 10, 10});

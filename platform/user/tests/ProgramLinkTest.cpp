@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <future>
 
 #include "ProcessTestSupport.h"
@@ -49,7 +51,10 @@ TEST_F(ProgramLinkTest, CallsReachAnotherProgramsWindows) {
   EXPECT_NE(std::u16string(text).find(u"user_peer"), std::u16string::npos);
   GetClassName(peer, text, 64);
   EXPECT_EQ(std::u16string(text), u"PeerWindow");
-  EXPECT_TRUE(GetWindowLong(peer, GWL_STYLE) & WS_CAPTION);
+  LONG style = static_cast<LONG>(GetWindowLong(peer, GWL_STYLE));
+  EXPECT_TRUE(style & WS_CAPTION);
+  EXPECT_EQ(SetWindowLong(peer, GWL_STYLE, style | 0x00010000), style);
+  EXPECT_EQ(GetWindowLong(peer, GWL_STYLE), style | 0x00010000);
 
   // Sends with their results and data.
   EXPECT_EQ(SendMessage(peer, WM_APP + 1, 2, 3), 5);
@@ -59,6 +64,7 @@ TEST_F(ProgramLinkTest, CallsReachAnotherProgramsWindows) {
   EXPECT_EQ(SendMessageTimeout(peer, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_ABORTIFHUNG, 1700, &answer),
             1);
   EXPECT_EQ(answer, 21u);
+  EXPECT_TRUE(SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(peer) | 1)));
   EXPECT_TRUE(SetWindowText(peer, u""));
   EXPECT_EQ(GetWindowText(peer, text, 64), 0);
   EXPECT_EQ(FindWindow(u"PeerWindow", u""), peer);
@@ -112,6 +118,17 @@ TEST_F(ProgramLinkTest, HungProgramStillAnswersAndPostsNeverBlock) {
   EXPECT_EQ(Finish(m_peer), 0xFFFFFFFFu);
   EXPECT_FALSE(IsWindow(peer));
   EXPECT_FALSE(PostMessage(peer, WM_APP + 2, 0, 0));
+}
+
+TEST_F(ProgramLinkTest, PostsToAStoppedProgramWaitInTheSendersQueueUpToItsLimit) {
+  HWND peer = StartPeerWindow();
+  ASSERT_NE(peer, nullptr);
+  ASSERT_EQ(kill(static_cast<pid_t>(m_peer.dwProcessId), SIGSTOP), 0);
+  for (int i = 0; i < 10000; ++i) ASSERT_TRUE(PostMessage(peer, WM_APP + 2, i, 0)) << i;
+  EXPECT_FALSE(PostMessage(peer, WM_APP + 2, 10000, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+  TerminateProcess(m_peer.hProcess, 1);
+  EXPECT_EQ(Finish(m_peer), 1u);
 }
 
 TEST_F(ProgramLinkTest, FindWindowWorksInStaticConstructors) {

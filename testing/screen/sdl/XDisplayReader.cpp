@@ -44,3 +44,5 @@ bool ClickSdlWindow(const char* displayName, SDL_Window* window, int x, int y) {
   XCloseDisplay(display);
   return true;
 }
+
+void SdlWindowSize(SDL_Window* window, int* width, int* height) { SDL_GetWindowSize(window, width, height); }

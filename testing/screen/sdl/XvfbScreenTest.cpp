@@ -20,6 +20,7 @@ struct SDL_Window;
 SDL_Window* SdlBackendFlush();
 bool ReadSdlWindow(const char* display, SDL_Window* window, int width, int height, std::vector<uint32_t>* pixels);
 bool ClickSdlWindow(const char* display, SDL_Window* window, int x, int y);
+void SdlWindowSize(SDL_Window* window, int* width, int* height);
 
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libSDL2\nleak:libX11\nleak:libxcb\nleak:libfontconfig\nleak:libdbus\nleak:libXcursor\n"
@@ -133,6 +134,26 @@ TEST_F(XvfbScreenTest, PresentedSceneReadsBackAndClicksArriveAsPen) {
   EXPECT_EQ(g_pen[1].message, static_cast<UINT>(WM_LBUTTONUP));
   EXPECT_EQ(GET_X_LPARAM(g_pen[0].lParam), 80 - 31);  // inside the one-pixel border
   EXPECT_EQ(GET_Y_LPARAM(g_pen[0].lParam), 90 - 41);
+
+  // A rotation turns the SDL window too, and it shows the recomposed screen.
+  user::RotateScreen();
+  PumpFor(300, [] { return false; });
+  ASSERT_EQ(SdlBackendFlush(), window);
+  int w = 0, h = 0;
+  for (int i = 0; i < 100 && (w != 320 || h != 240); ++i) {
+    PumpFor(20, [] { return false; });
+    SdlBackendFlush();
+    SdlWindowSize(window, &w, &h);
+  }
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 240);
+  ASSERT_TRUE(ReadSdlWindow(s_display.c_str(), window, 320, 240, &shown));
+  pixels = Screen::Get().Pixels();
+  differing = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x)
+      if (shown[static_cast<size_t>(y) * 320 + x] != (pixels.Row(y)[x] & 0xFFFFFF)) ++differing;
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
