@@ -5,7 +5,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export TARVEL_BENCH_BUILD=${TARVEL_BENCH_BUILD:-build-bench}
 cmake -S . -B "$TARVEL_BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_SANITIZE=OFF -DTARVEL_TESTS=OFF >/dev/null
-ninja -C "$TARVEL_BENCH_BUILD" ArticleFileBenchmark store_feeds_bench NetBenchmark WindowBenchmark GdiBenchmark
+ninja -C "$TARVEL_BENCH_BUILD" ArticleFileBenchmark store_feeds_bench NetBenchmark WindowBenchmark GdiBenchmark \
+  ProgramLinkBenchmark ScriptBenchmark
 echo "== article file"
 "$TARVEL_BENCH_BUILD/benchmarks/ArticleFileBenchmark"
 echo "== feed update"
@@ -20,3 +21,7 @@ echo "== window messages and screen"
 "$TARVEL_BENCH_BUILD/bench/WindowBenchmark"
 echo "== drawing"
 "$TARVEL_BENCH_BUILD/bench/GdiBenchmark"
+echo "== programs together"
+"$TARVEL_BENCH_BUILD/bench/ProgramLinkBenchmark"
+echo "== page scripts"
+"$TARVEL_BENCH_BUILD/bench/ScriptBenchmark"

@@ -1,10 +1,8 @@
 #include "MonitorWindow.h"
 
 #include <ProgramLink.h>
+#include <regext.h>
 
-#include <memory>
-
-#include "Cradle.h"
 #include "AppFolder.h"
 #include "MonitorMessages.h"
 #include "MonitorState.h"
@@ -20,8 +18,15 @@ const WCHAR kWindowClass[] = u"TarvelMonitor";
 // A main program that does not answer must not keep the monitor from its other messages.
 const UINT kMainWindowTimeoutMs = 30000;
 
-// Posts WM_CRADLE_CHANGED with the new state to the window on every change; guarded by the window lock.
-std::unique_ptr<CradleWatcher> g_cradleWatcher;
+const WCHAR kHardwareKey[] = u"System\\State\\Hardware";
+
+// WM_CRADLE_CHANGED with the new state to the window on every change; guarded by the window lock.
+HREGNOTIFY g_cradleNotification = nullptr;
+
+DWORD ReadCradled() {
+  DWORD cradled = 0;
+  return SUCCEEDED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, kHardwareKey, u"Cradled", &cradled)) ? cradled : 0;
+}
 
 DWORD AutoUpdateMode() { return ReadSettingDword(u"AutoUpdateMode", 0, u""); }
 
@@ -94,9 +99,10 @@ UINT MonitorWindowThread(LPVOID readyEvent) {
   SetMonitorWindow(window);
   if (window) {
     ShowWindow(window, SW_HIDE);
-    g_cradleWatcher = std::make_unique<CradleWatcher>(
-        [window](DWORD state) { PostMessage(window, WM_CRADLE_CHANGED, state, 0); });
-    SetCradled(ReadCradleState());
+    if (FAILED(RegistryNotifyWindow(HKEY_LOCAL_MACHINE, kHardwareKey, u"Cradled", window, WM_CRADLE_CHANGED, 0,
+                                    nullptr, &g_cradleNotification)))
+      g_cradleNotification = nullptr;
+    SetCradled(ReadCradled());
   }
   UnlockMonitorWindow();
   SetEvent(static_cast<HANDLE>(readyEvent));
@@ -108,7 +114,10 @@ UINT MonitorWindowThread(LPVOID readyEvent) {
     }
   }
   LockMonitorWindow();
-  g_cradleWatcher.reset();
+  if (g_cradleNotification) {
+    RegistryCloseNotification(g_cradleNotification);
+    g_cradleNotification = nullptr;
+  }
   if (window) DestroyWindow(window);
   SetMonitorWindow(nullptr);
   UnlockMonitorWindow();

@@ -68,11 +68,14 @@ protected:
   void SetUp() override {
     setenv("TARVEL_CONFIG_HOME", config_.Path().c_str(), 1);
     // Out of the cradle until a test says otherwise.
-    std::string cradle = config_.Path() + "/cradle";
-    std::ofstream(cradle) << "0\n";
-    setenv("TARVEL_CRADLE_FILE", cradle.c_str(), 1);
-    ResetMonitorState();
+    cradle_ = config_.Path() + "/cradle";
+    SetCradleFile(0);
+    setenv("TARVEL_CRADLE_FILE", cradle_.c_str(), 1);
     PlatformClock::SetFixed(FILETIME{0, 0x01DB0000});
+    StartWindowThread();
+  }
+  void StartWindowThread() {
+    ResetMonitorState();
     CreateIdleEvent();
     HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     thread_ = std::thread([ready] {
@@ -84,16 +87,19 @@ protected:
     window_ = GetMonitorWindow();
     ASSERT_NE(window_, nullptr);
   }
+  void StopWindowThread() {
+    SendMessage(window_, RegisterWindowMessage(kUninstallMessageName), 0, 0);
+    thread_.join();
+  }
+  void SetCradleFile(int state) { std::ofstream(cradle_) << state << "\n"; }
   void TearDown() override {
-    if (thread_.joinable()) {
-      SendMessage(window_, RegisterWindowMessage(kUninstallMessageName), 0, 0);
-      thread_.join();
-    }
+    if (thread_.joinable()) StopWindowThread();
     ResetMonitorState();
     PlatformClock::UseReal();
   }
 
   TestFolder config_;
+  std::string cradle_;
   std::thread thread_;
   HWND window_ = nullptr;
 };
@@ -150,6 +156,19 @@ TEST_F(MonitorWindowTest, CradleAndUpdateMessagesByMode) {
     EXPECT_EQ(peer.Received() - before, c.update ? 1 : 0);
     EXPECT_EQ(GetCradled(), c.cradled);
   }
+}
+
+TEST_F(MonitorWindowTest, StartsWithTheCradleState) {
+  EXPECT_EQ(GetCradled(), 0u);
+  StopWindowThread();
+  SetCradleFile(1);
+  StartWindowThread();
+  EXPECT_EQ(GetCradled(), 1u);
+  // An interval tick in mode 1 while cradled updates.
+  PeerMainWindow peer;
+  SetSetting(u"AutoUpdateMode", 1);
+  SendMessage(window_, WM_CHANNELS_DOWNLOAD_START, 0, 0);
+  EXPECT_EQ(peer.Received(), 1);
 }
 
 TEST_F(MonitorWindowTest, AutoUpdateChangedWakesTheWaitsAndKeepsTheWindow) {

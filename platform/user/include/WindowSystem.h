@@ -75,6 +75,11 @@ public:
 };
 void SetForeignWindows(ForeignWindows* windows);
 
+// Draws into a window's frame beyond its border (the scroll bars), whenever the frame is drawn: the DC's origin is
+// the window's top-left corner, its clip the frame's visible part. RedrawWindow(RDW_FRAME | RDW_UPDATENOW) redraws.
+typedef void (*FrameHook)(HWND window, HDC dc);
+void SetFrameHook(FrameHook hook);
+
 // Called right after a window's handle exists, before WM_NCCREATE (the class library attaches its objects).
 typedef void (*CreateHook)(HWND window, const CREATESTRUCT* create);
 void SetCreateHook(CreateHook hook);

@@ -1,5 +1,6 @@
 // Update regions, WM_PAINT and the DCs of windows and of the screen.
 #include <algorithm>
+#include <atomic>
 
 #include "GdiObjects.h"
 #include "Screen.h"
@@ -39,6 +40,8 @@ void PresentRegion(const Region& region) {
 
 namespace user {
 
+static std::atomic<FrameHook> g_frameHook{nullptr};
+
 void DrawFrame(HWND window) {
   PaintTarget t;
   {
@@ -70,9 +73,19 @@ void DrawFrame(HWND window) {
       for (const RECT& r : ring.Rects()) gdi::FillDeviceRect(*object, r, frame);
     }
   }
+  FrameHook hook = g_frameHook.load();
+  if (hook && object) {
+    {
+      std::lock_guard<std::mutex> guard(object->m_lock);
+      object->m_origin = POINT{t.window.left, t.window.top};
+    }
+    hook(window, dc);
+  }
   gdi::ReleaseScreenDc(dc);
   PresentRegion(t.clip);
 }
+
+void SetFrameHook(FrameHook hook) { g_frameHook = hook; }
 
 // Input from the screen's backend (its own thread).
 static void DeliverScreenInput(const ScreenInput& input) {

@@ -75,7 +75,14 @@ LRESULT PlaceNow(HWND window, HWND after, int x, int y, int cx, int cy, UINT fla
     bool sized = (next.right - next.left) != (old.right - old.left) || (next.bottom - old.top) != (old.bottom - old.top);
     sized = (next.right - next.left) != (old.right - old.left) || (next.bottom - next.top) != (old.bottom - old.top);
     w->rect = next;
-    if (!(flags & SWP_NOZORDER)) PlaceInZOrder(w, after, !(flags & SWP_NOOWNERZORDER));
+    bool reordered = false;
+    if (!(flags & SWP_NOZORDER)) {
+      const auto& siblings = w->parent ? w->parent->children : S().topLevel;
+      std::vector<Window*> before = siblings;
+      DWORD exStyle = w->exStyle;
+      PlaceInZOrder(w, after, !(flags & SWP_NOOWNERZORDER));
+      reordered = before != siblings || exStyle != w->exStyle;
+    }
     if ((flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {
       w->style |= WS_VISIBLE;
       shown = true;
@@ -86,7 +93,8 @@ LRESULT PlaceNow(HWND window, HWND after, int x, int y, int cx, int cy, UINT fla
     }
     area.Add(VisibleRegion(w, false, false));
     if (flags & SWP_FRAMECHANGED) w->frame = true;
-    ExposeLocked(area, &desktop);
+    // Only a change repaints: the screen DC's drawing over the windows stays until then.
+    if (moved || sized || reordered || shown || hidden) ExposeLocked(area, &desktop);
     if (!moved) pos.flags |= SWP_NOMOVE;
     if (!sized) pos.flags |= SWP_NOSIZE;
     pos.x = next.left;
@@ -136,9 +144,10 @@ LRESULT ShowNow(HWND window, int command) {
     Window* w = FindLocked(window);
     if (!w) return wasVisible;
     Region area = VisibleRegion(w, false, false);
+    DWORD before = w->style;
     w->style = (w->style & ~(WS_VISIBLE | WS_MINIMIZE)) | (visible ? WS_VISIBLE : 0) | (minimised ? WS_MINIMIZE : 0);
     area.Add(VisibleRegion(w, false, false));
-    ExposeLocked(area, &desktop);
+    if (w->style != before) ExposeLocked(area, &desktop);
   }
   Changed();
   PaintDesktop(desktop);

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 
+#include <cstring>
 #include <future>
 
 #include "ProcessTestSupport.h"
 #include "ProgramLink.h"
+#include "RuntimeFolder.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -65,6 +71,10 @@ TEST_F(ProgramLinkTest, CallsReachAnotherProgramsWindows) {
             1);
   EXPECT_EQ(answer, 21u);
   EXPECT_TRUE(SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(peer) | 1)));
+  // A popup of this program owned by the other program's window.
+  HWND popup = Top(u"", RECT{0, 0, 240, 320}, WS_POPUP | WS_VISIBLE, peer);
+  EXPECT_NE(popup, nullptr);
+  EXPECT_TRUE(DestroyWindow(popup));
   EXPECT_TRUE(SetWindowText(peer, u""));
   EXPECT_EQ(GetWindowText(peer, text, 64), 0);
   EXPECT_EQ(FindWindow(u"PeerWindow", u""), peer);
@@ -129,6 +139,46 @@ TEST_F(ProgramLinkTest, PostsToAStoppedProgramWaitInTheSendersQueueUpToItsLimit)
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
   TerminateProcess(m_peer.hProcess, 1);
   EXPECT_EQ(Finish(m_peer), 1u);
+}
+
+// Connects to this program's socket as another user and asks for its windows: 0 when refused, 1 when answered,
+// 2 when the socket could not be reached.
+int AskAsOtherUser(const std::string& socketPath) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) _exit(2);
+    unsigned char request[56] = {2};  // the list of top-level windows
+    if (send(fd, request, sizeof(request), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(request))) _exit(0);
+    char reply[16];
+    _exit(read(fd, reply, sizeof(reply)) > 0 ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+TEST_F(ProgramLinkTest, AnotherUsersProgramIsRefused) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  std::string runtime = GetUserRuntimeFolder();
+  std::string socketPath = runtime + "/windows/" + std::to_string(getpid());
+  // Let the other user reach the socket at all, so that only the check of the peer refuses it.
+  std::vector<std::string> opened;
+  for (std::string folder = runtime + "/windows"; folder.size() > 1; folder = folder.substr(0, folder.rfind('/'))) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0 && (st.st_mode & 0001) == 0 && chmod(folder.c_str(), st.st_mode | 0711) == 0)
+      opened.push_back(folder);
+  }
+  chmod(socketPath.c_str(), 0777);
+  int answer = AskAsOtherUser(socketPath);
+  chmod(socketPath.c_str(), 0700);
+  for (const std::string& folder : opened) chmod(folder.c_str(), 0700);
+  if (answer == 2) GTEST_SKIP() << "the socket cannot be reached as another user here";
+  EXPECT_EQ(answer, 0);
 }
 
 TEST_F(ProgramLinkTest, FindWindowWorksInStaticConstructors) {

@@ -120,6 +120,27 @@ TEST_F(WindowsTest, OwnedWindowsStayInFrontOfTheirOwner) {
   EXPECT_EQ(GetTopWindow(nullptr), other);  // a topmost window stays above
 }
 
+TEST_F(WindowsTest, FrameHookDrawsIntoTheScrollBarRoom) {
+  static HWND drawn;
+  drawn = nullptr;
+  user::SetFrameHook([](HWND window, HDC dc) {
+    drawn = window;
+    RECT r;
+    GetWindowRect(window, &r);
+    RECT bar{r.right - r.left - 13, 0, r.right - r.left, r.bottom - r.top};
+    FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    RECT everything{0, 0, 1000, 1000};
+    FillRect(dc, &everything, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));  // clipped to the frame
+  });
+  HWND w = Top(u"scrolled", RECT{20, 20, 120, 120}, WS_VISIBLE | WS_VSCROLL);
+  Pump();
+  user::SetFrameHook(nullptr);
+  EXPECT_EQ(drawn, w);
+  Surface s = Screen::Get().Pixels();
+  EXPECT_EQ(s.Row(50)[115], PixelFromColor(RGB(128, 128, 128)));    // the bar's room, drawn last by the hook
+  EXPECT_EQ(s.Row(50)[50], PixelFromColor(GetSysColor(COLOR_WINDOW)));  // the client is not the frame's
+}
+
 TEST_F(WindowsTest, TextAndEnumeration) {
   HWND a = Top(u"first", RECT{0, 0, 10, 10});
   HWND b = Top(u"second", RECT{0, 0, 10, 10}, 0);
@@ -161,6 +182,12 @@ TEST_F(WindowsTest, PaintingErasesWithTheClassBrushInsideTheUpdateRegion) {
   EXPECT_EQ(s.Row(50)[50], 0xFF0000u);  // outside the update region
   MSG m;
   EXPECT_FALSE(PeekMessage(&m, w, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  // Calls that change nothing repaint nothing: the screen DC's drawing stays.
+  ShowWindow(w, SW_SHOW);
+  SetForegroundWindow(w);
+  SetWindowPos(w, HWND_TOP, 10, 10, 100, 100, 0);
+  EXPECT_FALSE(PeekMessage(&m, w, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  EXPECT_EQ(s.Row(50)[50], 0xFF0000u);
   DeleteObject(red);
 }
 
