@@ -6,6 +6,7 @@
 
 #include "Clock.h"
 #include "CodePage.h"
+#include "HttpDownload.h"
 #include "ScriptEngineHost.h"
 #include "ScriptPages.h"
 
@@ -98,6 +99,20 @@ TEST_F(ScriptRunTest, EndlessLoopEndsAfterTheRunTimeLimit) {
   clock.join();
   EXPECT_EQ(result, "old page");
   EXPECT_GE(advanced.load(), CScriptSite::kRunTimeLimit);
+}
+
+TEST_F(ScriptRunTest, StoppedTransfersEndTheScript) {
+  const std::string page = ScriptPages::Get().Linux("out/page.htm");
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    while (!done && ReadBytes(page) != "started") std::this_thread::yield();
+    StopHttpTransfers(0);  // as the fetcher does when it is told to end
+  });
+  const std::string result = Run("SetArticleBody('started'); for (;;) {}\n");
+  done = true;
+  stopper.join();
+  ResumeHttpTransfers(0);
+  EXPECT_EQ(result, "started");
 }
 
 TEST_F(ScriptRunTest, EmptyBodyDeletesAndMissingScriptRunsNothing) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <future>
 #include <thread>
@@ -7,6 +9,8 @@
 #include "Clock.h"
 #include "CommandLine.h"
 #include "ProcessTestSupport.h"
+
+extern char** environ;
 
 namespace {
 
@@ -129,6 +133,22 @@ TEST_F(Processes, CommandLineArrivesAsGivenAndSplitByThePlatformRules) {
     for (const std::u16string& argument : c.arguments) expected += "[" + tarvel::WideToUtf8(argument) + "]\n";
     EXPECT_EQ(ReadText(file), expected) << tarvel::WideToUtf8(c.line);
   }
+}
+
+TEST_F(Processes, StartedWithoutTheChannelTheArgumentsAreJoinedByThePlatformRules) {
+  std::string file = m_runtime.File("args");
+  std::string peer = PhonePathToLinux(PeerPath().substr(0, PeerPath().size() - 4).c_str());
+  std::vector<std::string> arguments{peer, "args", file, "b c", "d\"e", "", "f\\"};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, peer.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string text = ReadText(file);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "args " + file + " \"b c\" \"d\\\"e\" \"\" f\\");
 }
 
 TEST_F(Processes, ProgramPathsMapToTheBuiltPrograms) {

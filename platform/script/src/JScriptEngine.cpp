@@ -1,5 +1,6 @@
 #include "JScriptEngine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,19 +108,16 @@ duk_ret_t SafeReadError(duk_context* ctx, void* udata) {
 }
 
 struct CompileJob {
-  CJScriptEngine* engine;
   const std::u16string* text;
   size_t index;
   bool failed = false;
 };
 
 struct InvokeJob {
-  CJScriptEngine* engine;
   const std::u16string* name;
   DISPPARAMS* params;
   VARIANT* result;
   HRESULT hr = S_OK;
-  bool failed = false;
 };
 
 }  // namespace
@@ -505,11 +503,10 @@ STDMETHODIMP CJScriptEngine::ParseScriptText(LPCOLESTR code, LPCOLESTR itemName,
   }
   m_sources.push_back({code, startingLine, sourceContextCookie});
   const size_t index = m_sources.size() - 1;
-  CompileJob job{this, &m_sources.back().text, index};
+  CompileJob job{&m_sources.back().text, index};
   const duk_int_t rc = duk_safe_call(m_ctx, SafeCompile, &job, 0, 1);
   if (rc != DUK_EXEC_SUCCESS || job.failed) {
-    ReportError(true, index, exception);
-    m_pendingRun = std::max(m_pendingRun, index + 1);  // nothing of it runs
+    ReportError(true, index, exception);  // its slot stays empty: nothing of it runs
     return OLESCRIPT_E_SYNTAX;
   }
   duk_pop(m_ctx);
@@ -745,7 +742,7 @@ HRESULT CJScriptEngine::InvokeGlobal(DISPID id, DISPPARAMS* params, VARIANT* res
     return DISP_E_MEMBERNOTFOUND;
   }
   const std::u16string name = m_dispatchNames[size_t(id - 1)];
-  InvokeJob job{this, &name, params, result};
+  InvokeJob job{&name, params, result};
   if (m_site) {
     m_site->OnEnterScript();
   }

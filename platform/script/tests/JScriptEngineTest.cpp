@@ -205,6 +205,15 @@ TEST_F(JScriptEngineTest, SyntaxErrorRunsNothingAndIsReported) {
   EXPECT_EQ(site.lines[0], u"function Entry() { return 'x' +; }");
 }
 
+TEST_F(JScriptEngineTest, TextsParsedBeforeAFaultyOneStillRun) {
+  EXPECT_EQ(parser->ParseScriptText(u"Log('first');", nullptr, nullptr, nullptr, 0, 0, 0, nullptr, nullptr), S_OK);
+  EXPECT_EQ(parser->ParseScriptText(u"Log(;", nullptr, nullptr, nullptr, 0, 0, 0, nullptr, nullptr),
+            OLESCRIPT_E_SYNTAX);
+  EXPECT_EQ(Run(u"Log('third'); function Entry() { return 'entry'; }"), u"entry");
+  EXPECT_EQ(host.log, u"first;third;");
+  EXPECT_EQ(site.errors.size(), 1u);
+}
+
 TEST_F(JScriptEngineTest, ThrownErrorIsReported) {
   EXPECT_EQ(Run(u"function Entry() { throw new Error('stop'); }"), u"<failed>");
   ASSERT_EQ(site.errors.size(), 1u);

@@ -61,7 +61,7 @@ void DrawFrame(HWND window) {
   HDC dc = gdi::CreateScreenDc(window, POINT{0, 0}, &t.clip);
   auto object = gdi::FindAs<DcObject>(dc);
   if (object) {
-    // Scroll-bar room first (issue 16's bars draw over it), then the border over everything outside the client.
+    // Scroll-bar room first (the frame hook draws the bars over it), then the border outside the client.
     RECT inner{t.window.left + t.border, t.window.top + t.border, t.window.right - t.border,
                t.window.bottom - t.border};
     std::lock_guard<std::mutex> guard(object->m_lock);
@@ -135,12 +135,13 @@ void NoteTopLevelShown() {
 }  // namespace user
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+  std::vector<RECT> desktop;
   {
     std::lock_guard<std::mutex> guard(Lock());
     if (!window) {
       Screen& screen = Screen::Get();
       Region all(RECT{0, 0, screen.Width(), screen.Height()});
-      ExposeLocked(all, nullptr);
+      ExposeLocked(all, &desktop);
     } else {
       Window* w = FindLocked(window);
       if (!w) return FALSE;
@@ -148,6 +149,7 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     }
   }
   Changed();
+  PaintDesktop(desktop);
   return TRUE;
 }
 

@@ -231,7 +231,12 @@ void Answer(const Request& request, const std::string& data, Reply& reply, std::
       break;
     }
     case kList:
-      for (HWND h : user::TopLevelWindows()) Put(out, reinterpret_cast<uint64_t>(h));
+      // A program's task bar is its own: other programs never see it.
+      for (HWND h : user::TopLevelWindows()) {
+        user::WindowDescription d;
+        if (user::DescribeWindow(h, &d) && d.className == u"HHTaskBar") continue;
+        Put(out, reinterpret_cast<uint64_t>(h));
+      }
       break;
     case kSend:
       reply.result = Deliver(request, data, false);

@@ -92,6 +92,7 @@ TEST_F(ProgramLinkTest, CallsReachAnotherProgramsWindows) {
   std::pair<DWORD, std::vector<HWND>> found{pid, {}};
   EnumWindows(CollectOf, reinterpret_cast<LPARAM>(&found));
   EXPECT_EQ(found.second.size(), 2u);
+  EXPECT_EQ(FindWindow(u"HHTaskBar", nullptr), nullptr);  // the other program's task bar is its own
   UINT ping = RegisterWindowMessage(u"tarvelpeer.ping");
   SendMessage(HWND_BROADCAST, ping, 0, 0);
   EXPECT_EQ(SendMessage(peer, WM_APP + 9, 0, 0), 110);

@@ -1,5 +1,5 @@
 // The other program of the cross-program window tests. Without arguments it shows a top-level window "Peer" of
-// class "PeerWindow", a hidden top-level window and a child, sets the event "ready" and runs its message loop
+// class "PeerWindow", a hidden top-level window and a child, its own task bar, sets the event "ready" and runs its message loop
 // until WM_QUIT (exit code 42). With "find CLASS" it ends with 1 when a static constructor found such a window.
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +79,11 @@ int main(int argc, char** argv) {
   g_windows[0] = CreateWindowEx(0, u"PeerWindow", u"Peer", WS_VISIBLE | WS_CAPTION, 0, 0, 100, 100, nullptr, nullptr,
                                 nullptr, nullptr);
   g_windows[1] = CreateWindowEx(0, u"PeerWindow", u"Hidden", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  WNDCLASS bar{};
+  bar.lpfnWndProc = DefWindowProc;
+  bar.lpszClassName = u"HHTaskBar";
+  RegisterClass(&bar);
+  CreateWindowEx(0, u"HHTaskBar", u"", WS_VISIBLE, 0, 0, 240, 26, nullptr, nullptr, nullptr, nullptr);
   g_windows[2] = CreateWindowEx(0, u"PeerWindow", u"Child", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, g_windows[0], nullptr,
                                 nullptr, nullptr);
   HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, u"ready");

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Draws the pictures of the touch lists and tool bar, in a 96-dpi and a 192-dpi size: python3 make-touch-images.py"""
+import struct
+import zlib
+
+
+def png(path, size, pixel):
+    """pixel(u, v) -> (r, g, b, a) for u, v in [0, 1); 4 x 4 samples a pixel."""
+    w, h = size
+    rows = []
+    for y in range(h):
+        row = bytearray([0])
+        for x in range(w):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(4):
+                for sx in range(4):
+                    r, g, b, a = pixel((x + (sx + 0.5) / 4) / w, (y + (sy + 0.5) / 4) / h)
+                    acc[0] += r * a
+                    acc[1] += g * a
+                    acc[2] += b * a
+                    acc[3] += a
+            a = acc[3] / 16
+            if acc[3]:
+                row += bytes(int(round(c / acc[3])) for c in acc[:3]) + bytes([int(round(a * 255))])
+            else:
+                row += bytes(4)
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+CLEAR = (0, 0, 0, 0)
+
+
+def channel(u, v):
+    # An orange tile with a white dot and two arcs.
+    if not (0.06 < u < 0.94 and 0.06 < v < 0.94):
+        return CLEAR
+    du, dv = u - 0.25, v - 0.75
+    d = (du * du + dv * dv) ** 0.5
+    if d < 0.1 or 0.28 < d < 0.4 or 0.52 < d < 0.64:
+        if du > -0.02 and dv < 0.02 or d < 0.1:
+            return (255, 255, 255, 1)
+    return (240, 130, 30, 1)
+
+
+def arrow(u, v):
+    # A green arrow pointing down.
+    if 0.35 < u < 0.65 and 0.08 < v < 0.55:
+        return (60, 190, 70, 1)
+    if 0.5 <= v < 0.92 and abs(u - 0.5) < (0.92 - v) * 0.9:
+        return (60, 190, 70, 1)
+    return CLEAR
+
+
+def picture(u, v):
+    # A framed landscape: sky, sun and a green hill.
+    if not (0.06 < u < 0.94 and 0.12 < v < 0.88):
+        return CLEAR
+    if not (0.12 < u < 0.88 and 0.18 < v < 0.82):
+        return (235, 235, 235, 1)
+    if v > 0.62 - 0.25 * (1 - abs(u - 0.55) * 2.2):
+        return (70, 160, 60, 1)
+    if (u - 0.3) ** 2 + (v - 0.35) ** 2 < 0.008:
+        return (250, 210, 60, 1)
+    return (110, 170, 230, 1)
+
+
+def page(paper, ink, sign):
+    def draw(u, v):
+        if sign is not None and (u - 0.72) ** 2 + (v - 0.74) ** 2 < 0.045:
+            if (u - 0.72) ** 2 + (v - 0.74) ** 2 < 0.03:
+                return sign + (1,)
+            return (255, 255, 255, 1)
+        if not (0.18 < u < 0.82 and 0.06 < v < 0.94):
+            return CLEAR
+        if u > 0.6 and v < 0.06 + (u - 0.6):
+            return CLEAR
+        if u < 0.2 or u > 0.8 or v < 0.08 or v > 0.92:
+            return ink + (1,)
+        for line in (0.32, 0.48, 0.64, 0.8):
+            if abs(v - line) < 0.035 and 0.3 < u < 0.7:
+                return ink + (1,)
+        return paper + (1,)
+    return draw
+
+
+def pressed(u, v):
+    # A soft white plate behind a pressed button.
+    if 0.04 < u < 0.96 and 0.06 < v < 0.94:
+        return (255, 255, 255, 0.35)
+    return CLEAR
+
+
+images = [
+    (248, 298, channel, (16, 16)),
+    (255, 280, arrow, (16, 16)),
+    (250, 272, picture, (32, 32)),
+    (252, 271, page((255, 255, 255), (40, 110, 200), None), (16, 16)),
+    (251, 269, page((255, 255, 255), (40, 110, 200), (60, 190, 70)), (16, 16)),
+    (326, 327, page((200, 200, 200), (120, 120, 120), None), (16, 16)),
+    (324, 325, page((200, 200, 200), (120, 120, 120), (140, 140, 140)), (16, 16)),
+    (349, 350, pressed, (40, 36)),
+]
+for small, large, draw, (w, h) in images:
+    png("touch-%d.png" % small, (w, h), draw)
+    png("touch-%d.png" % large, (2 * w, 2 * h), draw)

@@ -1,0 +1,3 @@
+#include "TouchChannelItem.h"
+
+CString GetItemCategory(const TouchChannelItem* row) { return row->category; }

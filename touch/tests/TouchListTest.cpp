@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ArticleRecord.h"
+#include "CTouchChannelCtrl.h"
+#include "CSingleLock.h"
+#include "CTouchListCtrl.h"
+#include "Clock.h"
+#include "RgbaImage.h"
+#include "ScreenDriver.h"
+#include "TouchDrawing.h"
+#include "TouchEdition.h"
+#include "WindowSystem.h"
+
+namespace {
+
+struct ScreenSize {
+  int width = 480, height = 640, dpi = 192;
+};
+
+// TOUCH_TEST_SCREEN=WxHxDPI picks the screen of the run.
+ScreenSize TestScreen() {
+  ScreenSize size;
+  if (const char* text = std::getenv("TOUCH_TEST_SCREEN"))
+    std::sscanf(text, "%dx%dx%d", &size.width, &size.height, &size.dpi);
+  return size;
+}
+
+CTouchRowList* g_list = nullptr;
+
+// The owner routes pen, timer and paint messages to the list.
+LRESULT CALLBACK OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (g_list) {
+    switch (m) {
+      case WM_LBUTTONDOWN:
+        return g_list->OnLButtonDown(h, w, l);
+      case WM_MOUSEMOVE:
+        return g_list->OnMouseMove(h, w, l);
+      case WM_LBUTTONUP:
+        return g_list->OnLButtonUp(h, w, l);
+      case WM_TIMER:
+        if (g_list->OnTimer(h, w)) return 0;
+        break;
+      case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        g_list->Blit(dc);
+        EndPaint(h, &ps);
+        return 0;
+      }
+      case WM_ERASEBKGND:
+        return 1;
+    }
+  }
+  return DefWindowProc(h, m, w, l);
+}
+
+HWND MakeOwner(const ScreenSize& s) {
+  static bool registered = [] {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = OwnerProc;
+    wc.lpszClassName = u"TouchListOwner";
+    return RegisterClass(&wc) != 0;
+  }();
+  (void)registered;
+  return CreateWindowEx(0, u"TouchListOwner", u"", WS_VISIBLE | WS_POPUP, 0, 0, s.width, s.height, nullptr, nullptr,
+                        nullptr, nullptr);
+}
+
+struct Tap {
+  int index;
+  int x;
+  std::u16string name;
+};
+std::vector<Tap> g_taps;
+bool g_deleteInCallback = false;
+std::unique_ptr<CTouchChannelCtrl> g_channels;
+std::unique_ptr<CTouchListCtrl> g_articles;
+
+void ChannelTapped(HWND, int, CString name, CString, int channel, int x) {
+  g_taps.push_back({channel, x, std::u16string(name.GetString())});
+  if (g_deleteInCallback) {
+    g_list = nullptr;
+    g_channels.reset();
+  }
+}
+
+void ArticleTapped(HWND, int, int index, int x) {
+  g_taps.push_back({index, x, u""});
+  if (g_deleteInCallback) {
+    g_list = nullptr;
+    g_articles.reset();
+  }
+}
+
+std::u16string Name(int i) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "Channel %03d", i);
+  std::string s(buffer);
+  return std::u16string(s.begin(), s.end());
+}
+
+class TouchListsOnScreen : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("TARVEL_FONT_FACE", "DejaVu Sans Mono", 1);
+    StartImaging();
+    g_taps.clear();
+    g_deleteInCallback = false;
+    owner = MakeOwner(screen);
+  }
+  void TearDown() override {
+    g_list = nullptr;
+    g_channels.reset();
+    g_articles.reset();
+    DestroyWindow(owner);
+  }
+  CTouchChannelCtrl* Channels(int rows) {
+    g_list = nullptr;
+    g_channels = std::make_unique<CTouchChannelCtrl>();
+    g_list = g_channels.get();
+    g_channels->Create(0, owner, 0, 0, screen.width, screen.height, ChannelTapped);
+    for (int i = 0; i < rows; ++i)
+      g_channels->InsertChannel(i, Name(i).c_str(), u"2026-01-01 08:00:00", u"http://example.org/feed", u"News",
+                                i % 3 ? 10 : 0, i % 2 ? 3 : 0);
+    g_channels->loaded = 1;
+    g_channels->Redraw(TRUE);
+    g_list = g_channels.get();
+    return g_channels.get();
+  }
+  CTouchListCtrl* Articles(int rows) {
+    g_list = nullptr;
+    g_articles = std::make_unique<CTouchListCtrl>(1);
+    g_list = g_articles.get();
+    g_articles->Create(0, owner, 0, 0, screen.width, screen.height, ArticleTapped);
+    for (int i = 0; i < rows; ++i) {
+      char date[32];
+      std::snprintf(date, sizeof date, "2026-01-%02d 08:00:00", 28 - i % 28);
+      std::string d(date);
+      std::u16string title = u"Article " + Name(i).substr(8);
+      g_articles->InsertArticle(title.c_str(), std::u16string(d.begin(), d.end()).c_str(), u"http://example.org/a",
+                                u"", i % 4 == 1 ? u"page.htm" : u"", i % 3 == 0, i % 5 == 2);
+    }
+    g_articles->loaded = 1;
+    g_articles->Redraw(TRUE);
+    g_list = g_articles.get();
+    return g_articles.get();
+  }
+  void Run(std::vector<ScreenDriver::Step> steps) {
+    steps.push_back(ScreenDriver::Advance(1000));
+    steps.push_back(ScreenDriver::Quit());
+    driver.Script(std::move(steps));
+    driver.RunMessageLoop();
+  }
+  int Pitch() const { return g_list->Pitch(); }
+  std::string Golden(const std::string& name) const {
+    return std::string(TOUCH_GOLDEN_DIR) + "/" + name + "-" + std::to_string(screen.width) + "x" +
+           std::to_string(screen.height) + ".png";
+  }
+  void ExpectGolden(const std::string& name) {
+    std::string message;
+    EXPECT_TRUE(ScreenDriver::MatchesGolden(Golden(name), &message)) << message;
+  }
+
+  ScreenSize screen = TestScreen();
+  ScreenDriver driver{screen.width, screen.height, screen.dpi};
+  HWND owner = nullptr;
+};
+
+std::vector<ScreenDriver::Step> Steps(std::initializer_list<std::vector<ScreenDriver::Step>> parts) {
+  std::vector<ScreenDriver::Step> all;
+  for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST_F(TouchListsOnScreen, ChannelRowsSortByNameIgnoringCaseNewBeforeEqual) {
+  CTouchChannelCtrl* list = Channels(0);
+  const char16_t* names[] = {u"beta", u"Alpha", u"gamma", u"ALPHA", u"Beta"};
+  for (int i = 0; i < 5; ++i) list->InsertChannel(i, names[i], u"", u"", u"", 0, 0);
+  const int order[] = {3, 1, 4, 0, 2};
+  ASSERT_EQ(list->count, 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(list->Row(i)->channel, order[i]) << i;
+    EXPECT_EQ(list->Row(i)->top, i * Pitch());
+  }
+  EXPECT_EQ(list->FindItemById(4), 2);
+  EXPECT_EQ(list->FindItemById(9), -1);
+}
+
+TEST_F(TouchListsOnScreen, ArticleRowsUnreadFirstNewestFirstErrorOnTop) {
+  CTouchListCtrl* list = Articles(0);
+  const struct {
+    const char16_t* title;
+    const char16_t* date;
+    const char16_t* link;
+    int read;
+  } rows[] = {
+      {u"old read", u"2026-01-01 00:00:00", u"a", 1},   {u"new unread", u"2026-01-05 00:00:00", u"b", 0},
+      {u"newer read", u"2026-01-09 00:00:00", u"c", 1}, {u"old unread", u"2026-01-02 00:00:00", u"d", 0},
+      {u"same key", u"2026-01-05 00:00:00", u"e", 0},   {u"error", u"2025-01-01 00:00:00", ErrorArticleLink, 1},
+      {u"second error", u"2025-01-01 00:00:00", ErrorArticleLink, 0},
+  };
+  for (auto& r : rows) list->InsertArticle(r.title, r.date, r.link, u"", u"", r.read, 0);
+  const char16_t* expected[] = {u"second error", u"error",      u"new unread", u"same key",
+                                u"old unread",   u"newer read", u"old read"};
+  // Later rows are placed by their read state and date alone, the error row included.
+  ASSERT_EQ(list->count, 7);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(std::u16string(list->Row(i)->title.GetString()), expected[i]) << i;
+}
+
+TEST_F(TouchListsOnScreen, The501stRowIsRefused) {
+  CTouchChannelCtrl* channels = Channels(500);
+  channels->InsertChannel(999, u"Last", u"", u"", u"", 0, 0);
+  EXPECT_EQ(channels->count, 500);
+  EXPECT_EQ(channels->FindItemById(999), -1);
+  CTouchListCtrl* articles = Articles(500);
+  articles->InsertArticle(u"x", u"2030-01-01 00:00:00", u"x", u"", u"", 0, 0);
+  EXPECT_EQ(articles->count, 500);
+}
+
+TEST_F(TouchListsOnScreen, TapCallsBackWithTheRowAndDragGlidesAndBouncesAtBothEnds) {
+  CTouchChannelCtrl* list = Channels(40);
+  int p = Pitch();
+  int x = screen.width / 2;
+  Run({ScreenDriver::Tap(x, p + p / 2)});
+  ASSERT_EQ(g_taps.size(), 1u);
+  EXPECT_EQ(g_taps[0].index, 1);
+  EXPECT_EQ(g_taps[0].x, x);
+  EXPECT_EQ(list->selected, 1);
+  ExpectGolden("channels-tapped");
+
+  // A flick upward glides; the end of the content bounces back to V - H.
+  int V = screen.height;
+  int H = 40 * p;
+  Run(Steps({ScreenDriver::Drag({x, V - 20}, {x, 20}, 60, 3)}));
+  EXPECT_EQ(g_taps.size(), 1u);
+  EXPECT_EQ(list->selected, -1);
+  Run(Steps({ScreenDriver::Drag({x, V - 20}, {x, 20}, 60, 3), ScreenDriver::Drag({x, V - 20}, {x, 20}, 60, 3),
+             ScreenDriver::Drag({x, V - 20}, {x, 20}, 60, 3)}));
+  EXPECT_EQ(list->scroller.offset, V - H);
+  EXPECT_FALSE(list->scroller.scrolling);
+  ExpectGolden("channels-end");
+  // And the top.
+  std::vector<ScreenDriver::Step> down;
+  for (int i = 0; i < 12; ++i) {
+    auto flick = ScreenDriver::Drag({x, 20}, {x, V - 20}, 60, 3);
+    down.insert(down.end(), flick.begin(), flick.end());
+  }
+  Run(down);
+  EXPECT_EQ(list->scroller.offset, 0);
+}
+
+TEST_F(TouchListsOnScreen, PressAtSelectsTheRowUnderThePoint) {
+  CTouchListCtrl* list = Articles(10);
+  list->scroller.PressAt(10, 3 * Pitch() + 1);
+  EXPECT_EQ(list->selected, 3);
+  EXPECT_TRUE(g_taps.empty());
+}
+
+TEST_F(TouchListsOnScreen, ArticleTapOnThePictureStripLeavesTheReadState) {
+  int strip = TouchSx(52);
+  const struct {
+    int x;
+    int read;
+  } cases[] = {{strip - 1, 0}, {strip, 1}};
+  for (auto& c : cases) {
+    CTouchListCtrl* list = Articles(0);
+    list->InsertArticle(u"a", u"2026-01-01 00:00:00", u"a", u"", u"", 0, 0);
+    Run({ScreenDriver::Tap(c.x, Pitch() / 2)});
+    ASSERT_EQ(g_taps.size(), 1u);
+    EXPECT_EQ(g_taps.back().x, c.x);
+    EXPECT_EQ(list->Row(0)->read, c.read) << c.x;
+    g_taps.clear();
+  }
+  CTouchListCtrl* list = Articles(3);
+  list->SelectNext();
+  list->OpenSelected();
+  ASSERT_EQ(g_taps.size(), 1u);
+  EXPECT_EQ(g_taps[0].x, -1);
+  EXPECT_EQ(list->Row(0)->read, 1);
+}
+
+TEST_F(TouchListsOnScreen, KeysWrapAtBothEndsAndScrollTheSelectionIntoView) {
+  CTouchChannelCtrl* list = Channels(30);
+  list->SelectPrevious();
+  EXPECT_EQ(list->selected, 29);
+  EXPECT_EQ(list->scroller.offset, screen.height - 30 * Pitch());
+  list->SelectNext();
+  EXPECT_EQ(list->selected, 0);
+  EXPECT_EQ(list->scroller.offset, 0);
+  list->SetUpdating(1);
+  list->SelectNext();
+  EXPECT_EQ(list->selected, 0);
+  list->Redraw(TRUE);  // the redraw ends its own busy state, not the owner's
+  list->SelectNext();
+  EXPECT_EQ(list->selected, 0);
+  list->SetUpdating(0);
+  list->SelectNext();
+  EXPECT_EQ(list->selected, 1);
+  list->ActivateSelected();
+  ASSERT_EQ(g_taps.size(), 1u);
+  EXPECT_EQ(g_taps[0].x, -1);
+  EXPECT_EQ(g_taps[0].name, Name(1));
+}
+
+TEST_F(TouchListsOnScreen, EmptyListShowsItsTextOnlyOnceLoaded) {
+  CTouchListCtrl* list = Articles(0);
+  list->loaded = 0;
+  list->Redraw(TRUE);
+  std::vector<uint32_t> before = ScreenDriver::Capture(RECT{0, 0, screen.width, screen.height});
+  list->loaded = 1;
+  list->Redraw(TRUE);
+  EXPECT_NE(ScreenDriver::Capture(RECT{0, 0, screen.width, screen.height}), before);
+  ExpectGolden("articles-empty");
+}
+
+TEST_F(TouchListsOnScreen, RefillAtDepthClampsAStaleOffsetAndKeepsOneInRange) {
+  CTouchListCtrl* list = Articles(100);
+  int V = screen.height;
+  list->scroller.SetOffset(V - 100 * Pitch(), TRUE);
+  list->RemoveAllItems();
+  for (int i = 0; i < 20; ++i) list->InsertArticle(u"again", u"2026-01-01 00:00:00", u"x", u"", u"", 0, 0);
+  list->Redraw(TRUE);
+  EXPECT_EQ(list->scroller.offset, std::min(0, V - 20 * Pitch()));
+  std::vector<uint32_t> shown = ScreenDriver::Capture(RECT{0, 0, screen.width, screen.height});
+  // The row in view is drawn, not the fill below the rows.
+  EXPECT_NE(shown[(V - 2) * screen.width + screen.width / 2], TouchShade(70) & 0xFFFFFF);
+
+  list->scroller.SetOffset(-Pitch() * 2, TRUE);
+  list->RemoveAllItems();
+  for (int i = 0; i < 100; ++i) list->InsertArticle(u"more", u"2026-01-01 00:00:00", u"x", u"", u"", 0, 0);
+  list->Redraw(TRUE);
+  EXPECT_EQ(list->scroller.offset, -Pitch() * 2);
+}
+
+TEST_F(TouchListsOnScreen, FewerRowsOrADeletedLastRowLeaveNoStaleSelection) {
+  CTouchChannelCtrl* list = Channels(20);
+  list->SelectPrevious();
+  ASSERT_EQ(list->selected, 19);
+  // The owner deletes the last row itself.
+  delete list->rows[19];
+  list->rows[19] = nullptr;
+  --list->count;
+  list->Redraw(TRUE);
+  list->ActivateSelected();
+  EXPECT_TRUE(g_taps.empty());
+  list->SelectNext();
+  EXPECT_EQ(list->selected, 0);
+  list->SelectPrevious();
+  EXPECT_EQ(list->selected, 18);
+  list->RemoveAllItems();
+  list->InsertChannel(1, u"only", u"", u"", u"", 0, 0);
+  list->Redraw(TRUE);
+  list->ActivateSelected();
+  EXPECT_TRUE(g_taps.empty());
+  Run({ScreenDriver::Tap(20, Pitch() * 2 + 5)});
+  EXPECT_TRUE(g_taps.empty());
+  EXPECT_EQ(list->selected, -1);
+}
+
+TEST_F(TouchListsOnScreen, ListsDeletedInTheirOwnCallbacks) {
+  g_deleteInCallback = true;
+  Channels(5);
+  Run({ScreenDriver::Tap(20, Pitch() / 2)});
+  EXPECT_EQ(g_taps.size(), 1u);
+  EXPECT_FALSE(g_channels);
+  Channels(5)->SelectNext();
+  g_channels->ActivateSelected();
+  EXPECT_FALSE(g_channels);
+  Articles(5);
+  Run({ScreenDriver::Tap(200, Pitch() / 2)});
+  EXPECT_FALSE(g_articles);
+  Articles(5)->SelectNext();
+  g_articles->OpenSelected();
+  EXPECT_FALSE(g_articles);
+  EXPECT_EQ(g_taps.size(), 4u);
+}
+
+TEST_F(TouchListsOnScreen, ArticleRowsOnScreen) {
+  Articles(30);
+  ExpectGolden("articles");
+}
+
+// The update thread redraws, marks and frees pictures while the finger flicks the list.
+TEST_F(TouchListsOnScreen, WorkerRedrawsDuringFlicks) {
+  CTouchChannelCtrl* list = Channels(200);
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    for (int round = 0; round < 300 && !stop; ++round) {
+      list->SetUpdating(1);
+      list->SetItemCounts(round % 200, round, round % 7);
+      {
+        CSingleLock hold(&list->lock, TRUE);
+        TouchChannelItem* row = list->Row(round % list->count);
+        row->state = round % 2 ? RowQueued : 0;
+        FreeItemCache(row);
+      }
+      list->Redraw(TRUE);
+      list->SetUpdating(0);
+    }
+  });
+  int x = screen.width / 2;
+  std::vector<ScreenDriver::Step> steps;
+  for (int i = 0; i < 6; ++i) {
+    auto flick = ScreenDriver::Drag({x, screen.height - 40}, {x, 40}, 60, 3);
+    if (i % 2) flick = ScreenDriver::Drag({x, 40}, {x, screen.height - 40}, 60, 3);
+    steps.insert(steps.end(), flick.begin(), flick.end());
+    steps.push_back(ScreenDriver::Advance(300));
+  }
+  Run(steps);
+  stop = true;
+  worker.join();
+  EXPECT_EQ(list->count, 200);
+}
+
+}  // namespace
