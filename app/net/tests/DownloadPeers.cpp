@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "TestPki.h"
+#include <windows.h>
 
 namespace {
 
@@ -165,4 +167,8 @@ int DownloadPeers::TinyproxyPort() {
   }
   m_tinyproxyPort = port;
   return port;
+}
+
+void WaitUntilBlocked(int waits) {
+  while (PlatformClock::BlockedTimedWaits() < waits) std::this_thread::yield();
 }

@@ -1,0 +1,98 @@
+// The program a test panel stands for: one top-level window, and a line in a log file for what it receives.
+//   DRUMLIN_TARGET_CLASS  the window's class (default "WCE_TarvelMainWnd")
+//   DRUMLIN_TARGET_LOG    the log file: "start PID", "copydata TEXT", "caption TEXT", "close", "quit"
+//   DRUMLIN_TARGET_MODE   normal: ends on WM_CLOSE or WM_QUIT; stubborn: ignores both; hung: its window thread
+//                         stops answering once the window exists; nowindow: shows no window
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <windows.h>
+
+#include "CodePage.h"
+#include "WinUser.h"
+#include "ProgramLink.h"
+
+namespace {
+
+std::string g_mode;
+
+void Log(const std::string& line) {
+  const char* file = getenv("DRUMLIN_TARGET_LOG");
+  if (!file) return;
+  if (FILE* f = fopen(file, "a")) {
+    fprintf(f, "%s\n", line.c_str());
+    fclose(f);
+  }
+}
+
+std::string Narrow(const char16_t* text, size_t length) {
+  return tarvel::WideToUtf8(std::u16string(text, length).c_str());
+}
+
+LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COPYDATA: {
+      auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      // The text as UTF-16 and whether it ends with its terminator.
+      size_t units = data->cbData / 2;
+      std::u16string text(units, 0);
+      std::memcpy(text.data(), data->lpData, units * 2);
+      bool terminated = units > 0 && text[units - 1] == 0;
+      if (terminated) text.pop_back();
+      Log("copydata " + Narrow(text.c_str(), text.size()) + (terminated ? " nul" : "") + " " +
+          std::to_string(data->cbData));
+      return TRUE;
+    }
+    case WM_SETTEXT: {
+      auto* text = reinterpret_cast<const char16_t*>(lParam);
+      Log("caption " + Narrow(text, std::char_traits<char16_t>::length(text)));
+      return DefWindowProc(window, message, wParam, lParam);
+    }
+    case WM_CLOSE:
+      Log("close");
+      if (g_mode == "stubborn") return 0;
+      DestroyWindow(window);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int main() {
+  const char* mode = getenv("DRUMLIN_TARGET_MODE");
+  g_mode = mode ? mode : "normal";
+  const char* name = getenv("DRUMLIN_TARGET_CLASS");
+  std::u16string className = tarvel::Utf8ToWide(name ? name : "WCE_TarvelMainWnd");
+  Log("start " + std::to_string(GetCurrentProcessId()));
+  if (g_mode == "nowindow") {
+    for (;;) Sleep(1000);
+  }
+  WNDCLASS wc{};
+  wc.lpfnWndProc = TargetProc;
+  wc.lpszClassName = className.c_str();
+  RegisterClass(&wc);
+  HWND window = CreateWindowEx(0, className.c_str(), u"Target", WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+  if (!window) return 1;
+  if (g_mode == "hung") {
+    for (;;) Sleep(1000);
+  }
+  MSG message;
+  for (;;) {
+    BOOL got = GetMessage(&message, nullptr, 0, 0);
+    if (!got) {
+      Log("quit");
+      if (g_mode == "stubborn") continue;
+      break;
+    }
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
+  return 0;
+}
