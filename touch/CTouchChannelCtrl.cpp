@@ -40,7 +40,7 @@ void CTouchChannelCtrl::Create(int userValue, HWND owner, int x, int y, int widt
   Bind(userValue, owner, x, y, width, height);
 }
 
-int CTouchChannelCtrl::RowHeight() const { return g_bTouchEdition ? TouchSy(41) : 36; }
+int CTouchChannelCtrl::RowHeight() const { return g_bTouchEdition ? Sy(41) : 36; }
 
 void CTouchChannelCtrl::InsertChannel(int channel, LPCWSTR name, LPCWSTR lastUpdate, LPCWSTR feedUrl,
                                       LPCWSTR category, int itemCount, int newItemCount) {
@@ -133,7 +133,7 @@ int CTouchChannelCtrl::DrawItem(TouchRow* base, HDC target, int y, int W, int, b
   HDC dc = picture->hdc;
   bool touch = g_bTouchEdition != 0;
   int h = RowHeight();
-  int s = TouchLine();
+  int s = Line();
   HGDIOBJ oldFont = SelectObject(dc, row->newItemCount != 0 ? boldFont : normalFont);
   int index = row->top / p;
   int step = 0;

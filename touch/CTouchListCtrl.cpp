@@ -37,7 +37,7 @@ void CTouchListCtrl::Create(int userValue, HWND owner, int x, int y, int width, 
   Bind(userValue, owner, x, y, width, height);
 }
 
-int CTouchListCtrl::RowHeight() const { return g_bTouchEdition ? TouchSy(41) : 41; }
+int CTouchListCtrl::RowHeight() const { return g_bTouchEdition ? Sy(41) : 41; }
 
 void CTouchListCtrl::InsertArticle(LPCWSTR title, LPCWSTR dateKey, LPCWSTR link, LPCWSTR imagePath, LPCWSTR pageFile,
                                    int read, int pending) {
@@ -127,7 +127,7 @@ int CTouchListCtrl::DrawItem(TouchRow* base, HDC target, int y, int W, int, bool
   HDC dc = picture->hdc;
   bool touch = g_bTouchEdition != 0;
   int h = RowHeight();
-  int s = TouchLine();
+  int s = Line();
   HGDIOBJ oldFont = SelectObject(dc, row->read ? normalFont : boldFont);
   int step = 0;
   int v = RowShade(row->top / p, &step);

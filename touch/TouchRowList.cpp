@@ -27,13 +27,20 @@ CTouchRowList::~CTouchRowList() {
 void CTouchRowList::Bind(int userValue, HWND owner, int x, int y, int width, int height) {
   CSingleLock hold(&lock, TRUE);
   windowThread = GetWindowThreadProcessId(owner, nullptr);
+  RefreshMetrics();
   DeleteRows();
   rows.assign(kMaxRows, nullptr);
   count = 0;
   scroller.Init(userValue, owner, this, x, y, width, height);
 }
 
-int CTouchRowList::Pitch() const { return RowHeight() + TouchLine(); }
+int CTouchRowList::Pitch() const { return RowHeight() + Line(); }
+
+void CTouchRowList::RefreshMetrics() {
+  HDC screen = GetDC(nullptr);
+  dpiY = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+}
 
 void CTouchRowList::SetRowBand(TouchRow* row, int index) const {
   row->top = index * Pitch();
@@ -41,6 +48,7 @@ void CTouchRowList::SetRowBand(TouchRow* row, int index) const {
 }
 
 void CTouchRowList::InsertRow(TouchRow* row, int position) {
+  RefreshMetrics();
   for (int i = count; i > position; --i) {
     rows[i] = rows[i - 1];
     SetRowBand(rows[i], i);
@@ -62,7 +70,7 @@ void CTouchRowList::DeleteRows() {
 
 void CTouchRowList::FreeAllPictures() {
   for (int i = 0; i < count && i < static_cast<int>(rows.size()); ++i)
-    if (rows[i]) FreeItemCache(rows[i]);
+    if (rows[i] && rows[i]->picture) FreeItemCache(rows[i]);
 }
 
 int CTouchRowList::ValidSelected() const {
@@ -81,7 +89,8 @@ int CTouchRowList::RowShade(int index, int* step) const {
 
 int CTouchRowList::Draw(HWND, int, HDC dc, int, int o, int W, int V) {
   CSingleLock hold(&lock, TRUE);
-  int s = TouchLine();
+  RefreshMetrics();
+  int s = Line();
   if (count == 0) {
     FillVertical(dc, RECT{0, 0, W, V}, TouchShade(160), TouchShade(70));
     SetBkMode(dc, TRANSPARENT);
@@ -137,7 +146,7 @@ int CTouchRowList::Draw(HWND, int, HDC dc, int, int o, int W, int V) {
   } else if (first >= 0) {
     int u = V / p + 1;
     for (int i = 0; i < count; ++i)
-      if (rows[i] && (i <= first - u / 2 || i >= first + 3 * u / 2)) FreeItemCache(rows[i]);
+      if (rows[i] && rows[i]->picture && (i <= first - u / 2 || i >= first + 3 * u / 2)) FreeItemCache(rows[i]);
   }
   int below = count * p + o;
   if (below < V) FillSolid(dc, RECT{0, std::max(below, 0), W, V}, TouchShade(70));
@@ -210,6 +219,7 @@ bool CTouchRowList::RunOutsideLock(const std::function<void()>& call) {
 
 int CTouchRowList::OnSize(int width, int height) {
   CSingleLock hold(&lock, TRUE);
+  RefreshMetrics();
   FreeAllPictures();
   dirty = 1;
   return scroller.Resize(width, height);

@@ -76,6 +76,12 @@ protected:
   // The shade value of a row: lighter further down while there are at most 90 rows.
   int RowShade(int index, int* step) const;
 
+  // The screen's LOGPIXELSY, read again at each draw, insertion and size change.
+  void RefreshMetrics();
+  int Sy(int v) const { return v * dpiY / 96; }
+  int Line() const { return dpiY / 96; }
+
+  int dpiY = 96;
   HFONT normalFont = nullptr;
   HFONT boldFont = nullptr;
   HFONT smallFont = nullptr;

@@ -13,7 +13,17 @@
 //   KIND ID ... {
 //     lines of the block
 //   }
-// and handled by BlockKinds() (dialog and menu kinds are to come).
+// and handled by BlockKinds():
+//   dialog ID X Y WIDTH HEIGHT {       a dialog template in dialog units (the platform's binary layout)
+//     style WS_POPUP | WS_CAPTION      styles by name or number, joined by '|' (default WS_POPUP)
+//     exstyle ...  caption "text"  class "name"  menu ID  font POINTS "face"
+//     control ID CLASS "text" X Y WIDTH HEIGHT [STYLE] [ex STYLE]    (WS_CHILD is implied)
+//   }
+//   menu ID {                          items: item ID "text" [checked] [grayed], separator,
+//     popup "text" ... end             popups nest until their "end"
+//   }
+//   menubar ID MENU-ID {               soft keys: button COMMAND "text", or popup COMMAND INDEX "text" that drops
+//   }                                  the menu's popup INDEX
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -223,7 +233,327 @@ std::map<std::string, LineKind> LineKinds() {
 // A block kind gets the words of its first line (without the "{") and the lines up to the closing "}".
 using BlockKind = std::function<Resource(const std::vector<std::string>&, const std::vector<std::string>&)>;
 
-std::map<std::string, BlockKind> BlockKinds() { return {}; }
+// Style names a dialog template may use; numbers (decimal or 0x hex) are taken as they stand.
+const std::map<std::string, uint32_t>& StyleNames() {
+  static const std::map<std::string, uint32_t> names = {
+      {"WS_POPUP", 0x80000000u}, {"WS_CHILD", 0x40000000u}, {"WS_VISIBLE", 0x10000000u},
+      {"WS_DISABLED", 0x08000000u}, {"WS_CLIPSIBLINGS", 0x04000000u}, {"WS_CLIPCHILDREN", 0x02000000u},
+      {"WS_CAPTION", 0x00C00000u}, {"WS_BORDER", 0x00800000u}, {"WS_DLGFRAME", 0x00400000u},
+      {"WS_VSCROLL", 0x00200000u}, {"WS_HSCROLL", 0x00100000u}, {"WS_SYSMENU", 0x00080000u},
+      {"WS_GROUP", 0x00020000u}, {"WS_TABSTOP", 0x00010000u},
+      {"WS_EX_DLGMODALFRAME", 0x1u}, {"WS_EX_TOPMOST", 0x8u}, {"WS_EX_CLIENTEDGE", 0x200u},
+      {"WS_EX_STATICEDGE", 0x20000u}, {"WS_EX_CAPTIONOKBTN", 0x80000000u}, {"WS_EX_NODRAG", 0x40000000u},
+      {"DS_ABSALIGN", 0x01u}, {"DS_SETFONT", 0x40u}, {"DS_MODALFRAME", 0x80u}, {"DS_SETFOREGROUND", 0x200u},
+      {"DS_3DLOOK", 0x04u}, {"DS_CENTER", 0x800u}, {"DS_CONTROL", 0x400u},
+      {"ES_LEFT", 0x0u}, {"ES_CENTER", 0x1u}, {"ES_RIGHT", 0x2u}, {"ES_MULTILINE", 0x4u},
+      {"ES_UPPERCASE", 0x8u}, {"ES_LOWERCASE", 0x10u}, {"ES_PASSWORD", 0x20u}, {"ES_AUTOVSCROLL", 0x40u},
+      {"ES_AUTOHSCROLL", 0x80u}, {"ES_NOHIDESEL", 0x100u}, {"ES_READONLY", 0x800u}, {"ES_WANTRETURN", 0x1000u},
+      {"ES_NUMBER", 0x2000u},
+      {"BS_PUSHBUTTON", 0x0u}, {"BS_DEFPUSHBUTTON", 0x1u}, {"BS_CHECKBOX", 0x2u}, {"BS_AUTOCHECKBOX", 0x3u},
+      {"BS_RADIOBUTTON", 0x4u}, {"BS_AUTORADIOBUTTON", 0x9u}, {"BS_GROUPBOX", 0x7u}, {"BS_OWNERDRAW", 0xBu},
+      {"BS_MULTILINE", 0x2000u}, {"BS_NOTIFY", 0x4000u},
+      {"SS_LEFT", 0x0u}, {"SS_CENTER", 0x1u}, {"SS_RIGHT", 0x2u}, {"SS_ICON", 0x3u}, {"SS_BITMAP", 0xEu},
+      {"SS_LEFTNOWORDWRAP", 0xCu}, {"SS_NOPREFIX", 0x80u}, {"SS_NOTIFY", 0x100u}, {"SS_CENTERIMAGE", 0x200u},
+      {"CBS_SIMPLE", 0x1u}, {"CBS_DROPDOWN", 0x2u}, {"CBS_DROPDOWNLIST", 0x3u}, {"CBS_AUTOHSCROLL", 0x40u},
+      {"CBS_SORT", 0x100u}, {"CBS_DISABLENOSCROLL", 0x800u},
+      {"LVS_ICON", 0x0u}, {"LVS_REPORT", 0x1u}, {"LVS_SMALLICON", 0x2u}, {"LVS_LIST", 0x3u},
+      {"LVS_SINGLESEL", 0x4u}, {"LVS_SHOWSELALWAYS", 0x8u}, {"LVS_SORTASCENDING", 0x10u},
+      {"LVS_SORTDESCENDING", 0x20u}, {"LVS_SHAREIMAGELISTS", 0x40u}, {"LVS_NOLABELWRAP", 0x80u},
+      {"LVS_OWNERDRAWFIXED", 0x400u}, {"LVS_NOCOLUMNHEADER", 0x4000u}, {"LVS_NOSORTHEADER", 0x8000u},
+      {"UDS_WRAP", 0x1u}, {"UDS_SETBUDDYINT", 0x2u}, {"UDS_ALIGNRIGHT", 0x4u}, {"UDS_ALIGNLEFT", 0x8u},
+      {"UDS_AUTOBUDDY", 0x10u}, {"UDS_ARROWKEYS", 0x20u}, {"UDS_HORZ", 0x40u}, {"UDS_NOTHOUSANDS", 0x80u},
+      {"DTS_UPDOWN", 0x1u}, {"DTS_SHOWNONE", 0x2u}, {"DTS_SHORTDATEFORMAT", 0x0u}, {"DTS_LONGDATEFORMAT", 0x4u},
+      {"DTS_TIMEFORMAT", 0x9u},
+      {"TCS_BOTTOM", 0x2u}, {"TCS_FLATBUTTONS", 0x8u}, {"TCS_BUTTONS", 0x100u}, {"TCS_FIXEDWIDTH", 0x400u},
+  };
+  return names;
+}
+
+// "A | B | 0x10": the words after `from`, joined and split at '|'.
+uint32_t Styles(const std::vector<std::string>& words, size_t from, size_t to) {
+  std::string all;
+  for (size_t i = from; i < to; ++i) all += words[i];
+  uint32_t value = 0;
+  std::stringstream parts(all);
+  std::string part;
+  while (std::getline(parts, part, '|')) {
+    if (part.empty()) Fail("empty style between '|'");
+    if (std::isdigit(static_cast<unsigned char>(part[0]))) {
+      value |= static_cast<uint32_t>(std::stoul(part, nullptr, 0));
+      continue;
+    }
+    auto it = StyleNames().find(part);
+    if (it == StyleNames().end()) Fail("unknown style " + part);
+    value |= it->second;
+  }
+  return value;
+}
+
+int Number(const std::string& word, const char* what) {
+  size_t used = 0;
+  long v = 0;
+  try {
+    v = std::stol(word, &used, 0);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != word.size() || word.empty()) Fail(std::string("expected a number for ") + what + ", got \"" + word + "\"");
+  return static_cast<int>(v);
+}
+
+// Little-endian writer of a template; texts are UTF-16 with their terminator.
+struct Writer {
+  std::vector<unsigned char>& out;
+  void Word(unsigned v) {
+    out.push_back(static_cast<unsigned char>(v & 0xFF));
+    out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+  }
+  void Dword(uint32_t v) {
+    Word(v & 0xFFFF);
+    Word(v >> 16);
+  }
+  void Text(const std::string& s) {
+    std::vector<unsigned char> u = Utf16(s);
+    out.insert(out.end(), u.begin(), u.end());
+    Word(0);
+  }
+  // A number as 0xFFFF then the number; a name as its text; nothing as a single 0.
+  void NameOrOrdinal(const std::string& s) {
+    if (s.empty()) Word(0);
+    else if (s.find_first_not_of("0123456789") == std::string::npos) Word(0xFFFF), Word(std::stoul(s));
+    else Text(s);
+  }
+  void Align4() {
+    while (out.size() % 4) out.push_back(0);
+  }
+};
+
+// Line words of a block line, with a message naming the line when they do not parse.
+std::vector<std::string> BlockWords(const std::string& line, std::vector<bool>& quoted) {
+  ++g_line;
+  return Words(line, quoted);
+}
+
+struct ControlLine {
+  uint32_t style = 0, exStyle = 0;
+  int x = 0, y = 0, cx = 0, cy = 0, id = 0;
+  std::string cls, text;
+};
+
+Resource Dialog(const std::vector<std::string>& head, const std::vector<std::string>& body) {
+  if (head.size() != 6) Fail("usage: dialog ID X Y WIDTH HEIGHT {");
+  Resource r;
+  r.typeId = 5;
+  SetName(r, head[1]);
+  int x = Number(head[2], "x"), y = Number(head[3], "y"), cx = Number(head[4], "width"), cy = Number(head[5], "height");
+  int first = g_line;
+  g_line -= static_cast<int>(body.size()) + 1;
+  uint32_t style = 0x80000000u, exStyle = 0;
+  std::string caption, cls, menu, face;
+  int points = 0;
+  std::vector<ControlLine> controls;
+  for (const auto& line : body) {
+    std::vector<bool> q;
+    std::vector<std::string> w = BlockWords(line, q);
+    if (w.empty()) continue;
+    if (w[0] == "style" && w.size() > 1) {
+      style = Styles(w, 1, w.size());
+    } else if (w[0] == "exstyle" && w.size() > 1) {
+      exStyle = Styles(w, 1, w.size());
+    } else if (w[0] == "caption" && w.size() == 2 && q[1]) {
+      caption = w[1];
+    } else if (w[0] == "class" && w.size() == 2 && q[1]) {
+      cls = w[1];
+    } else if (w[0] == "menu" && w.size() == 2) {
+      menu = w[1];
+    } else if (w[0] == "font" && w.size() == 3 && q[2]) {
+      points = Number(w[1], "the font size");
+      face = w[2];
+    } else if (w[0] == "control" && w.size() >= 8 && q[3]) {
+      // control ID CLASS "text" X Y WIDTH HEIGHT [STYLE ...] [ex STYLE ...]
+      ControlLine c;
+      c.id = Number(w[1], "the control id");
+      c.cls = w[2];
+      c.text = w[3];
+      c.x = Number(w[4], "x");
+      c.y = Number(w[5], "y");
+      c.cx = Number(w[6], "width");
+      c.cy = Number(w[7], "height");
+      size_t ex = w.size();
+      for (size_t i = 8; i < w.size(); ++i)
+        if (w[i] == "ex") ex = i;
+      c.style = 0x40000000u | (ex > 8 ? Styles(w, 8, ex) : 0);
+      if (ex < w.size()) c.exStyle = Styles(w, ex + 1, w.size());
+      controls.push_back(c);
+    } else {
+      Fail("expected style, exstyle, caption \"text\", class \"name\", menu ID, font SIZE \"face\" or "
+           "control ID CLASS \"text\" X Y WIDTH HEIGHT [STYLE] [ex STYLE]");
+    }
+  }
+  g_line = first;
+  if (!face.empty()) style |= 0x40u;  // DS_SETFONT
+  Writer out{r.data};
+  out.Dword(style);
+  out.Dword(exStyle);
+  out.Word(static_cast<unsigned>(controls.size()));
+  out.Word(static_cast<unsigned>(x));
+  out.Word(static_cast<unsigned>(y));
+  out.Word(static_cast<unsigned>(cx));
+  out.Word(static_cast<unsigned>(cy));
+  out.NameOrOrdinal(menu);
+  if (cls.empty()) out.Word(0);
+  else out.Text(cls);
+  out.Text(caption);
+  if (style & 0x40u) {
+    out.Word(static_cast<unsigned>(points));
+    out.Text(face);
+  }
+  static const std::map<std::string, unsigned> kAtoms = {{"Button", 0x80}, {"Edit", 0x81},      {"Static", 0x82},
+                                                         {"ListBox", 0x83}, {"ScrollBar", 0x84}, {"ComboBox", 0x85}};
+  for (const auto& c : controls) {
+    out.Align4();
+    out.Dword(c.style);
+    out.Dword(c.exStyle);
+    out.Word(static_cast<unsigned>(c.x));
+    out.Word(static_cast<unsigned>(c.y));
+    out.Word(static_cast<unsigned>(c.cx));
+    out.Word(static_cast<unsigned>(c.cy));
+    out.Word(static_cast<unsigned>(c.id));
+    auto atom = kAtoms.find(c.cls);
+    if (atom != kAtoms.end()) out.Word(0xFFFF), out.Word(atom->second);
+    else out.Text(c.cls);
+    out.Text(c.text);
+    out.Word(0);  // no creation data
+  }
+  return r;
+}
+
+// Menu template: a version word and a header size word, then the items; each a flags word (MF_POPUP 0x10,
+// MF_END 0x80 on the last item of a level, MF_GRAYED 0x1, MF_CHECKED 0x8, MF_SEPARATOR 0x800), a command word
+// unless a popup, and the text. A popup's items follow it.
+Resource Menu(const std::vector<std::string>& head, const std::vector<std::string>& body) {
+  if (head.size() != 2) Fail("usage: menu ID {");
+  Resource r;
+  r.typeId = 4;
+  SetName(r, head[1]);
+  int first = g_line;
+  g_line -= static_cast<int>(body.size()) + 1;
+  struct Item {
+    unsigned flags = 0, id = 0;
+    std::string text;
+    std::vector<Item> items;
+  };
+  Item root;
+  std::vector<Item*> open{&root};
+  for (const auto& line : body) {
+    std::vector<bool> q;
+    std::vector<std::string> w = BlockWords(line, q);
+    if (w.empty()) continue;
+    Item item;
+    size_t flagsFrom;
+    if (w[0] == "item" && w.size() >= 3 && q[2]) {
+      item.id = static_cast<unsigned>(Number(w[1], "the command id"));
+      item.text = w[2];
+      flagsFrom = 3;
+    } else if (w[0] == "separator" && w.size() == 1) {
+      item.flags = 0x800;
+      flagsFrom = 1;
+    } else if (w[0] == "popup" && w.size() >= 2 && q[1]) {
+      item.flags = 0x10;
+      item.text = w[1];
+      flagsFrom = 2;
+    } else if (w[0] == "end" && w.size() == 1) {
+      if (open.size() == 1) Fail("\"end\" without a popup");
+      open.pop_back();
+      continue;
+    } else {
+      Fail("expected item ID \"text\" [checked] [grayed], separator, popup \"text\" [grayed] or end");
+    }
+    for (size_t i = flagsFrom; i < w.size(); ++i) {
+      if (w[i] == "checked") item.flags |= 0x8;
+      else if (w[i] == "grayed") item.flags |= 0x1;
+      else Fail("unknown menu item option " + w[i]);
+    }
+    open.back()->items.push_back(item);
+    if (item.flags & 0x10) open.push_back(&open.back()->items.back());
+  }
+  if (open.size() != 1) Fail("a popup is not closed with \"end\"");
+  g_line = first;
+  Writer out{r.data};
+  out.Word(0);
+  out.Word(0);
+  std::function<void(const std::vector<Item>&)> level = [&](const std::vector<Item>& items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      const Item& item = items[i];
+      out.Word(item.flags | (i + 1 == items.size() ? 0x80 : 0));
+      if (!(item.flags & 0x10)) out.Word(item.id);
+      out.Text(item.text);
+      if (item.flags & 0x10) {
+        if (item.items.empty()) Fail("popup \"" + item.text + "\" is empty");
+        level(item.items);
+      }
+    }
+  };
+  level(root.items);
+  return r;
+}
+
+// Menu bar (type "SHMENUBAR"): the menu's number, the button count, then per button its command, the index of
+// the menu's popup it drops (0xFFFF: none, the button sends its command), its state (4 enabled) and its text.
+Resource MenuBar(const std::vector<std::string>& head, const std::vector<std::string>& body) {
+  if (head.size() != 3) Fail("usage: menubar ID MENU-ID {");
+  Resource r;
+  r.typeName = "SHMENUBAR";
+  SetName(r, head[1]);
+  if (!r.name.empty()) Fail("menu bar ids are numbers");
+  int menu = head[2] == "0" ? 0 : Number(head[2], "the menu id");
+  int first = g_line;
+  g_line -= static_cast<int>(body.size()) + 1;
+  struct Button {
+    unsigned command = 0, popup = 0xFFFF, state = 4;
+    std::string text;
+  };
+  std::vector<Button> buttons;
+  for (const auto& line : body) {
+    std::vector<bool> q;
+    std::vector<std::string> w = BlockWords(line, q);
+    if (w.empty()) continue;
+    Button b;
+    size_t optionsFrom;
+    if (w[0] == "button" && w.size() >= 3 && q[2]) {
+      b.command = static_cast<unsigned>(Number(w[1], "the command id"));
+      b.text = w[2];
+      optionsFrom = 3;
+    } else if (w[0] == "popup" && w.size() >= 4 && q[3]) {
+      b.command = static_cast<unsigned>(Number(w[1], "the command id"));
+      b.popup = static_cast<unsigned>(Number(w[2], "the popup index"));
+      b.text = w[3];
+      optionsFrom = 4;
+    } else {
+      Fail("expected button COMMAND \"text\" [grayed] or popup COMMAND INDEX \"text\" [grayed]");
+    }
+    for (size_t i = optionsFrom; i < w.size(); ++i) {
+      if (w[i] == "grayed") b.state = 0;
+      else Fail("unknown menu bar button option " + w[i]);
+    }
+    buttons.push_back(b);
+  }
+  g_line = first;
+  Writer out{r.data};
+  out.Word(static_cast<unsigned>(menu));
+  out.Word(static_cast<unsigned>(buttons.size()));
+  for (const auto& b : buttons) {
+    out.Word(b.command);
+    out.Word(b.popup);
+    out.Word(b.state);
+    out.Text(b.text);
+  }
+  return r;
+}
+
+std::map<std::string, BlockKind> BlockKinds() {
+  return {{"dialog", Dialog}, {"menu", Menu}, {"menubar", MenuBar}};
+}
 
 std::string WideLiteral(const std::string& s) {
   if (s.empty()) return "nullptr";

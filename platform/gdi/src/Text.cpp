@@ -23,16 +23,6 @@ int Length(LPCWSTR text, int length) {
 
 }  // namespace
 
-LOGFONT FontObject::Description() const {
-  if (!m_system) return m_logFont;
-  LOGFONT lf{};
-  lf.lfHeight = SystemFontHeight();
-  lf.lfWeight = FW_NORMAL;
-  const char16_t face[] = u"Tahoma";
-  std::copy(face, face + 7, lf.lfFaceName);
-  return lf;
-}
-
 std::shared_ptr<raster::TextFont> FontObject::Font() {
   std::lock_guard<std::mutex> guard(m_lock);
   int dpi = Screen::Get().Dpi();

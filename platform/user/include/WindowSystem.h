@@ -84,6 +84,12 @@ void SetFrameHook(FrameHook hook);
 typedef void (*CreateHook)(HWND window, const CREATESTRUCT* create);
 void SetCreateHook(CreateHook hook);
 
+// Called once, on the thread that showed it, after the process's first top-level window showed (the shell
+// makes its task bar then).
+typedef void (*FirstShownHook)();
+void SetFirstShownHook(FirstShownHook hook);
+void RunFirstShownHook();
+
 // The screen test driver's hook, run on the thread that set it whenever that thread would wait for messages and
 // the process is idle: every queue empty, no paint pending, no send in flight, no timer due. deadline is the
 // wait's own end in clock ticks (~0 for none). It returns true when it did something (ran a step, moved the

@@ -130,6 +130,7 @@ void NoteTopLevelShown() {
   }
   Screen::Get().SetInputSink(&DeliverScreenInput);
   Screen::Get().Show(title);
+  RunFirstShownHook();
 }
 
 }  // namespace user

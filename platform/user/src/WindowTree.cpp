@@ -6,6 +6,7 @@
 
 #include "Screen.h"
 #include "Threads.h"
+#include "StandardClasses.h"
 #include "UserState.h"
 
 using namespace user;
@@ -157,6 +158,7 @@ BOOL UnregisterClass(LPCWSTR className, HINSTANCE) {
 }
 
 BOOL GetClassInfo(HINSTANCE, LPCWSTR className, LPWNDCLASS wc) {
+  RegisterStandardClasses();
   std::lock_guard<std::mutex> guard(Lock());
   WindowClass* c = FindClassLocked(className);
   if (!c || !wc) {
@@ -184,6 +186,7 @@ HWND CreateWindow(LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int
 
 HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parentHandle, HMENU menu, HINSTANCE instance, LPVOID param) {
+  RegisterStandardClasses();
   auto queue = CurrentQueue();
   auto w = std::make_shared<Window>();
   HWND handle;

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Controls.h"
+#include "Files.h"
+#include "ScreenDriver.h"
+#include "WindowSystem.h"
+#include "aygshell.h"
+
+namespace {
+
+std::vector<std::pair<UINT, WPARAM>> g_log;
+std::function<INT_PTR(HWND, UINT, WPARAM, LPARAM)> g_handler;
+
+INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND || message == WM_INITMENUPOPUP || message == WM_SIZE)
+    g_log.push_back({message, message == WM_COMMAND ? LOWORD(wParam) : 0});
+  if (g_handler) return g_handler(dialog, message, wParam, lParam);
+  return FALSE;
+}
+
+class ShellUiTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    g_log.clear();
+    g_handler = nullptr;
+  }
+  void TearDown() override {
+    g_handler = nullptr;
+    for (HWND h : user::TopLevelWindows()) DestroyWindow(h);
+    shell::SetMenuBarFailure(false);
+    shell::SetGestureAnswer(-1);
+  }
+  static HWND FullScreenDialog() {
+    HWND d = CreateDialogParam(nullptr, MAKEINTRESOURCE(150), nullptr, Proc, 0);
+    SHINITDLGINFO info{SHIDIM_FLAGS, d, SHIDIF_SIZEDLGFULLSCREEN};
+    EXPECT_TRUE(SHInitDialog(&info));
+    ShowWindow(d, SW_SHOW);
+    return d;
+  }
+  static RECT Rect(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r;
+  }
+  static HWND Bar(HWND owner, UINT id = 300, DWORD flags = 0) {
+    SHMENUBARINFO mb{};
+    mb.cbSize = SHMENUBARINFO_SIZE;
+    mb.hwndParent = owner;
+    mb.nToolBarId = id;
+    mb.dwFlags = flags;
+    return SHCreateMenuBar(&mb) ? mb.hwndMB : nullptr;
+  }
+  std::vector<UINT> Commands() const {
+    std::vector<UINT> ids;
+    for (const auto& [m, w] : g_log)
+      if (m == WM_COMMAND) ids.push_back(static_cast<UINT>(w));
+    return ids;
+  }
+};
+
+// Full-screen dialogs: below the task bar when it shows, above a shown menu bar, at both sizes and orientations.
+TEST_F(ShellUiTest, TaskBarAndFullScreenGeometry) {
+  struct Case {
+    int width, height, dpi;
+    bool rotated;
+  } cases[] = {{480, 640, 192, false}, {480, 640, 192, true}, {240, 320, 96, false}, {240, 320, 96, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.rotated ? " rotated" : ""));
+    ScreenDriver driver(c.width, c.height, c.dpi);
+    if (c.rotated) user::RotateScreen();
+    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN), bar = GetSystemMetrics(SM_CYMENU);
+    EXPECT_EQ(bar, 26 * c.dpi / 96);
+    HWND dialog = FullScreenDialog();
+    HWND taskBar = FindWindow(u"HHTaskBar", nullptr);
+    ASSERT_NE(taskBar, nullptr);
+    EXPECT_EQ(taskBar, shell::TaskBar());
+    EXPECT_EQ(Rect(taskBar).bottom, bar);
+    EXPECT_EQ(Rect(taskBar).right, w);
+    RECT r = Rect(dialog);
+    EXPECT_EQ(r.top, bar);
+    EXPECT_EQ(r.bottom, h);
+    EXPECT_EQ(r.right - r.left, w);
+    // A menu bar takes the bottom; hiding it gives the room back, showing takes it again, destroying gives it back.
+    HWND menuBar = Bar(dialog);
+    ASSERT_NE(menuBar, nullptr);
+    EXPECT_EQ(SHFindMenuBar(dialog), menuBar);
+    EXPECT_EQ(Rect(menuBar).top, h - bar);
+    EXPECT_EQ(Rect(dialog).bottom, h - bar);
+    ShowWindow(menuBar, SW_HIDE);
+    EXPECT_EQ(Rect(dialog).bottom, h);
+    ShowWindow(menuBar, SW_SHOWNA);
+    EXPECT_EQ(Rect(dialog).bottom, h - bar);
+    DestroyWindow(menuBar);
+    EXPECT_EQ(Rect(dialog).bottom, h);
+    // Without the task bar a full-screen dialog starts at the top.
+    SHFullScreen(dialog, SHFS_HIDETASKBAR);
+    EXPECT_FALSE(IsWindowVisible(taskBar));
+    HWND second = FullScreenDialog();
+    EXPECT_EQ(Rect(second).top, 0);
+    SHFullScreen(dialog, SHFS_SHOWTASKBAR);
+    EXPECT_TRUE(IsWindowVisible(taskBar));
+    if (c.dpi == 192 && !c.rotated) EXPECT_TRUE(ScreenDriver::SaveScreen(std::string(::testing::TempDir()) + "fullscreen-480x640.png"));
+    for (HWND hw : user::TopLevelWindows()) DestroyWindow(hw);
+    EXPECT_EQ(shell::TaskBar(), nullptr);
+  }
+}
+
+TEST_F(ShellUiTest, RotationRefitsOnlyFullScreenDialogs) {
+  ScreenDriver driver(240, 320, 96);
+  g_handler = [](HWND d, UINT message, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+    if (message == WM_SETTINGCHANGE) SHHandleWMSettingChange(d, wParam, lParam, nullptr);
+    return FALSE;
+  };
+  HWND full = FullScreenDialog();
+  HWND fixed = CreateDialogParam(nullptr, MAKEINTRESOURCE(150), nullptr, Proc, 0);
+  SetWindowPos(fixed, nullptr, 10, 50, 100, 80, SWP_NOZORDER);
+  RECT before = Rect(fixed);
+  g_log.clear();
+  user::RotateScreen();
+  RECT r = Rect(full);
+  EXPECT_EQ(r.right - r.left, 320);
+  EXPECT_EQ(r.bottom, 240);
+  EXPECT_EQ(r.top, GetSystemMetrics(SM_CYMENU));
+  EXPECT_EQ(Rect(shell::TaskBar()).right, 320);
+  RECT after = Rect(fixed);
+  EXPECT_TRUE(EqualRect(&before, &after));
+  bool sized = false;
+  for (const auto& [m, w] : g_log) sized |= m == WM_SIZE;
+  EXPECT_TRUE(sized);
+}
+
+TEST_F(ShellUiTest, MenuBarFailures) {
+  ScreenDriver driver(240, 320, 96);
+  HWND dialog = FullScreenDialog();
+  EXPECT_EQ(Bar(dialog, 999), nullptr);                  // no such menu bar
+  EXPECT_EQ(Bar(dialog, 300, SHCMBF_HMENU), nullptr);   // no menu 300
+  EXPECT_NE(Bar(dialog, 400, SHCMBF_HMENU), nullptr);   // menu 400's top items as keys
+  SHMENUBARINFO small{};
+  small.cbSize = 20;
+  small.hwndParent = dialog;
+  small.nToolBarId = 300;
+  EXPECT_FALSE(SHCreateMenuBar(&small));
+  shell::SetMenuBarFailure(true);
+  EXPECT_EQ(Bar(dialog), nullptr);
+}
+
+TEST_F(ShellUiTest, ToolBarMessages) {
+  ScreenDriver driver(240, 320, 96);
+  HWND dialog = FullScreenDialog();
+  HWND bar = Bar(dialog);
+  ASSERT_NE(bar, nullptr);
+  auto text = [&](int id) {
+    char16_t buffer[32] = {};
+    TBBUTTONINFO info{sizeof info, TBIF_TEXT};
+    info.pszText = buffer;
+    info.cchText = 32;
+    return SendMessage(bar, TB_GETBUTTONINFO, id, reinterpret_cast<LPARAM>(&info)) >= 0 ? std::u16string(buffer)
+                                                                                         : u"(none)";
+  };
+  auto state = [&](int id) {
+    TBBUTTONINFO info{sizeof info, TBIF_STATE};
+    SendMessage(bar, TB_GETBUTTONINFO, id, reinterpret_cast<LPARAM>(&info));
+    return info.fsState;
+  };
+  EXPECT_EQ(SendMessage(bar, TB_BUTTONCOUNT, 0, 0), 2);
+  EXPECT_EQ(text(1), u"OK");
+  EXPECT_EQ(text(32797), u"Menu");
+  char16_t renamed[] = u"Done";
+  TBBUTTONINFO set{sizeof set, TBIF_TEXT};
+  set.pszText = renamed;
+  EXPECT_TRUE(SendMessage(bar, TB_SETBUTTONINFO, 1, reinterpret_cast<LPARAM>(&set)));
+  EXPECT_EQ(text(1), u"Done");
+  EXPECT_FALSE(SendMessage(bar, TB_SETBUTTONINFO, 77, reinterpret_cast<LPARAM>(&set)));
+  TBBUTTONINFO disable{sizeof disable, TBIF_STATE};
+  disable.fsState = 0;
+  SendMessage(bar, TB_SETBUTTONINFO, 1, reinterpret_cast<LPARAM>(&disable));
+  EXPECT_EQ(state(1), 0);
+  SendMessage(bar, TB_HIDEBUTTON, 32797, TRUE);
+  EXPECT_TRUE(SendMessage(bar, TB_ISBUTTONHIDDEN, 32797, 0));
+  SendMessage(bar, TB_HIDEBUTTON, 32797, FALSE);
+  EXPECT_FALSE(SendMessage(bar, TB_ISBUTTONHIDDEN, 32797, 0));
+  SendMessage(bar, TB_SETCMDID, 0, IDOK + 40);
+  EXPECT_EQ(text(IDOK + 40), u"Done");
+  EXPECT_TRUE(SendMessage(bar, TB_DELETEBUTTON, 0, 0));
+  EXPECT_EQ(SendMessage(bar, TB_BUTTONCOUNT, 0, 0), 1);
+  EXPECT_EQ(text(IDOK + 40), u"(none)");
+  // Strings, then buttons naming them by index.
+  LRESULT first = SendMessage(bar, TB_ADDSTRINGW, 0, reinterpret_cast<LPARAM>(u"Cancel\0Select\0"));
+  EXPECT_EQ(first, 0);
+  TBBUTTON add[2] = {};
+  add[0] = TBBUTTON{I_IMAGENONE, IDOK, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, first + 1};
+  add[1] = TBBUTTON{I_IMAGENONE, IDCANCEL, TBSTATE_ENABLED, TBSTYLE_BUTTON, {}, 0, first};
+  EXPECT_TRUE(SendMessage(bar, TB_ADDBUTTONSW, 2, reinterpret_cast<LPARAM>(add)));
+  EXPECT_EQ(SendMessage(bar, TB_BUTTONCOUNT, 0, 0), 3);
+  EXPECT_EQ(text(IDOK), u"Select");
+  EXPECT_EQ(text(IDCANCEL), u"Cancel");
+}
+
+// Soft keys by pen and by F1/F2: a command to the owner, or the popup after WM_INITMENUPOPUP.
+TEST_F(ShellUiTest, SoftKeysSendCommandsAndDropThePopup) {
+  ScreenDriver driver(240, 320, 96);
+  g_handler = [](HWND d, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG) {
+      SHINITDLGINFO info{SHIDIM_FLAGS, d, SHIDIF_SIZEDLGFULLSCREEN};
+      SHInitDialog(&info);
+      SHMENUBARINFO mb{};
+      mb.cbSize = SHMENUBARINFO_SIZE;
+      mb.hwndParent = d;
+      mb.nToolBarId = 300;
+      SHCreateMenuBar(&mb);
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) EndDialog(d, 0);
+    return message == WM_COMMAND;
+  };
+  int bar = GetSystemMetrics(SM_CYMENU);
+  driver.Add(ScreenDriver::Tap(40, 320 - bar / 2));  // left key: command 1
+  driver.Add(ScreenDriver::Key(VK_F1));
+  driver.Add(ScreenDriver::Key(VK_F2));  // right key: its popup
+  driver.Add(ScreenDriver::Call([&] {
+    HWND popup = ActivePopupMenu();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(ScreenDriver::SaveScreen(std::string(::testing::TempDir()) + "softkey-popup-240x320.png"));
+    RECT r;
+    GetWindowRect(popup, &r);
+    EXPECT_EQ(r.bottom, 320 - bar);
+    EXPECT_EQ(r.right, 240);
+    driver.Add(ScreenDriver::Tap((r.left + r.right) / 2, r.top + 1 + bar + bar / 2));
+    driver.Add(ScreenDriver::Call([] {}));
+    driver.Add(ScreenDriver::Key(VK_ESCAPE));
+  }));
+  DialogBoxParam(nullptr, MAKEINTRESOURCE(150), nullptr, Proc, 0);
+  std::vector<UINT> expected{1, 1, 22, IDCANCEL};
+  EXPECT_EQ(Commands(), expected);
+  size_t init = 0, second = 0;
+  for (size_t i = 0; i < g_log.size(); ++i) {
+    if (g_log[i].first == WM_INITMENUPOPUP && !init) init = i + 1;
+    if (g_log[i].first == WM_COMMAND && g_log[i].second == 22) second = i + 1;
+  }
+  EXPECT_TRUE(init && init < second);
+}
+
+TEST_F(ShellUiTest, SipPreferenceFollowsTheEditsOfItsDialog) {
+  ScreenDriver driver(240, 320, 96);
+  ASSERT_TRUE(SHInitExtraControls());
+  SipShowIM(SIPF_OFF);
+  HWND dialog = CreateDialogParam(nullptr, MAKEINTRESOURCE(151), nullptr, Proc, 0);
+  ASSERT_NE(dialog, nullptr);
+  struct Step {
+    int focus;
+    bool up;
+  } steps[] = {{1, true}, {2, true}, {3, false}, {2, true}, {1, true}};
+  for (const auto& s : steps) {
+    SetFocus(GetDlgItem(dialog, s.focus));
+    EXPECT_EQ(SipIsUp(), s.up) << s.focus;
+  }
+}
+
+// Tap-and-hold under virtual time; the pen messages stay queued for the window to handle next.
+TEST_F(ShellUiTest, GestureReleaseMoveAndHold) {
+  struct Case {
+    const char* what;
+    std::vector<ScreenDriver::Step> after;  // the steps after the press
+    DWORD expected;
+  };
+  std::vector<Case> cases = {
+      {"release", {ScreenDriver::Release(100, 100, 200)}, 0},
+      {"move far", {ScreenDriver::Move(140, 100, 100), ScreenDriver::Release(140, 100, 600)}, 0},
+      {"small move then hold", {ScreenDriver::Move(104, 102, 100), ScreenDriver::Release(104, 102, 700)}, GN_CONTEXTMENU},
+      {"hold", {ScreenDriver::Release(100, 100, 800)}, GN_CONTEXTMENU},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenDriver driver(240, 320, 96);
+    HWND window = CreateWindowEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr,
+                                 nullptr);
+    DWORD result = 12345;
+    size_t queuedAfter = 0;
+    WNDPROC old = reinterpret_cast<WNDPROC>(GetWindowLong(window, GWL_WNDPROC));
+    static std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> s_proc;
+    s_proc = [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+      if (m == WM_LBUTTONDOWN && result == 12345) {
+        SHRGINFO info{sizeof info, h, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, SHRG_RETURNCMD};
+        result = SHRecognizeGesture(&info);
+        MSG peek;
+        queuedAfter = PeekMessage(&peek, h, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE) ? 1 : 0;
+        return 0;
+      }
+      return CallWindowProc(old, h, m, wp, lp);
+    };
+    SetWindowLong(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM wp, LPARAM lp) {
+      return s_proc(h, m, wp, lp);
+    }));
+    driver.Add(ScreenDriver::Press(100, 100));
+    driver.Add(c.after);
+    driver.RunMessageLoop();
+    EXPECT_EQ(result, c.expected);
+    if (c.expected == 0) EXPECT_EQ(queuedAfter, 1u);  // what decided it is still there
+    DestroyWindow(window);
+  }
+  shell::SetGestureAnswer(GN_CONTEXTMENU);
+  SHRGINFO info{sizeof info, GetDesktopWindow(), POINT{0, 0}, SHRG_RETURNCMD};
+  EXPECT_EQ(SHRecognizeGesture(&info), static_cast<DWORD>(GN_CONTEXTMENU));
+}
+
+TEST_F(ShellUiTest, FileInfoGivesSmallIconsOfFoldersAndFiles) {
+  SHFILEINFO info{};
+  DWORD_PTR list = SHGetFileInfo(u"\\x.opml", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                                 SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES);
+  EXPECT_NE(list, 0u);
+  EXPECT_EQ(info.iIcon, 1);
+  EXPECT_EQ(SHGetFileInfo(u"\\folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
+                          SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES),
+            list);
+  EXPECT_EQ(info.iIcon, 0);
+}
+
+}  // namespace

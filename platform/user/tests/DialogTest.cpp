@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Controls.h"
+#include "GdiBitmaps.h"
+#include "GdiText.h"
+#include "ScreenDriver.h"
+#include "Screen.h"
+#include "WindowSystem.h"
+
+namespace {
+
+// The dialog procedure of a test: a handler per message, and a log of what reached it.
+struct Procedure {
+  std::vector<std::pair<UINT, WPARAM>> log;
+  std::function<INT_PTR(HWND, UINT, WPARAM, LPARAM)> handler;
+};
+Procedure* g_procedure = nullptr;
+
+INT_PTR CALLBACK TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!g_procedure) return FALSE;
+  g_procedure->log.push_back({message, wParam});
+  return g_procedure->handler ? g_procedure->handler(dialog, message, wParam, lParam) : FALSE;
+}
+
+class RecordingBackend : public ScreenBackend {
+public:
+  explicit RecordingBackend(int* shows) : m_shows(shows) {}
+  const char* Name() const override { return "recording"; }
+  void Show(const std::u16string&) override { ++*m_shows; }
+  void Present(const RECT&) override {}
+  void Resized() override {}
+
+private:
+  int* m_shows;
+};
+
+class DialogTest : public ::testing::Test {
+protected:
+  void SetUp() override { g_procedure = &procedure; }
+  void TearDown() override {
+    g_procedure = nullptr;
+    for (HWND h : user::TopLevelWindows()) DestroyWindow(h);
+  }
+  std::vector<UINT> Commands() const {
+    std::vector<UINT> ids;
+    for (const auto& [message, wParam] : procedure.log)
+      if (message == WM_COMMAND && HIWORD(wParam) == 0) ids.push_back(LOWORD(wParam));
+    return ids;
+  }
+  static std::string Shot(const std::string& name) {
+    return std::string(::testing::TempDir()) + name + ".png";
+  }
+  Procedure procedure;
+};
+
+TEST_F(DialogTest, HiddenDialogOpensNoScreenAndCloseBecomesAPostedCancel) {
+  int shows = 0;
+  Screen::Get().SetBackend(std::make_unique<RecordingBackend>(&shows));
+  HWND dialog = CreateDialogParam(nullptr, MAKEINTRESOURCE(101), nullptr, TestDialogProc, 0x1234);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_FALSE(procedure.log.empty());
+  EXPECT_FALSE(IsWindowVisible(dialog));
+  EXPECT_NE(GetDlgItem(dialog, IDOK), nullptr);
+  const UINT kMine = WM_APP + 1;
+  PostMessage(dialog, kMine, 0, 0);
+  SendMessage(dialog, WM_CLOSE, 0, 0);
+  PostMessage(dialog, kMine, 1, 0);
+  MSG message;
+  std::vector<std::pair<UINT, WPARAM>> order;
+  while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+    order.push_back({message.message, message.wParam});
+    DispatchMessage(&message);
+  }
+  std::vector<std::pair<UINT, WPARAM>> expected{{kMine, 0}, {WM_COMMAND, IDCANCEL}, {kMine, 1}};
+  EXPECT_EQ(order, expected);
+  EXPECT_TRUE(IsWindow(dialog));  // the procedure did not destroy it
+  EXPECT_EQ(Commands(), std::vector<UINT>{IDCANCEL});
+  EXPECT_EQ(shows, 0);
+  // WM_INITDIALOG brought the creation parameter.
+  bool sawInit = false;
+  for (const auto& [m, w] : procedure.log) sawInit |= m == WM_INITDIALOG;
+  EXPECT_TRUE(sawInit);
+  DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, ProcedureThatDestroysOnCloseLeavesNothing) {
+  procedure.handler = [](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) DestroyWindow(dialog);
+    return message == WM_COMMAND;
+  };
+  HWND dialog = CreateDialogParam(nullptr, MAKEINTRESOURCE(101), nullptr, TestDialogProc, 0);
+  PostMessage(dialog, WM_CLOSE, 0, 0);
+  MSG message;
+  while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+  EXPECT_FALSE(IsWindow(dialog));
+}
+
+TEST_F(DialogTest, InitDialogGetsTheParameterAndTheFirstTabStop) {
+  LPARAM seen = 0;
+  WPARAM focusCandidate = 0;
+  procedure.handler = [&](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+    if (message == WM_INITDIALOG) seen = lParam, focusCandidate = wParam;
+    return message == WM_INITDIALOG;
+  };
+  HWND dialog = CreateDialogParam(nullptr, MAKEINTRESOURCE(120), nullptr, TestDialogProc, 0x5150);
+  EXPECT_EQ(seen, 0x5150);
+  EXPECT_EQ(reinterpret_cast<HWND>(focusCandidate), GetDlgItem(dialog, 1002));
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1002));  // TRUE from WM_INITDIALOG: the focus goes there
+  DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, MissingTemplateFails) {
+  EXPECT_EQ(CreateDialogParam(nullptr, MAKEINTRESOURCE(999), nullptr, TestDialogProc, 0), nullptr);
+  EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(999), nullptr, TestDialogProc, 0), -1);
+}
+
+// The template font is -MulDiv(points, dpi, 72) high, and every control answers WM_GETFONT with it.
+TEST_F(DialogTest, TemplateFontAndDialogUnitsFollowTheDpi) {
+  struct Case {
+    int width, height, dpi;
+    LONG lfHeight;
+  } cases[] = {{240, 320, 96, -12}, {480, 640, 192, -24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    ScreenDriver driver(c.width, c.height, c.dpi);
+    HWND dialog = CreateDialogParam(nullptr, MAKEINTRESOURCE(120), nullptr, TestDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    HFONT font = reinterpret_cast<HFONT>(SendMessage(dialog, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONT lf{};
+    ASSERT_TRUE(GetObject(font, sizeof lf, &lf));
+    EXPECT_EQ(lf.lfHeight, c.lfHeight);
+    for (int id : {1001, 1002, 1003, 1004, IDOK, IDCANCEL})
+      EXPECT_EQ(reinterpret_cast<HFONT>(SendDlgItemMessage(dialog, id, WM_GETFONT, 0, 0)), font) << id;
+    // The OK button lies where its dialog units say.
+    RECT units{5, 130, 75, 144};
+    ASSERT_TRUE(MapDialogRect(dialog, &units));
+    RECT button;
+    GetWindowRect(GetDlgItem(dialog, IDOK), &button);
+    POINT origin{0, 0};
+    ClientToScreen(dialog, &origin);
+    OffsetRect(&button, -origin.x, -origin.y);
+    EXPECT_EQ(button.left, units.left);
+    EXPECT_EQ(button.top, units.top);
+    EXPECT_EQ(button.right, units.right);
+    EXPECT_EQ(button.bottom, units.bottom);
+    // Twice the dpi, twice the pixels.
+    EXPECT_NEAR(units.right - units.left, 70 * LOWORD(GetDialogBaseUnits()) / 4, 70);
+    DestroyWindow(dialog);
+  }
+}
+
+TEST_F(DialogTest, ModelessEndDialogOnlyHides) {
+  ScreenDriver driver(240, 320, 96);
+  HWND dialog = CreateDialogParam(nullptr, MAKEINTRESOURCE(120), nullptr, TestDialogProc, 0);
+  ASSERT_TRUE(IsWindowVisible(dialog));
+  EXPECT_TRUE(EndDialog(dialog, IDOK));
+  EXPECT_TRUE(IsWindow(dialog));
+  EXPECT_FALSE(IsWindowVisible(dialog));
+  DestroyWindow(dialog);
+}
+
+TEST_F(DialogTest, ClassCopyRegistersAndMakesDialogs) {
+  WNDCLASS wc{};
+  ASSERT_TRUE(GetClassInfo(nullptr, u"Dialog", &wc));
+  EXPECT_GE(wc.cbWndExtra, DLGWINDOWEXTRA);
+  wc.lpszClassName = u"CopiedDialog";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  // An in-memory template naming the copy, with no controls.
+  struct {
+    DLGTEMPLATE head;
+    WORD menu;
+    char16_t cls[13];
+    WORD title;
+  } t{{WS_POPUP, 0, 0, 0, 0, 100, 100}, 0, u"CopiedDialog", 0};
+  HWND dialog = CreateDialogIndirectParam(nullptr, &t.head, nullptr, TestDialogProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  char16_t name[32];
+  GetClassName(dialog, name, 32);
+  EXPECT_EQ(std::u16string(name), u"CopiedDialog");
+  PostMessage(dialog, WM_CLOSE, 0, 0);
+  MSG message;
+  while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+  EXPECT_EQ(Commands(), std::vector<UINT>{IDCANCEL});
+  DestroyWindow(dialog);
+}
+
+// Enter, Escape and Tab by the control that has the focus.
+TEST_F(DialogTest, DialogKeysByFocusControl) {
+  struct Case {
+    int focus;
+    BYTE key;
+    std::vector<UINT> commands;  // what the dialog procedure receives
+    int focusAfter;
+  } cases[] = {
+      {1002, VK_RETURN, {IDOK}, 1002},       // a single-line edit: the default button
+      {1003, VK_RETURN, {}, 1003},           // a multi-line edit keeps Enter
+      {1003, VK_ESCAPE, {}, 1003},           // ... and with ES_WANTRETURN Escape too
+      {1002, VK_ESCAPE, {IDCANCEL}, 1002},
+      {IDCANCEL, VK_RETURN, {IDCANCEL}, IDCANCEL},  // a focused push button is the one pressed
+      {1004, VK_TAB, {}, IDOK},
+      {IDCANCEL, VK_TAB, {}, 1002},          // Tab wraps to the first stop
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.focus << " key " << int(c.key));
+    procedure.log.clear();
+    ScreenDriver driver(240, 320, 96);
+    HWND dialog = nullptr;
+    int focusAfter = 0;
+    procedure.handler = [&](HWND d, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+      if (message == WM_INITDIALOG) {
+        dialog = d;
+        SetFocus(GetDlgItem(d, c.focus));
+        return FALSE;
+      }
+      return message == WM_COMMAND;  // commands never end it here
+    };
+    driver.Add(ScreenDriver::Key(c.key));
+    driver.Add(ScreenDriver::Call([&] {
+      focusAfter = GetDlgCtrlID(GetFocus());
+      EndDialog(dialog, 7);
+    }));
+    INT_PTR result = DialogBoxParam(nullptr, MAKEINTRESOURCE(120), nullptr, TestDialogProc, 0);
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(Commands(), c.commands);
+    EXPECT_EQ(focusAfter, c.focusAfter);
+  }
+}
+
+TEST_F(DialogTest, ModalDialogEndsByItsButtonAndEnablesTheOwnerAgain) {
+  ScreenDriver driver(480, 640, 192);
+  HWND owner = CreateWindowEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr, nullptr,
+                              nullptr);
+  bool ownerDisabled = false;
+  procedure.handler = [&](HWND d, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (message == WM_COMMAND && LOWORD(wParam) == 1004) ownerDisabled = !IsWindowEnabled(owner);
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+      EndDialog(d, LOWORD(wParam));
+      return TRUE;
+    }
+    return FALSE;
+  };
+  HWND check = nullptr;
+  UINT checked = 0;
+  driver.Add(ScreenDriver::Call([&] {
+    HWND dialog = GetActiveWindow();
+    check = GetDlgItem(dialog, 1004);
+    EXPECT_TRUE(ScreenDriver::SaveScreen(Shot("dialog-480x640")));
+  }));
+  driver.Add(ScreenDriver::Call([&] {
+    RECT r;
+    GetWindowRect(check, &r);
+    driver.Add(ScreenDriver::Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    driver.Add(ScreenDriver::Call([&] { checked = static_cast<UINT>(SendMessage(check, BM_GETCHECK, 0, 0)); }));
+    driver.Add(ScreenDriver::Key(VK_RETURN));
+  }));
+  INT_PTR result = DialogBoxParam(nullptr, MAKEINTRESOURCE(120), owner, TestDialogProc, 0);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(checked, static_cast<UINT>(BST_CHECKED));
+  EXPECT_TRUE(ownerDisabled);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  DestroyWindow(owner);
+}
+
+TEST_F(DialogTest, QuitEndsTheModalDialogAndReachesTheLoopOutside) {
+  ScreenDriver driver(240, 320, 96);
+  driver.Add(ScreenDriver::Call([] { PostQuitMessage(3); }));
+  EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(120), nullptr, TestDialogProc, 0), -1);
+  MSG message;
+  ASSERT_TRUE(PeekMessage(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(message.wParam, 3u);
+}
+
+}  // namespace
