@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "aygshell.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -114,6 +116,10 @@ protected:
     g_taps.clear();
     g_deleteInCallback = false;
     owner = MakeOwner(screen);
+    // The list fills the screen: no task bar over it.
+    SHFullScreen(owner, SHFS_HIDETASKBAR);
+    MSG pending;
+    while (PeekMessage(&pending, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&pending);
   }
   void TearDown() override {
     g_list = nullptr;
@@ -161,7 +167,7 @@ protected:
   int Pitch() const { return g_list->Pitch(); }
   std::string Golden(const std::string& name) const {
     return std::string(TOUCH_GOLDEN_DIR) + "/" + name + "-" + std::to_string(screen.width) + "x" +
-           std::to_string(screen.height) + ".png";
+           std::to_string(screen.height) + "-" + std::to_string(screen.dpi) + ".png";
   }
   void ExpectGolden(const std::string& name) {
     std::string message;

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "aygshell.h"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CTVTFullScreenMenu.h"
+#include "CTouchPopupMenu.h"
 #include "ColourEffects.h"
 #include "RgbaImage.h"
+#include "ScreenScale.h"
 #include "ScreenDriver.h"
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
@@ -86,6 +90,10 @@ protected:
     owner = CreateWindowEx(0, u"TouchMenuOwner", u"", WS_VISIBLE | WS_POPUP, 0, 0, screen.width, screen.height,
                            nullptr, nullptr, nullptr, nullptr);
     SetFocus(owner);
+    // The list fills the screen: no task bar over it.
+    SHFullScreen(owner, SHFS_HIDETASKBAR);
+    MSG pending;
+    while (PeekMessage(&pending, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&pending);
   }
   void TearDown() override {
     g_menu = nullptr;
@@ -113,6 +121,10 @@ protected:
   static bool Near(COLORREF a, COLORREF b) {
     return std::abs(GetRValue(a) - GetRValue(b)) <= 3 && std::abs(GetGValue(a) - GetGValue(b)) <= 3 &&
            std::abs(GetBValue(a) - GetBValue(b)) <= 3;
+  }
+  std::string GoldenPath(const std::string& name) const {
+    return std::string(TOUCH_GOLDEN_DIR) + "/" + name + "-" + std::to_string(screen.width) + "x" +
+           std::to_string(screen.height) + "-" + std::to_string(screen.dpi) + ".png";
   }
   void Run(std::vector<ScreenDriver::Step> steps) {
     steps.push_back(ScreenDriver::Advance(500));
@@ -252,9 +264,7 @@ TEST_F(TouchMenusOnScreen, AmpersandIsDrawnAsItStands) {
   ReleaseDC(nullptr, screenDc);
   EXPECT_GE(rightmost(0) - rightmost(1), advance.cx - 2);
   std::string message;
-  EXPECT_TRUE(ScreenDriver::MatchesGolden(std::string(TOUCH_GOLDEN_DIR) + "/menu-ampersand-" +
-                                              std::to_string(screen.width) + "x" + std::to_string(screen.height) +
-                                              ".png",
+  EXPECT_TRUE(ScreenDriver::MatchesGolden(GoldenPath("menu-ampersand"),
                                           &message))
       << message;
 }
@@ -270,8 +280,7 @@ TEST_F(TouchMenusOnScreen, TapChoosesTheRowAndTheBlankBelowChoosesNothing) {
   EXPECT_EQ(menu->ValidSelected(), nullptr);
   std::string message;
   menu->SelectById(102, true);
-  EXPECT_TRUE(ScreenDriver::MatchesGolden(std::string(TOUCH_GOLDEN_DIR) + "/menu-" + std::to_string(screen.width) +
-                                              "x" + std::to_string(screen.height) + ".png",
+  EXPECT_TRUE(ScreenDriver::MatchesGolden(GoldenPath("menu"),
                                           &message))
       << message;
 }
@@ -285,6 +294,113 @@ TEST_F(TouchMenusOnScreen, MenuDeletedInItsOwnTapAndEnterCallbacks) {
   Run({ScreenDriver::Key(VK_RETURN)});
   EXPECT_FALSE(g_owned);
   EXPECT_EQ(g_commands, (std::vector<int>{100, 100}));
+}
+
+}  // namespace
+
+namespace {
+
+class TouchPopupOnScreen : public TouchMenusOnScreen {
+protected:
+  // Menu rows under a full-screen menu; the script runs inside the pop-up's modal loop.
+  int Track(int rows, std::vector<ScreenDriver::Step> steps, std::vector<uint32_t>* shown = nullptr) {
+    // The screen below the task bar, as the program's screens lie.
+    SHFullScreen(owner, SHFS_SHOWTASKBAR);
+    RECT bar{0, 0, 0, 0};
+    if (HWND taskBar = FindWindow(u"HHTaskBar", nullptr)) GetWindowRect(taskBar, &bar);
+    MoveWindow(owner, 0, bar.bottom, screen.width, screen.height - bar.bottom, TRUE);
+    Menu(6);
+    MSG pending;
+    while (PeekMessage(&pending, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&pending);
+    popup = std::make_unique<CTouchPopupMenu>();
+    for (int i = 0; i < rows; ++i) {
+      std::u16string text = u"Pop " + std::u16string(1, u'A' + i % 26) + (i == 1 ? u" & more" : u"");
+      popup->AddItem(text.c_str(), Program(), i == 0 ? (screen.dpi >= 192 ? 271 : 252) : -1, -1, 200 + i);
+    }
+    box = CTouchPopupMenu::BoxFor(screen.width, screen.height);
+    before = ScreenDriver::Capture(RECT{0, 0, screen.width, screen.height});
+    if (shown)
+      steps.insert(steps.begin(), ScreenDriver::Call([shown, this] {
+                     *shown = ScreenDriver::Capture(RECT{0, 0, screen.width, screen.height});
+                   }));
+    driver.Script(std::move(steps));
+    int result = popup->TrackPopup(Program(), 0, owner);
+    driver.Script({ScreenDriver::Quit()});
+    driver.RunMessageLoop();
+    return result;
+  }
+  POINT Centre() const { return POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2}; }
+
+  std::unique_ptr<CTouchPopupMenu> popup;
+  RECT box{};
+  std::vector<uint32_t> before;
+};
+
+TEST_F(TouchPopupOnScreen, BoxDependsOnlyOnTheScreen) {
+  const struct {
+    int width, height, dpi;
+    RECT box;
+  } cases[] = {{240, 320, 96, {32, 55, 208, 265}}, {320, 240, 96, {32, 34, 288, 205}},
+               {480, 640, 192, {64, 110, 416, 530}}};
+  for (const auto& c : cases) {
+    if (c.width != screen.width || c.height != screen.height || c.dpi != screen.dpi) continue;
+    RECT r = CTouchPopupMenu::BoxFor(c.width, c.height);
+    EXPECT_EQ(r.left, c.box.left);
+    EXPECT_EQ(r.top, c.box.top);
+    EXPECT_EQ(r.right, c.box.right);
+    EXPECT_EQ(r.bottom, c.box.bottom);
+    return;
+  }
+  GTEST_SKIP() << "no box given for this screen";
+}
+
+TEST_F(TouchPopupOnScreen, TapOutsideReturnsMinusOneAndRestoresTheScreen) {
+  std::vector<uint32_t> shown;
+  POINT outside{box.left / 2 + 1, screen.height - 4};
+  int result = Track(3, {ScreenDriver::Tap(screen.width / 10, screen.height - 4)}, &shown);
+  (void)outside;
+  EXPECT_EQ(result, -1);
+  EXPECT_NE(shown, before);
+  EXPECT_EQ(ScreenDriver::Capture(RECT{0, 0, screen.width, screen.height}), before);
+}
+
+TEST_F(TouchPopupOnScreen, PressOutsideReleasedInsideStaysOpenAndATapChooses) {
+  std::vector<uint32_t> shown;
+  RECT b = CTouchPopupMenu::BoxFor(screen.width, screen.height);
+  int pitch = ScaleY(43, 0);
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Press(b.left / 2, b.top + 10),
+                                        ScreenDriver::Release((b.left + b.right) / 2, b.top + 10, 50)};
+  steps.push_back(ScreenDriver::Call([&] {
+    std::string message;
+    EXPECT_TRUE(ScreenDriver::MatchesGolden(GoldenPath("popup"),
+                                            &message))
+        << message;
+  }));
+  for (auto& s : ScreenDriver::Tap((b.left + b.right) / 2, b.top + pitch + pitch / 2)) steps.push_back(s);
+  EXPECT_EQ(Track(3, steps), 201);
+  EXPECT_EQ(ScreenDriver::Capture(RECT{0, 0, screen.width, screen.height}), before);
+}
+
+TEST_F(TouchPopupOnScreen, ManyRowsScrollInsideTheBox) {
+  RECT b = CTouchPopupMenu::BoxFor(screen.width, screen.height);
+  int x = (b.left + b.right) / 2;
+  int pitch = ScaleY(43, 0);
+  // A slow drag: the last samples stand still, so no glide follows.
+  auto drag = ScreenDriver::Drag({x, b.bottom - 5}, {x, b.top + 5}, 400, 8);
+  std::vector<ScreenDriver::Step> steps(drag.begin(), drag.end() - 1);
+  steps.push_back(ScreenDriver::Move(x, b.top + 5, 50));
+  steps.push_back(ScreenDriver::Move(x, b.top + 5, 50));
+  steps.push_back(ScreenDriver::Release(x, b.top + 5, 50));
+  steps.push_back(ScreenDriver::Advance(500));
+  for (auto& s : ScreenDriver::Tap(x, b.top + pitch / 2)) steps.push_back(s);
+  int result = Track(20, steps);
+  int moved = (b.bottom - 5) - (b.top + 5);
+  EXPECT_EQ(result, 200 + moved / pitch + (moved % pitch > pitch / 2 ? 1 : 0)) << moved;
+}
+
+TEST_F(TouchPopupOnScreen, TurningTheScreenReturnsMinusOne) {
+  EXPECT_EQ(Track(3, {ScreenDriver::Rotate(), ScreenDriver::Advance(100)}), -1);
+  ScreenDriver::SaveScreen(::testing::TempDir() + "popup-rotated.png");
 }
 
 }  // namespace

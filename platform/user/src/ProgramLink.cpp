@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <dirent.h>
 #include <map>
 #include <memory>
@@ -103,19 +104,47 @@ sockaddr_un Address(const std::string& path, bool& fits) {
   return address;
 }
 
-// One request to another program; false when it is gone (its stale socket is removed) or refused.
-bool Call(DWORD pid, const Request& request, const std::string& data, Reply& reply, std::string& replyData) {
+int Connect(DWORD pid) {
   std::string path = SocketPath(pid);
   bool fits = false;
   sockaddr_un address = Address(path, fits);
-  if (path.empty() || !fits) return false;
+  if (path.empty() || !fits) return -1;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
     if (errno == ECONNREFUSED) unlink(path.c_str());  // a program that ended without tidying up
     close(fd);
-    return false;
+    return -1;
   }
+  return fd;
+}
+
+// Connections kept open between calls, per program; each serves one call at a time.
+std::mutex g_idleLock;
+std::map<DWORD, std::vector<int>>& Idle() {
+  static auto* idle = new std::map<DWORD, std::vector<int>>;  // never destroyed
+  return *idle;
+}
+
+int TakeIdle(DWORD pid) {
+  std::lock_guard<std::mutex> guard(g_idleLock);
+  auto it = Idle().find(pid);
+  if (it == Idle().end() || it->second.empty()) return -1;
+  int fd = it->second.back();
+  it->second.pop_back();
+  return fd;
+}
+
+void GiveBack(DWORD pid, int fd) {
+  std::lock_guard<std::mutex> guard(g_idleLock);
+  std::vector<int>& idle = Idle()[pid];
+  if (idle.size() < 8)
+    idle.push_back(fd);
+  else
+    close(fd);
+}
+
+bool Exchange(int fd, const Request& request, const std::string& data, Reply& reply, std::string& replyData) {
   Request sent = request;
   sent.size = static_cast<uint32_t>(data.size());
   bool ok = WriteAll(fd, &sent, sizeof(sent)) && WriteAll(fd, data.data(), data.size()) &&
@@ -124,8 +153,23 @@ bool Call(DWORD pid, const Request& request, const std::string& data, Reply& rep
     replyData.resize(reply.size);
     ok = ReadAll(fd, replyData.data(), reply.size);
   }
-  close(fd);
   return ok;
+}
+
+// One request to another program; false when it is gone (its stale socket is removed) or refused. A kept
+// connection that fails may only have outlived its program's listener: the call is tried once on a new one.
+bool Call(DWORD pid, const Request& request, const std::string& data, Reply& reply, std::string& replyData) {
+  for (bool kept : {true, false}) {
+    int fd = kept ? TakeIdle(pid) : Connect(pid);
+    if (fd < 0) continue;
+    if (Exchange(fd, request, data, reply, replyData)) {
+      GiveBack(pid, fd);
+      return true;
+    }
+    close(fd);
+    if (!kept) return false;
+  }
+  return false;
 }
 
 std::vector<DWORD> OtherPrograms() {
@@ -265,18 +309,19 @@ void Answer(const Request& request, const std::string& data, Reply& reply, std::
   }
 }
 
+// Serves the requests of one connection in turn until the caller closes it.
 void Handle(int fd) {
-  Request request;
-  std::string data;
-  if (ReadAll(fd, &request, sizeof(request)) && request.size <= kMaxData) {
+  for (;;) {
+    Request request;
+    std::string data;
+    if (!ReadAll(fd, &request, sizeof(request)) || request.size > kMaxData) break;
     data.resize(request.size);
-    if (ReadAll(fd, data.data(), request.size)) {
-      Reply reply;
-      std::string out;
-      Answer(request, data, reply, out);
-      reply.size = static_cast<uint32_t>(out.size());
-      if (WriteAll(fd, &reply, sizeof(reply))) WriteAll(fd, out.data(), out.size());
-    }
+    if (!ReadAll(fd, data.data(), request.size)) break;
+    Reply reply;
+    std::string out;
+    Answer(request, data, reply, out);
+    reply.size = static_cast<uint32_t>(out.size());
+    if (!WriteAll(fd, &reply, sizeof(reply)) || !WriteAll(fd, out.data(), out.size())) break;
   }
   close(fd);
 }
@@ -379,6 +424,37 @@ void Carry(Request& request, UINT message, LPARAM lParam, std::string& data) {
   }
 }
 
+// Threads that run calls for waiting senders, kept for the next call once done.
+// Never destroyed: the helpers still wait on them while the program exits.
+std::mutex g_helpersLock;
+std::condition_variable& g_helpersWake = *new std::condition_variable;
+std::deque<std::function<void()>>* g_jobs = new std::deque<std::function<void()>>;  // never destroyed
+int g_idleHelpers = 0;
+
+void Helper() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock<std::mutex> guard(g_helpersLock);
+      ++g_idleHelpers;
+      g_helpersWake.wait(guard, [] { return !g_jobs->empty(); });
+      --g_idleHelpers;
+      job = std::move(g_jobs->front());
+      g_jobs->pop_front();
+    }
+    job();
+  }
+}
+
+void RunOnHelper(std::function<void()> job) {
+  std::lock_guard<std::mutex> guard(g_helpersLock);
+  g_jobs->push_back(std::move(job));
+  if (g_idleHelpers >= static_cast<int>(g_jobs->size()))
+    g_helpersWake.notify_one();
+  else
+    std::thread(Helper).detach();
+}
+
 // A send runs on a helper thread while the caller waits, serving the sends made to it meanwhile (so two programs
 // sending to each other never deadlock). false when the time-out passed first.
 bool SendAndWait(DWORD pid, const Request& request, const std::string& data, DWORD timeout, Reply& reply) {
@@ -389,11 +465,11 @@ bool SendAndWait(DWORD pid, const Request& request, const std::string& data, DWO
     ~Pending() { CloseHandle(done); }
   };
   auto pending = std::make_shared<Pending>();
-  std::thread([pending, pid, request, data] {
+  RunOnHelper([pending, pid, request, data] {
     std::string replyData;
     pending->reached = Call(pid, request, data, pending->reply, replyData);
     SetEvent(pending->done);
-  }).detach();
+  });
   DWORD result = MsgWaitForMultipleObjects(1, &pending->done, FALSE, timeout, 0);
   if (result != WAIT_OBJECT_0) return false;
   reply = pending->reply;
