@@ -15,6 +15,8 @@ echo "== downloads"
 bash pellum/net/bench/run.sh
 echo "== WinInet downloads"
 bash app/net/bench/run.sh
+echo "== full-text jobs"
+bash app/download/bench/run.sh
 echo "== window messages and screen"
 "$TARVEL_BENCH_BUILD/bench/WindowBenchmark"
 echo "== drawing"

@@ -8,8 +8,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEL_SANITIZE=ON >/
 ninja -C "$build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+set +e
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" 2>&1 | tee "$build/ctest.log"
 status=${PIPESTATUS[0]}
+set -e
 
 # The touch controls once more under ThreadSanitizer, in a build of their own (it cannot share one with ASan):
 # the update thread's redraws against the finger. Screen scaling is fixed per process: one run per screen.
@@ -18,7 +20,8 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS="-fsanit
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
   -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
 ninja -C "$tsan" touch_tests
-for filter in 'TouchListsOnScreen.*:TouchMenusOnScreen.*' '-TouchListsOnScreen.*:TouchMenusOnScreen.*'; do
+for filter in 'TouchListsOnScreen.*:TouchMenusOnScreen.*:TouchPopupOnScreen.*' \
+    '-TouchListsOnScreen.*:TouchMenusOnScreen.*:TouchPopupOnScreen.*'; do
   if ! (cd "$tsan/tests" && TSAN_OPTIONS=halt_on_error=1 TARVEL_RUNTIME_DIR="$PWD/../runtime/touch_tsan" \
       ./touch_tests --gtest_filter="$filter" --gtest_brief=1); then
     echo "touch controls under ThreadSanitizer FAILED ($filter)"

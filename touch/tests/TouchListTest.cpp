@@ -122,6 +122,7 @@ protected:
     while (PeekMessage(&pending, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&pending);
   }
   void TearDown() override {
+    g_bTouchEdition = 1;
     g_list = nullptr;
     g_channels.reset();
     g_articles.reset();
@@ -386,6 +387,18 @@ TEST_F(TouchListsOnScreen, ListsDeletedInTheirOwnCallbacks) {
   g_articles->OpenSelected();
   EXPECT_FALSE(g_articles);
   EXPECT_EQ(g_taps.size(), 4u);
+}
+
+TEST_F(TouchListsOnScreen, SoftKeyLayoutRowsHaveTheirOwnPitch) {
+  g_bTouchEdition = 0;
+  int s = screen.dpi / 96;
+  CTouchChannelCtrl* channels = Channels(12);
+  EXPECT_EQ(channels->Row(1)->top, 36 + s);
+  channels->SelectNext();
+  ExpectGolden("channels-softkey");
+  CTouchListCtrl* articles = Articles(12);
+  EXPECT_EQ(articles->Row(1)->top, 41 + s);
+  ExpectGolden("articles-softkey");
 }
 
 TEST_F(TouchListsOnScreen, ArticleRowsOnScreen) {

@@ -8,6 +8,11 @@
 #include <functional>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "AppFolder.h"
 #include "CDownloadManager.h"
 #include "CRSSBinFile.h"
@@ -317,5 +322,98 @@ TEST_F(DownloadManagerTest, DestructorEndsAHungFetcher) {
   // Transfers are allowed again once the manager is gone.
   EXPECT_EQ(g_bStopHttpTransfer, 0);
 }
+
+#ifdef OMBRIN_PROGRAM
+// The whole chain with the real fetcher: pages and images from nginx, the marks in the article file.
+TEST_F(DownloadManagerTest, TheFetcherStoresPagesFromTheServer) {
+  fs::create_directories(m_www + "/news");
+  WriteDiskFile(m_www + "/news/real.html", "<p>caf\xE9</p><IMG SRC=\"../img/a.gif\" width=10><img src=pic.gif>");
+  WriteDiskFile(m_www + "/news/pic.gif", "GIF89a-pic");
+  AddArticle("real.html", 0, 0);
+  AddArticle("gone.html", 0, 0);
+  std::u16string program;
+  for (char c : std::string(OMBRIN_PROGRAM)) program += c == '/' ? u'\\' : char16_t(c);
+  SetFetcherProgram(CString(program.c_str()));
+  OwnerWindow owner;
+  owner.thumbnail = [&](const CString&, const CString&) -> LRESULT {
+    WriteDiskFile(LinuxPage("real", ".bmp"), "BM");
+    return 1;
+  };
+  CDownloadManager manager;
+  manager.AddJob(Article("real.html"), PageFile("real"), CString(), 7, Aborted, owner.Handle());
+  manager.AddJob(Article("gone.html"), PageFile("gone"), CString(), 7, Aborted, owner.Handle());
+  manager.StartJobs();
+  ASSERT_TRUE(RunUntilIdle(manager));
+  EXPECT_EQ(ReadDiskFile(LinuxPage("real")),
+            "<p>caf\xE9</p><IMG SRC=real-01.gif width=10><img src=real-02.gif>");
+  EXPECT_EQ(ReadDiskFile(LinuxPage("real", "-01.gif")), "GIF89a-a");
+  EXPECT_EQ(ReadDiskFile(LinuxPage("real", "-02.gif")), "GIF89a-pic");
+  EXPECT_EQ(owner.images.size(), 1u);
+  EXPECT_EQ(Marks("real.html"), std::make_pair(1u, 3u));
+  EXPECT_EQ(Marks("gone.html"), std::make_pair(0u, 0u));
+  EXPECT_FALSE(DiskFileExists(LinuxPage("gone")));
+}
+// A server on loopback that takes connections and never answers.
+class SilentServer {
+public:
+  SilentServer() {
+    m_socket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(m_socket, 8);
+    socklen_t length = sizeof address;
+    getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] {
+      for (;;) {
+        int client = accept(m_socket, nullptr, nullptr);
+        if (client < 0) return;
+        m_clients.push_back(client);
+        ++m_accepted;
+      }
+    });
+  }
+  ~SilentServer() {
+    shutdown(m_socket, SHUT_RDWR);
+    close(m_socket);
+    m_thread.join();
+    for (int client : m_clients) close(client);
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+  int Accepted() const { return m_accepted; }
+
+private:
+  int m_socket = -1, m_port = 0;
+  std::atomic<int> m_accepted{0};
+  std::vector<int> m_clients;
+  std::thread m_thread;
+};
+
+// A page that never comes: after the 60 s wait the fetcher hears the broadcast and ends itself with -1, without
+// the kill; the next job runs.
+TEST_F(DownloadManagerTest, TheFetcherEndsItselfOnTheBroadcast) {
+  SilentServer silent;
+  std::u16string program;
+  for (char c : std::string(OMBRIN_PROGRAM)) program += c == '/' ? u'\\' : char16_t(c);
+  SetFetcherProgram(CString(program.c_str()));
+  FILETIME start = {0, 0x01D00000};
+  PlatformClock::SetFixed(start);
+  std::atomic<int> code{0};
+  std::thread launch([&] {
+    DWORD error = 0;
+    CString text;
+    code = RunFetcher(CString(silent.Url("/never.html").c_str()), PageFile("never"), CString(), &error, &text, 0);
+  });
+  for (int i = 0; i < 1000 && silent.Accepted() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(silent.Accepted(), 1);
+  PlatformClock::Advance(kFetcherWaitMs);
+  launch.join();  // the grace of 2 s is never advanced: only the fetcher's own end returns
+  PlatformClock::UseReal();
+  EXPECT_EQ(code, -1);
+  EXPECT_FALSE(DiskFileExists(LinuxPage("never")));
+}
+#endif
 
 }  // namespace

@@ -13,3 +13,5 @@ int ProbeConnection(int proxy);
 // 0 with a fast path or when the user declined "Confirm Connect" (asked while Settings "UseFreeConnections" is on);
 // 1 when a connection is being established: wait for WM_CONNECTION_STATUS 16.
 int CheckConnection(HWND owner, int proxy);
+// The connection statuses go to this window only, instead of every program (the fetcher's own); null: every program.
+void SetConnectionStatusWindow(HWND window);

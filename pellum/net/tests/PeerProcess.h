@@ -15,7 +15,8 @@ public:
 
   // The program's full path from PATH, /usr/sbin or /sbin; empty when it is not installed.
   static std::string Find(const std::string& name);
-  // A loopback port that was free a moment ago.
+  // A loopback port of this test alone: held, without listening (connections are refused), until WaitForPort sees
+  // the peer started for it listen there.
   static int FreePort();
   // Waits until something accepts connections on 127.0.0.1:port.
   static bool WaitForPort(int port, int milliseconds);

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <openssl/sha.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,9 +52,29 @@ int Flock(int fd, int operation) {
 
 std::atomic<int> g_sharedWaiters{0};
 
+// Wakes the waits at once when a shared object's file changes in the objects folder (a set event, a released
+// mutex), and every 50 ms in any case: a holder that died and a notification coming due send no change.
 void Ticker() {
+  int notify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  std::string watched;
+  int watch = -1;
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string folder = Folder();
+    if (notify >= 0 && folder != watched) {
+      if (watch >= 0) inotify_rm_watch(notify, watch);
+      watch = folder.empty() ? -1 : inotify_add_watch(notify, folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE);
+      watched = folder;
+    }
+    pollfd fd{notify, POLLIN, 0};
+    if (notify >= 0 && watch >= 0) {
+      if (poll(&fd, 1, 50) > 0) {
+        alignas(inotify_event) char buffer[4096];
+        while (read(notify, buffer, sizeof(buffer)) > 0) {
+        }
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (g_sharedWaiters.load() > 0) wait_core::NotifyAll();
   }
 }
@@ -109,4 +131,9 @@ bool SharedName::Open(const char* kind, const std::u16string& name, bool create,
   m_open = open;
   m_state = state;
   return true;
+}
+
+void SharedName::Touch() const {
+  // A write that others' inotify sees; the byte itself is never read for a mutex.
+  if (m_state >= 0) (void)!pwrite(m_state, "r", 1, 0);
 }

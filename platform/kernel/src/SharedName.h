@@ -20,6 +20,8 @@ public:
   bool OpenExisting(const char* kind, const std::u16string& name);
 
   bool IsOpen() const { return m_state >= 0; }
+  // Tells the waits of other programs to look again.
+  void Touch() const;
   int StateFd() const { return m_state; }
 
 private:
@@ -29,6 +31,6 @@ private:
   int m_state = -1;
 };
 
-// Wakes every wait now and then while a wait on a shared object is in progress, since other programs' changes
-// send no signal.
+// Wakes every wait when a shared object changes, and now and then, while a wait on a shared object is in
+// progress: other programs' changes send no signal.
 void CountSharedWaiter(int delta);

@@ -239,6 +239,7 @@ void MutexObject::LetGoFile() const {
   if (!m_fileHeld) return;
   flock(m_shared.StateFd(), LOCK_UN);
   m_fileHeld = false;
+  m_shared.Touch();
 }
 
 bool MutexObject::IsSignaled(DWORD threadId) const {

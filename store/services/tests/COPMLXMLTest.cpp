@@ -6,6 +6,8 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -511,21 +513,38 @@ TEST_F(ChannelList, SaveKilledAtAnyMomentLeavesAListThatLoads) {
   }
   int changed = 0;
   for (int round = 0; round < 8; ++round) {
-    // Two writers, as two programs would be.
+    // Two writers, as two programs would be. The second starts once the first has saved (so it loads the list
+    // with that change), and the kill moment counts from the second's first save.
     pid_t children[2];
     for (int w = 0; w < 2; ++w) {
+      int saved[2];
+      ASSERT_EQ(pipe(saved), 0);
       children[w] = fork();
       ASSERT_GE(children[w], 0);
       if (children[w] == 0) {
+        close(saved[0]);
         COPMLXML store(nullptr, nullptr, 1);
         store.SetPath(path, 0);
         if (!store.LoadAndWalk(path)) _exit(3);
         for (int i = 1;; ++i) {
           CString count;
           count.Format(u"%d", i);
-          store.SetChannelAttribute(u"http://127.0.0.1/7.xml", w ? u"itemCount" : u"newItemCount", count);
+          int done = store.SetChannelAttribute(u"http://127.0.0.1/7.xml", w ? u"newItemCount" : u"itemCount", count);
+          if (done && saved[1] >= 0) {
+            char byte = 1;
+            if (write(saved[1], &byte, 1) != 1) _exit(4);
+            close(saved[1]);
+            saved[1] = -1;
+          }
         }
       }
+      close(saved[1]);
+      char byte = 0;
+      ssize_t got;
+      while ((got = read(saved[0], &byte, 1)) < 0 && errno == EINTR) {
+      }
+      close(saved[0]);
+      ASSERT_EQ(got, 1) << "writer " << w << " saved nothing";
     }
     usleep(static_cast<useconds_t>(20000 + round * 7000));
     for (pid_t child : children) kill(child, SIGKILL);
