@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Controls.h"
+#include "commctrl.h"
 #include "Files.h"
 #include "ScreenDriver.h"
 #include "WindowSystem.h"
@@ -102,7 +103,6 @@ TEST_F(ShellUiTest, TaskBarAndFullScreenGeometry) {
     EXPECT_EQ(Rect(second).top, 0);
     SHFullScreen(dialog, SHFS_SHOWTASKBAR);
     EXPECT_TRUE(IsWindowVisible(taskBar));
-    if (c.dpi == 192 && !c.rotated) EXPECT_TRUE(ScreenDriver::SaveScreen(std::string(::testing::TempDir()) + "fullscreen-480x640.png"));
     for (HWND hw : user::TopLevelWindows()) DestroyWindow(hw);
     EXPECT_EQ(shell::TaskBar(), nullptr);
   }
@@ -315,6 +315,56 @@ TEST_F(ShellUiTest, FileInfoGivesSmallIconsOfFoldersAndFiles) {
                           SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES),
             list);
   EXPECT_EQ(info.iIcon, 0);
+}
+
+}  // namespace
+
+namespace {
+
+WNDPROC g_listProc = nullptr;
+DWORD g_gesture = 12345;
+std::vector<UINT> g_listNotes;
+
+LRESULT CALLBACK GestureList(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_LBUTTONDOWN) {
+    SHRGINFO info{sizeof info, list, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, SHRG_RETURNCMD};
+    g_gesture = SHRecognizeGesture(&info);
+  }
+  return CallWindowProc(g_listProc, list, message, wParam, lParam);
+}
+
+LRESULT CALLBACK ListOwner(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY) {
+    UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
+    if (code == LVN_ITEMCHANGED || code == NM_CLICK) g_listNotes.push_back(code);
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+// A list whose press first asks for the gesture: on a tap (0) the press selects and the release still clicks.
+TEST_F(ShellUiTest, ListClickAfterAGesturesZero) {
+  ScreenDriver driver(240, 320, 96);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ListOwner;
+  wc.lpszClassName = u"GestureListOwner";
+  RegisterClass(&wc);
+  int top = GetSystemMetrics(SM_CYMENU);  // below the task bar the first shown window brings
+  HWND owner = CreateWindowEx(0, u"GestureListOwner", u"", WS_POPUP | WS_VISIBLE, 0, top, 240, 320 - top, nullptr,
+                              nullptr, nullptr, nullptr);
+  HWND list = CreateWindowEx(0, WC_LISTVIEW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER, 0, 0, 240,
+                             300, owner, nullptr, nullptr, nullptr);
+  LVCOLUMN col{LVCF_WIDTH, 0, 240};
+  SendMessage(list, LVM_INSERTCOLUMN, 0, LPARAM(&col));
+  LVITEM item{LVIF_TEXT, 0, 0, 0, 0, const_cast<LPWSTR>(u"row")};
+  SendMessage(list, LVM_INSERTITEM, 0, LPARAM(&item));
+  g_listProc = reinterpret_cast<WNDPROC>(SetWindowLong(list, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&GestureList)));
+  g_listNotes.clear();
+  driver.Add(ScreenDriver::Press(50, top + 5));
+  driver.Add(ScreenDriver::Release(50, top + 5, 100));
+  driver.RunMessageLoop();
+  EXPECT_EQ(g_gesture, 0u);
+  EXPECT_EQ(g_listNotes, (std::vector<UINT>{LVN_ITEMCHANGED, NM_CLICK}));
+  DestroyWindow(owner);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// Message boxes. Without a screen to draw one, a box takes its default button at once; tests answer through the
-// hook instead. Every box is recorded (owner, text, caption, type) for tests to read.
+// Message boxes. On a shown screen (the SDL backend, or when a test asks for it) a box is drawn and runs modally
+// until a button is tapped (Enter: the default button, Escape: Cancel or No); on the headless screen a box takes
+// its default button at once. Tests answer through the hook instead. Every box is recorded (owner, text, caption,
+// type) for tests to read.
 #pragma once
 
 #include <functional>
@@ -68,5 +70,9 @@ using MessageBoxHook = std::function<int(const MessageBoxCall& call)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 // The boxes shown since the last call, oldest first.
 std::vector<MessageBoxCall> TakeMessageBoxCalls();
+// Draws the boxes on the headless screen too (tests of the drawn box).
+void SetMessageBoxDrawn(bool drawn);
+// The box showing now, null when none (tests).
+HWND ActiveMessageBox();
 // The button a box of that type takes by default.
 int MessageBoxDefaultButton(UINT type);

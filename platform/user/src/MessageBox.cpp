@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "MessageBoxWindow.h"
+
 #include <mutex>
 
 namespace {
@@ -30,7 +32,9 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     g_calls.push_back(call);
     hook = g_hook;
   }
-  return hook ? hook(call) : MessageBoxDefaultButton(type);
+  if (hook) return hook(call);
+  if (user::ShouldDrawMessageBox()) return user::RunDrawnMessageBox(call);
+  return MessageBoxDefaultButton(type);
 }
 
 void SetMessageBoxHook(MessageBoxHook hook) {

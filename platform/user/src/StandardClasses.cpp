@@ -34,6 +34,9 @@ void RegisterStandardClasses() {
     Register(u"ComboBox", ComboBoxProc, 0, CS_DBLCLKS, nullptr);
     Register(u"SysListView32", ListViewProc, 0, CS_DBLCLKS, nullptr);
     Register(u"SysHeader32", ListHeaderProc, 0, 0, nullptr);
+    Register(u"msctls_updown32", UpDownProc, 0, 0, nullptr);
+    Register(u"SysTabControl32", TabProc, 0, 0, nullptr);
+    Register(u"SysDateTimePick32", DateTimeProc, 0, 0, nullptr);
   });
 }
 

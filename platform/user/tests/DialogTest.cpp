@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Controls.h"
+#include "commctrl.h"
 #include "GdiBitmaps.h"
 #include "GdiText.h"
 #include "ScreenDriver.h"
@@ -274,6 +275,85 @@ TEST_F(DialogTest, QuitEndsTheModalDialogAndReachesTheLoopOutside) {
   MSG message;
   ASSERT_TRUE(PeekMessage(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(message.wParam, 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog of every control kind, filled and drawn at both screen sizes.
+TEST_F(DialogTest, EveryControlKindAtBothSizes) {
+  struct Case {
+    int width, height, dpi;
+  } cases[] = {{480, 640, 192}, {240, 320, 96}};
+  for (const auto& c : cases) {
+    ScreenDriver driver(c.width, c.height, c.dpi);
+    procedure.handler = [](HWND d, UINT message, WPARAM, LPARAM) -> INT_PTR {
+      if (message != WM_INITDIALOG) return FALSE;
+      SendDlgItemMessage(d, 1004, CB_ADDSTRING, 0, LPARAM(u"Every hour"));
+      SendDlgItemMessage(d, 1004, CB_SETCURSEL, 0, 0);
+      HWND list = GetDlgItem(d, 1005);
+      LVCOLUMN col{LVCF_WIDTH | LVCF_TEXT, 0, 200, const_cast<LPWSTR>(u"Channel")};
+      SendMessage(list, LVM_INSERTCOLUMN, 0, LPARAM(&col));
+      for (const char16_t* t : {u"World news", u"Science"}) {
+        LVITEM item{LVIF_TEXT, 99, 0, 0, 0, const_cast<LPWSTR>(t)};
+        SendMessage(list, LVM_INSERTITEM, 0, LPARAM(&item));
+      }
+      LVITEM sel{0, 0, 0, LVIS_SELECTED, LVIS_SELECTED};
+      SendMessage(list, LVM_SETITEMSTATE, 1, LPARAM(&sel));
+      SYSTEMTIME t{2026, 1, 4, 1, 7, 30, 0, 0};
+      SendDlgItemMessage(d, 1007, DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&t));
+      for (const char16_t* name : {u"General", u"Network"}) {
+        TCITEM tab{TCIF_TEXT, 0, 0, const_cast<LPWSTR>(name)};
+        SendDlgItemMessage(d, 1008, TCM_INSERTITEM, 9, LPARAM(&tab));
+      }
+      CheckDlgButton(d, 1003, BST_CHECKED);
+      return TRUE;
+    };
+    HWND dialog = CreateDialogParam(nullptr, MAKEINTRESOURCE(121), nullptr, TestDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    driver.Add(ScreenDriver::Call([] {}));  // everything paints in the loop
+    driver.RunMessageLoop();
+    std::string name = "every-control-" + std::to_string(c.width) + "x" + std::to_string(c.height);
+    EXPECT_TRUE(ScreenDriver::SaveScreen(Shot(name)));
+    // What a person sees of the list's selected row: the highlight.
+    RECT row{LVIR_BOUNDS};
+    SendDlgItemMessage(dialog, 1005, LVM_GETITEMRECT, 1, LPARAM(&row));
+    POINT p{row.left + 2, (row.top + row.bottom) / 2};
+    MapWindowPoints(GetDlgItem(dialog, 1005), nullptr, &p, 1);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetPixel(screen, p.x, p.y), GetSysColor(COLOR_HIGHLIGHT));
+    ReleaseDC(nullptr, screen);
+    DestroyWindow(dialog);
+  }
+}
+
+// At WM_INITDIALOG nothing of a WS_VISIBLE dialog shows yet, SHInitDialog-style resizing included: the screen
+// beneath can be captured then.
+TEST_F(DialogTest, ScreenBeneathShowsAtInitDialog) {
+  ScreenDriver driver(240, 320, 96);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hbrBackground = CreateSolidBrush(RGB(200, 30, 30));
+  wc.lpszClassName = u"RedBack";
+  RegisterClass(&wc);
+  HWND back = CreateWindowEx(0, u"RedBack", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr,
+                             nullptr);
+  UpdateWindow(back);
+  COLORREF seen = 0;
+  procedure.handler = [&](HWND d, UINT message, WPARAM, LPARAM) -> INT_PTR {
+    if (message != WM_INITDIALOG) return FALSE;
+    SetWindowPos(d, nullptr, 0, 0, 240, 320, SWP_NOZORDER);
+    HDC screen = GetDC(nullptr);
+    seen = GetPixel(screen, 120, 300);
+    ReleaseDC(nullptr, screen);
+    return TRUE;
+  };
+  HWND dialog = CreateDialogParam(nullptr, MAKEINTRESOURCE(120), back, TestDialogProc, 0);
+  EXPECT_EQ(seen, RGB(200, 30, 30));
+  EXPECT_TRUE(IsWindowVisible(dialog));
+  DestroyWindow(dialog);
+  DestroyWindow(back);
 }
 
 }  // namespace

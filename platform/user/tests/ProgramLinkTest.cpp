@@ -135,6 +135,14 @@ TEST_F(ProgramLinkTest, PostsToAStoppedProgramWaitInTheSendersQueueUpToItsLimit)
   HWND peer = StartPeerWindow();
   ASSERT_NE(peer, nullptr);
   ASSERT_EQ(kill(static_cast<pid_t>(m_peer.dwProcessId), SIGSTOP), 0);
+  // The signal takes effect a moment later: until then the peer may still take a post.
+  std::string stat = "/proc/" + std::to_string(m_peer.dwProcessId) + "/stat";
+  for (;;) {
+    std::string text = ReadText(stat);
+    size_t close = text.rfind(')');
+    if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T') break;
+    std::this_thread::yield();
+  }
   for (int i = 0; i < 10000; ++i) ASSERT_TRUE(PostMessage(peer, WM_APP + 2, i, 0)) << i;
   EXPECT_FALSE(PostMessage(peer, WM_APP + 2, 10000, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
