@@ -8,16 +8,7 @@
 #include "WinUser.h"
 #include "WinGdi.h"
 
-#if __has_include("commctrl.h")
 #include "commctrl.h"
-#else
-struct NMHDR {
-  HWND hwndFrom;
-  UINT_PTR idFrom;
-  UINT code;
-};
-typedef NMHDR* LPNMHDR;
-#endif
 
 #define DISPLAYCLASS u"DISPLAYCLASS"
 #define WC_HTML DISPLAYCLASS

@@ -7,10 +7,7 @@
 #include "Screen.h"
 #include "htmlctrl.h"
 
-#if __has_include("BuiltInModules.h")
 #include "BuiltInModules.h"
-#define TARVEL_HAVE_BUILTIN_MODULES 1
-#endif
 
 using htmlview::HtmlViewer;
 
@@ -175,7 +172,6 @@ BOOL InitHTMLControl(HINSTANCE instance) {
   return TRUE;
 }
 
-#ifdef TARVEL_HAVE_BUILTIN_MODULES
 namespace {
 // "htmlview.dll": ordinal 1 is InitHTMLControl.
 const bool g_registered = [] {
@@ -183,7 +179,6 @@ const bool g_registered = [] {
   return true;
 }();
 }  // namespace
-#endif
 
 // Referenced by the link so that a program always carries the module.
 extern "C" void TarvelHtmlViewModule() {}
