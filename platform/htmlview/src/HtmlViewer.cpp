@@ -221,7 +221,17 @@ void HtmlViewer::ScrollTo(int y) {
   }
 }
 
-void HtmlViewer::Paint(HDC dc, const RECT& area) {
+void HtmlViewer::Paint(HDC dc, const RECT& update) {
+  // Only what the screen shows: F may be far taller than the screen.
+  RECT area = update;
+  if (m_view) {
+    POINT origin{0, 0};
+    ClientToScreen(m_view, &origin);
+    area.left = std::max<LONG>(area.left, -origin.x);
+    area.top = std::max<LONG>(area.top, -origin.y);
+    area.right = std::min<LONG>(area.right, GetSystemMetrics(SM_CXSCREEN) - origin.x);
+    area.bottom = std::min<LONG>(area.bottom, GetSystemMetrics(SM_CYSCREEN) - origin.y);
+  }
   int width = area.right - area.left, height = area.bottom - area.top;
   if (width <= 0 || height <= 0) return;
   HDC memory = CreateCompatibleDC(dc);

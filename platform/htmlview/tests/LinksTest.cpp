@@ -105,3 +105,28 @@ TEST_F(LinksTest, KeysScrollThePageWithinItsEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A finger drag moves the page with it; a page as tall as F is drawn where the screen shows it.
+TEST_F(LinksTest, PenDragScrollsAndATallViewerPaintsItsVisiblePart) {
+  HWND viewer = Viewer(RECT{0, 0, 240, 300});
+  std::u16string page = u"<body style='margin:0'>";
+  for (int i = 0; i < 60; ++i)
+    page += u"<div style='height:20px;background-color:" + std::u16string(i % 2 ? u"#000000" : u"#ffffff") + u"'></div>";
+  SetPage(viewer, page + u"</body>");
+  EXPECT_EQ(ScreenPixel(10, 1 + 25), 0x000000u);  // the second band
+  Pump();
+  user::InjectPen(user::Pen::Down, 100, 200);
+  user::InjectPen(user::Pen::Move, 100, 180);
+  user::InjectPen(user::Pen::Up, 100, 180);
+  Pump();
+  EXPECT_EQ(ScreenPixel(10, 1 + 25), 0xFFFFFFu);  // 20 pixels up: the third band
+  EXPECT_EQ(ScreenPixel(10, 1 + 5), 0x000000u);
+  // F as tall as the page, moved up by 400: the screen shows the page from 400 down.
+  MoveWindow(viewer, 0, -400, 240, 1202, TRUE);
+  EXPECT_EQ(ScreenPixel(10, 1 + 5), 0xFFFFFFu);
+  EXPECT_EQ(ScreenPixel(10, 1 + 25), 0x000000u);
+}
+
+}  // namespace
