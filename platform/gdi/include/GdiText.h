@@ -88,3 +88,38 @@ BOOL GetTextExtentExPoint(HDC dc, LPCWSTR text, int length, int maxExtent, int* 
 // sets the rectangle's right and bottom and draws nothing. length -1: up to the terminator.
 int DrawText(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format);
 #define DrawTextW DrawText
+
+struct TEXTMETRIC {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+typedef TEXTMETRIC TEXTMETRICW;
+typedef TEXTMETRIC* LPTEXTMETRIC;
+// The selected font's metrics in pixels.
+BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+#define GetTextMetricsW GetTextMetrics
+
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+// One line with its top-left corner at (x, y); ETO_OPAQUE fills the rectangle with the background colour,
+// ETO_CLIPPED clips to it; dx (optional) gives each character's advance.
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length, const int* dx);
+#define ExtTextOutW ExtTextOut

@@ -170,8 +170,7 @@ void HtmlContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* t
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(font));
   SetTextColor(dc, ColorOf(color));
   SetBkMode(dc, TRANSPARENT);
-  RECT r{pos.left(), pos.top(), pos.right(), pos.bottom()};
-  DrawText(dc, wide.c_str(), static_cast<int>(wide.size()), &r, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+  ExtTextOut(dc, pos.left(), pos.top(), 0, nullptr, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
   SelectObject(dc, old);
 }
 
