@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -48,8 +50,27 @@ bool PathPresent(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+namespace {
+
+// Ports handed out by FreePort, each held by a bound socket that does not listen: no other bind(0) or outgoing
+// connection on the machine gets it, while the peer started for it can still bind it (with SO_REUSEADDR).
+std::mutex g_reservedLock;
+std::map<int, int> g_reserved;
+
+void Release(int port) {
+  std::lock_guard<std::mutex> guard(g_reservedLock);
+  auto it = g_reserved.find(port);
+  if (it == g_reserved.end()) return;
+  close(it->second);
+  g_reserved.erase(it);
+}
+
+}  // namespace
+
 int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address {};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -57,8 +78,10 @@ int FreePort() {
   bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
   socklen_t length = sizeof(address);
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
+  int port = ntohs(address.sin_port);
+  std::lock_guard<std::mutex> guard(g_reservedLock);
+  g_reserved[port] = fd;
+  return port;
 }
 
 bool WaitForPort(int port, int milliseconds) {
@@ -71,7 +94,10 @@ bool WaitForPort(int port, int milliseconds) {
     address.sin_port = htons(static_cast<uint16_t>(port));
     bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     close(fd);
-    if (ok) return true;
+    if (ok) {
+      Release(port);  // the peer holds it now
+      return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;

@@ -10,7 +10,8 @@ CString ToPhone(const std::string& linuxPath);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes, int mode = 0644);
 bool PathPresent(const std::string& path);
-// A TCP port on 127.0.0.1 that nothing listens on right now.
+// A TCP port on 127.0.0.1 of this test alone: held, without listening (connections are refused), until WaitForPort
+// sees the peer started for it listen there.
 int FreePort();
 bool WaitForPort(int port, int milliseconds);
 std::string Narrow(const CString& text);
