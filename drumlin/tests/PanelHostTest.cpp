@@ -71,6 +71,13 @@ TEST(PanelHost, StartsFindsAgainAndClosesTheTarget) {
   EXPECT_TRUE(Eventually([&] { return Count(ReadLines(log), "copydata Drumlin nul 16") == 1; }));
   EXPECT_EQ(1, Count(ReadLines(log), "start"));
 
+  // The host's keys: F1 shows the panel again (the target is activated once more), F2 passes a message on.
+  PostMessage(home, WM_KEYDOWN, VK_F1, 0);
+  EXPECT_TRUE(Eventually([&] { return Count(ReadLines(log), "copydata Drumlin nul 16") == 2; }));
+  PostMessage(home, WM_KEYDOWN, VK_F2, 0);
+  EXPECT_TRUE(Eventually([&] { return Count(ReadLines(log), "message 6025 0 0") == 1; }));
+  EXPECT_EQ(1, Count(ReadLines(log), "start"));
+
   // The host ends: the panel goes and closes the target.
   PostMessage(home, WM_CLOSE, 0, 0);
   EXPECT_TRUE(Ended(host.hProcess));

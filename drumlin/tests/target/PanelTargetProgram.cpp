@@ -1,6 +1,7 @@
 // The program a test panel stands for: one top-level window, and a line in a log file for what it receives.
 //   DRUMLIN_TARGET_CLASS  the window's class (default "WCE_TarvelMainWnd")
-//   DRUMLIN_TARGET_LOG    the log file: "start PID", "copydata TEXT", "caption TEXT", "close", "quit"
+//   DRUMLIN_TARGET_LOG    the log file: "start PID", "copydata TEXT", "caption TEXT",
+//                         "message N WPARAM LPARAM" (the panel's forwarded messages), "close", "quit"
 //   DRUMLIN_TARGET_MODE   normal: ends on WM_CLOSE or WM_QUIT; stubborn: ignores both; hung: its window thread
 //                         stops answering once the window exists; nowindow: shows no window
 #include <cstdio>
@@ -50,6 +51,10 @@ LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       Log("caption " + Narrow(text, std::char_traits<char16_t>::length(text)));
       return DefWindowProc(window, message, wParam, lParam);
     }
+    case 0x1789:
+    case 0x178B:
+      Log("message " + std::to_string(message) + " " + std::to_string(wParam) + " " + std::to_string(lParam));
+      return 0;
     case WM_CLOSE:
       Log("close");
       if (g_mode == "stubborn") return 0;
