@@ -10,7 +10,7 @@ CC=clang CXX=clang++ cmake -S . -B "$TARVEL_FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_T
 mkdir -p "$TARVEL_FUZZ_BUILD/logs"
 status=0
 for script in store/services/fuzz/run-opml-fuzzer.sh store/feeds/fuzz/run.sh pellum/net/fuzz/run.sh \
-    store/graphics/fuzz/run.sh ombrin/script/fuzz/run.sh touch/fuzz/run.sh; do
+    store/graphics/fuzz/run.sh ombrin/script/fuzz/run.sh touch/fuzz/run.sh platform/htmlview/fuzz/run.sh; do
   log="$TARVEL_FUZZ_BUILD/logs/$(echo "$script" | tr / -).log"
   if bash "$script" "$seconds" >"$log" 2>&1; then
     echo "fuzz: $script: $(grep -c '^Done ' "$log") targets ran ${seconds}s each without a finding"

@@ -1,0 +1,8 @@
+// The viewer's own style sheet for every page.
+#pragma once
+
+namespace htmlview {
+
+const char* UserAgentSheet();
+
+}  // namespace htmlview
