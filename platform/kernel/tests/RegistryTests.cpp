@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -247,11 +248,29 @@ TEST(Registry, WriterKilledMidWriteLeavesOldOrNewValue) {
   auto oneWrite = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 2;
   int sawA = 0, sawB = 0;
   for (int round = 0; round < 40; ++round) {
+    // The kill moment counts from the child's first whole write.
+    int written[2];
+    ASSERT_EQ(pipe(written), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (int i = 0;; ++i) WriteString(HKEY_CURRENT_USER, u"Software\\Big", u"Value", (i % 2) ? b : a);
+      close(written[0]);
+      for (int i = 0;; ++i) {
+        WriteString(HKEY_CURRENT_USER, u"Software\\Big", u"Value", (i % 2) ? b : a);
+        if (i == 0) {
+          char byte = 1;
+          if (write(written[1], &byte, 1) != 1) _exit(4);
+          close(written[1]);
+        }
+      }
     }
+    close(written[1]);
+    char byte = 0;
+    ssize_t got;
+    while ((got = read(written[0], &byte, 1)) < 0 && errno == EINTR) {
+    }
+    close(written[0]);
+    ASSERT_EQ(got, 1) << "round " << round << ": the writer wrote nothing";
     usleep(static_cast<useconds_t>(oneWrite.count() * ((round * 7) % 40 + 2) / 10));
     kill(child, SIGKILL);
     int status = 0;
