@@ -40,6 +40,10 @@ protected:
     g_on = nullptr;
     DestroyMenu(menu);
     DestroyWindow(owner);
+    // A quit the driver posted after its script stays queued: the next test starts with an empty queue.
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
   }
   // The centre of a row of the open popup, in screen coordinates.
   static POINT RowCentre(int row) {
