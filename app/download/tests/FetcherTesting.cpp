@@ -92,6 +92,8 @@ DWORD AdvanceUntilDone(const std::function<void()>& work, DWORD stepMs, DWORD li
   while (!done && advanced < limitMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (done) break;
+    // Steps count only while a wait is in place, so none is spent before the work waits on the clock.
+    if (PlatformClock::BlockedTimedWaits() == 0) continue;
     PlatformClock::Advance(stepMs);
     advanced += stepMs;
   }
