@@ -55,3 +55,33 @@ TEST_F(ScreenshotsTest, ArticlePageAtBothSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two viewers over one another as the reader dialog makes them: the first made lies on top and shows its page.
+TEST_F(ScreenshotsTest, StackedViewersShowTheFirstViewersPage) {
+  struct Size {
+    int width, height, dpi;
+  };
+  for (Size size : {Size{480, 640, 192}, Size{240, 320, 96}}) {
+    UseScreen(size.width, size.height, size.dpi);
+    int b = size.dpi / 96;
+    RECT full{-b, -b, size.width + GetSystemMetrics(SM_CXVSCROLL) + b, size.height + b};
+    HWND first = Viewer(full);
+    HWND second = Viewer(full);
+    SetPage(first, u"<body><h2>First viewer</h2><p>The page of viewer 0.</p></body>");
+    SetPage(second, u"<body style='background-color:#ff0000'><p>hidden below</p></body>");
+    UpdateWindow(nullptr);
+    Pump();
+    std::string name = "htmlview-stacked-" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
+    EXPECT_TRUE(ScreenDriver::SaveScreen(name));
+    EXPECT_EQ(ScreenPixel(size.width / 2, size.height - 10 * b), 0xFFFFFFu);  // not the red page below
+    DestroyWindow(first);
+    DestroyWindow(second);
+    DestroyWindow(m_host);
+    m_host = nullptr;
+    Pump();
+  }
+}
+
+}  // namespace
