@@ -3,6 +3,9 @@
 // procedure or draws while holding the lock.
 #pragma once
 
+#include <time.h>
+
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -78,12 +81,22 @@ struct ThreadQueue {
   IdleHook idle;
 };
 
+// A window number to start from: the start time in 2 microsecond steps, below 2^30.
+inline uintptr_t FirstWindowNumber() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t steps = static_cast<uint64_t>(now.tv_sec) * 500000u + static_cast<uint64_t>(now.tv_nsec) / 2000u;
+  return static_cast<uintptr_t>(steps % (1u << 30)) + 1;
+}
+
 struct State {
   std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
   std::vector<Window*> topLevel;  // front first
   std::vector<WindowClass> classes;
   std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> queues;
-  uintptr_t nextWindow = 1;
+  // Numbers start from the start time, so that a later program with a reused process id never hands out the
+  // handle of an earlier one's window.
+  uintptr_t nextWindow = FirstWindowNumber();
   int sendsInFlight = 0;
   HWND focus = nullptr;
   HWND active = nullptr;
