@@ -140,7 +140,7 @@ TEST_F(ConnectionTest, UpGivesSixteenAndADropThirtyTwoWithTheCacheFlag) {
     CConnectionState connection;
     ASSERT_EQ(0, connection.Connect(kProbeAddress, 0));
     ASSERT_TRUE(WaitForBroadcast(16));
-    WaitUntilBlocked(1);  // the scripted drop's delay
+    PlatformClock::WaitUntilBlocked(1);  // the scripted drop's delay
     EXPECT_EQ(1u, Broadcasts().size());
     PlatformClock::Advance(1000);
     ASSERT_TRUE(WaitForBroadcast(32));
@@ -163,7 +163,7 @@ TEST_F(ConnectionTest, SecondConnectJoinsTheFirstThread) {
     ClearBroadcasts();
     auto* connection = new CConnectionState;
     ASSERT_EQ(0, connection->Connect(kProbeAddress, 0));
-    WaitUntilBlocked(2);  // the establish's wait and the scripted delay
+    PlatformClock::WaitUntilBlocked(2);  // the establish's wait and the scripted delay
     Script("status 0 0x40\nstatus 0 0x20\n");
     auto second = std::async(std::launch::async, [&] { return connection->Connect(kProbeAddress, 0); });
     EXPECT_EQ(std::future_status::timeout, second.wait_for(std::chrono::milliseconds(100)));

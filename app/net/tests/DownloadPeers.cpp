@@ -168,7 +168,3 @@ int DownloadPeers::TinyproxyPort() {
   m_tinyproxyPort = port;
   return port;
 }
-
-void WaitUntilBlocked(int waits) {
-  while (PlatformClock::BlockedTimedWaits() < waits) std::this_thread::yield();
-}

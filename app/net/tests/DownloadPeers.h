@@ -42,6 +42,3 @@ std::string ReadDiskFile(const std::string& path);
 void WriteDiskFile(const std::string& path, const std::string& bytes);
 bool DiskFileExists(const std::string& path);
 
-// Waits on the real clock until that many waits of other threads are blocked on the fixed clock, so that an
-// advance counts from the time they began.
-void WaitUntilBlocked(int waits);

@@ -302,7 +302,7 @@ TEST_F(HttpDownloadTest, StalledReadTimesOutOnTheClock) {
     return Download("http://127.0.0.1:" + std::to_string(server.Port()) + "/feed", target, true);
   });
   ASSERT_TRUE(WaitUntil([] { return ProgressCount() >= 1; }));
-  WaitUntilBlocked(1);  // the read's wait
+  PlatformClock::WaitUntilBlocked(1);  // the read's wait
   EXPECT_EQ(std::future_status::timeout, call.wait_for(std::chrono::milliseconds(0)));
   PlatformClock::Advance(50001);
   Outcome outcome = call.get();

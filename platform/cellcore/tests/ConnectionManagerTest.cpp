@@ -40,11 +40,6 @@ CONNMGR_CONNECTIONINFO Request(bool disabled) {
   return info;
 }
 
-// Waits (on the real clock) until that many waits of other threads are blocked on the fixed clock.
-void WaitUntilBlocked(int waits) {
-  while (PlatformClock::BlockedTimedWaits() < waits) std::this_thread::yield();
-}
-
 // The status a disabled request reports within a short wait, or -1 when it never does.
 long Probe() {
   CONNMGR_CONNECTIONINFO info = Request(true);
@@ -89,13 +84,13 @@ TEST_F(ConnectionManagerTest, ScriptedStatusesFollowThePlatformClock) {
   HANDLE connection = nullptr;
   DWORD status = 0;
   auto sync = std::async(std::launch::async, [&] { return ConnMgrEstablishConnectionSync(&info, &connection, 10000, &status); });
-  WaitUntilBlocked(2);  // the caller's wait and the scripted 5 s step
+  PlatformClock::WaitUntilBlocked(2);  // the caller's wait and the scripted 5 s step
   PlatformClock::Advance(5000);
   EXPECT_EQ(S_OK, sync.get());
   EXPECT_EQ(CONNMGR_STATUS_CONNECTED, status);
   // The sync call leaves the handle signalled for a watcher of the connection.
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(connection, 0));
-  WaitUntilBlocked(1);  // the scripted 1 s step
+  PlatformClock::WaitUntilBlocked(1);  // the scripted 1 s step
   PlatformClock::Advance(1000);
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(connection, 5000));
   ConnMgrConnectionStatus(connection, &status);
@@ -113,7 +108,7 @@ TEST_F(ConnectionManagerTest, SyncEstablishEndsAtItsTimeOut) {
   HANDLE connection = nullptr;
   DWORD status = 0;
   auto sync = std::async(std::launch::async, [&] { return ConnMgrEstablishConnectionSync(&info, &connection, 10000, &status); });
-  WaitUntilBlocked(2);  // the caller's wait and the scripted 60 s step
+  PlatformClock::WaitUntilBlocked(2);  // the caller's wait and the scripted 60 s step
   PlatformClock::Advance(10000);
   EXPECT_EQ(E_FAIL, sync.get());
   EXPECT_EQ(CONNMGR_STATUS_WAITINGCONNECTION, status);

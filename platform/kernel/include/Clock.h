@@ -60,6 +60,8 @@ public:
   // How many timed waits and Sleeps are blocked until the fixed clock moves. A test that advances the clock for a
   // wait of another thread first waits until that wait is in place, so its deadline counts from the time before.
   static int BlockedTimedWaits();
+  // Waits on the real clock until at least that many are (tests, before they advance the clock for them).
+  static void WaitUntilBlocked(int waits);
 
   // Current UTC time in 100 ns units since 1601, and the tick count in ms (monotonic while real).
   static ULONGLONG Now();

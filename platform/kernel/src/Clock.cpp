@@ -231,6 +231,10 @@ int PlatformClock::BlockedTimedWaits() {
   return wait_core::g_blockedOnFixedClock;
 }
 
+void PlatformClock::WaitUntilBlocked(int waits) {
+  while (BlockedTimedWaits() < waits) std::this_thread::yield();
+}
+
 void GetSystemTimeAsFileTime(LPFILETIME time) {
   if (time) *time = FromValue(PlatformClock::Now());
 }

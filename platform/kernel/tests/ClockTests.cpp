@@ -26,11 +26,6 @@ bool StaysUnset(const std::atomic<bool>& flag) {
   return !flag.load();
 }
 
-// Until that many timed waits or Sleeps are blocked on the fixed clock.
-void WaitUntilBlocked(int waits) {
-  while (PlatformClock::BlockedTimedWaits() < waits) std::this_thread::yield();
-}
-
 bool BecomesSet(const std::atomic<bool>& flag) {
   for (int i = 0; i < 500 && !flag.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return flag.load();
@@ -75,7 +70,7 @@ TEST_F(FixedClock, TimedWaitEndsWhenTheClockIsAdvanced) {
     result = WaitForSingleObject(event, 5000);
     done = true;
   });
-  WaitUntilBlocked(1);
+  PlatformClock::WaitUntilBlocked(1);
   EXPECT_TRUE(StaysUnset(done));
   PlatformClock::Advance(4999);
   EXPECT_TRUE(StaysUnset(done));
@@ -104,7 +99,7 @@ TEST_F(FixedClock, SleepFollowsTheClock) {
     Sleep(1000);
     done = true;
   });
-  WaitUntilBlocked(1);
+  PlatformClock::WaitUntilBlocked(1);
   EXPECT_TRUE(StaysUnset(done));
   PlatformClock::Advance(999);
   EXPECT_TRUE(StaysUnset(done));
