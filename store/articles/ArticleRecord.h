@@ -8,8 +8,6 @@
 
 #include <afx.h>
 
-class CRSSBinFile;
-
 // The fixed link of a channel's error article.
 extern const WCHAR ErrorArticleLink[];
 
@@ -57,8 +55,3 @@ struct ArticleRecord {
   CString pageFileName;
 };
 
-// CRSSBinFile::SetIntValue with the names "Type" and "ReadFlag".
-int SetArticleType(CRSSBinFile* file, const WCHAR* link, DWORD value);
-int SetArticleReadFlag(CRSSBinFile* file, const WCHAR* link, DWORD value);
-int SetArticleType(CRSSBinFile& file, const WCHAR* link, DWORD value);
-int SetArticleReadFlag(CRSSBinFile& file, const WCHAR* link, DWORD value);
