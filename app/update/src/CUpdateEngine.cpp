@@ -114,7 +114,17 @@ LRESULT CALLBACK CUpdateEngine::WindowProc(HWND window, UINT message, WPARAM wPa
 }
 
 void CUpdateEngine::OnUi(const std::function<void()>& call) {
-  SendMessage(m_hWnd, WM_UPDATE_CALL, 0, reinterpret_cast<LPARAM>(&call));
+  // A failure of the call is carried back to this thread.
+  std::exception_ptr failure;
+  std::function<void()> guarded = [&] {
+    try {
+      call();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  SendMessage(m_hWnd, WM_UPDATE_CALL, 0, reinterpret_cast<LPARAM>(&guarded));
+  if (failure) std::rethrow_exception(failure);
 }
 
 void CUpdateEngine::ShowErrorBox(const CString& text) {
@@ -347,7 +357,10 @@ void CUpdateEngine::SyncSubscriptions(CPellumAgency& agency) {
 DWORD CUpdateEngine::RunUpdate() {
   SetRunLogEnabled(static_cast<int>(ReadSettingDword(kSettingPellumLog, 0, u"")));
   bool hasList = false;
-  OnUi([&] { hasList = m_host->HasChannelList(); });
+  try {
+    OnUi([&] { hasList = m_host->HasChannelList(); });
+  } catch (...) {
+  }
   if (!hasList) {
     SetSingleChannel(-1);
     m_bThreadRunning = 0;
@@ -432,7 +445,10 @@ DWORD CUpdateEngine::RunUpdate() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_updateQueue.clear();
   }
-  OnUi([this] { m_host->ClearRowStates(); });
+  try {
+    OnUi([this] { m_host->ClearRowStates(); });
+  } catch (...) {
+  }
   g_nDoneChannels = g_nQueuedChannels.load();
   Broadcast(DOWNLOAD_HEADLINES_FINISHED_MESSAGE);
   if (m_manager) {
