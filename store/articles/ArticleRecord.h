@@ -16,6 +16,7 @@ constexpr DWORD ArticleKindMask = 0xFFFF0000u;
 constexpr DWORD ArticleKindError = 0x00010000u;
 constexpr DWORD ArticleKindDeleted = 0x80000000u;
 // Low bits of Type: flags of an article.
+constexpr DWORD ArticleFlagNone = 0;
 constexpr DWORD ArticleFlagPreview = 1;
 constexpr DWORD ArticleFlagFullText = 2;
 // The value that deletion writes into Type.
