@@ -249,8 +249,8 @@ BOOL CWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect,
                     CWnd* parent, UINT id, LPVOID param) {
-  return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
-                  rect.bottom - rect.top, tarvel::mfc::Hwnd(parent),
+  return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, tarvel::mfc::RectWidth(rect),
+                  tarvel::mfc::RectHeight(rect), tarvel::mfc::Hwnd(parent),
                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), param);
 }
 

@@ -5,7 +5,7 @@
 
 #include "ScreenDriver.h"
 #include "WindowSystem.h"
-#include "afxwin.h"
+#include "afxcmn.h"
 
 namespace {
 
@@ -447,6 +447,57 @@ TEST_F(MfcWindows, RuntimeClassesCreateObjects) {
   EXPECT_EQ(CRuntimeClass::FromName("CMadeLater"), RUNTIME_CLASS(CMadeLater));
   EXPECT_EQ(RUNTIME_CLASS(CDialog)->CreateObject(), nullptr);  // not dynamically creatable
   delete made;
+}
+
+}  // namespace
+
+namespace {
+
+// Owner-drawn controls draw and measure themselves; other controls' WM_DRAWITEM stays the parent's.
+class COwnList : public CListCtrl {
+public:
+  int draws = 0;
+  void DrawItem(LPDRAWITEMSTRUCT) override { ++draws; }
+  void MeasureItem(LPMEASUREITEMSTRUCT item) override { item->itemHeight = 21; }
+};
+
+class CDrawParent : public CWnd {
+public:
+  int draws = 0;
+
+protected:
+  afx_msg void OnDrawItem(int, LPDRAWITEMSTRUCT) { ++draws; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CDrawParent, CWnd)
+  ON_WM_DRAWITEM()
+END_MESSAGE_MAP()
+
+TEST_F(MfcWindows, DrawItemAndMeasureItemReachTheControl) {
+  CDrawParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP, Rect(0, 0, 200, 200), nullptr, 0));
+  COwnList list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, Rect(0, 0, 100, 100), &parent, 31));
+  CStatic label;
+  ASSERT_TRUE(label.Create(u"x", WS_VISIBLE, Rect(0, 0, 10, 10), &parent, 32));
+  int listDraws = list.draws;
+  DRAWITEMSTRUCT item{ODT_LISTVIEW, 31, 0, ODA_DRAWENTIRE, 0, list.m_hWnd, nullptr, {0, 0, 1, 1}, 0};
+  EXPECT_EQ(parent.SendMessage(WM_DRAWITEM, 31, reinterpret_cast<LPARAM>(&item)), TRUE);
+  EXPECT_EQ(list.draws, listDraws + 1);
+  EXPECT_EQ(parent.draws, 0);
+  item.hwndItem = label.m_hWnd;
+  item.CtlID = 32;
+  parent.SendMessage(WM_DRAWITEM, 32, reinterpret_cast<LPARAM>(&item));  // CStatic::DrawItem: the label's own
+  EXPECT_EQ(parent.draws, 0);
+  HWND plain = CreateWindowEx(0, WC_BUTTON, u"b", WS_CHILD | BS_OWNERDRAW, 0, 0, 5, 5, parent.m_hWnd,
+                              reinterpret_cast<HMENU>(33), nullptr, nullptr);
+  item.hwndItem = plain;
+  item.CtlID = 33;
+  parent.SendMessage(WM_DRAWITEM, 33, reinterpret_cast<LPARAM>(&item));  // no object: the parent's handler
+  EXPECT_EQ(parent.draws, 1);
+  MEASUREITEMSTRUCT measure{ODT_LISTVIEW, 31, 0, 0, 0, 0};
+  parent.SendMessage(WM_MEASUREITEM, 31, reinterpret_cast<LPARAM>(&measure));
+  EXPECT_EQ(measure.itemHeight, 21u);
 }
 
 }  // namespace
