@@ -631,10 +631,11 @@ void CCmdUI::SetCheck(int check) {
 
 void CCmdUI::SetText(LPCTSTR text) {
   if (m_pMenu) {
-    UINT state = static_cast<UINT>(m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION));
-    m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION | state);
-    m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | (state & (MF_CHECKED | MF_GRAYED | MF_DISABLED)),
-                        m_nID, text);
+    MENUITEMINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = const_cast<LPWSTR>(text ? text : u"");
+    SetMenuItemInfo(m_pMenu->m_hMenu, m_nIndex, TRUE, &info);  // state and id stay
   } else if (m_pOther) {
     m_pOther->SetWindowText(text);
   }

@@ -204,7 +204,11 @@ public:
 protected:
   afx_msg void OnUpdateOff(CCmdUI* ui) { ui->Enable(FALSE); }
   afx_msg void OnUpdateChecked(CCmdUI* ui) { ui->SetCheck(1); }
-  afx_msg void OnUpdateText(CCmdUI* ui) { ui->SetText(u"Renamed"); }
+  afx_msg void OnUpdateText(CCmdUI* ui) {
+    ui->Enable(FALSE);
+    ui->SetCheck(1);
+    ui->SetText(u"Renamed");  // keeps the state set before
+  }
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CUpdating, CDialog)
@@ -235,6 +239,8 @@ TEST_F(MfcWindows, InitMenuPopupRunsTheUpdateHandlers) {
   EXPECT_TRUE(state(501) & MFS_GRAYED);
   EXPECT_TRUE(state(502) & MFS_CHECKED);
   EXPECT_EQ(state(504) & (MFS_GRAYED | MFS_CHECKED), 0u);
+  EXPECT_TRUE(state(503) & MFS_GRAYED);
+  EXPECT_TRUE(state(503) & MFS_CHECKED);
   WCHAR text[32] = {};
   menu.GetMenuString(503, text, 32, MF_BYCOMMAND);
   EXPECT_EQ(std::u16string(text), u"Renamed");
