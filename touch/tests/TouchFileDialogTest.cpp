@@ -3,8 +3,6 @@
 #include "aygshell.h"
 #include "commctrl.h"
 
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include "MessageBox.h"
 #include "ScreenDriver.h"
 #include "ScreenScale.h"
+#include "TempFolder.h"
 #include "TouchFileDialog.h"
 #include "TouchFileRules.h"
 #include "WindowSystem.h"
@@ -168,9 +167,7 @@ protected:
   void SetUp() override {
     setenv("TARVEL_FONT_FACE", "DejaVu Sans Mono", 1);
     InitDpiScale();
-    char pattern[] = "/tmp/touchfile-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    tree = pattern;
+    tree = folder.Path();
     namespace fs = std::filesystem;
     fs::create_directories(tree + "/Alpha/Inner");
     fs::create_directories(tree + "/beta");
@@ -184,7 +181,6 @@ protected:
   void TearDown() override {
     shell::SetMenuBarFailure(false);
     SetMessageBoxHook(nullptr);
-    std::filesystem::remove_all(tree);
     MSG pending;
     while (PeekMessage(&pending, nullptr, 0, 0, PM_REMOVE))
       if (pending.message != WM_QUIT) DispatchMessage(&pending);
@@ -217,6 +213,7 @@ protected:
 
   ScreenSize screen = TestScreen();
   ScreenDriver driver{screen.width, screen.height, screen.dpi};
+  TempFolder folder{"touchfile"};
   std::string tree;
   std::u16string phone;
   std::u16string chosen;

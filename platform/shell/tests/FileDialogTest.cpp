@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +9,7 @@
 #include "FileDialogModel.h"
 #include "Files.h"
 #include "ScreenDriver.h"
+#include "TempFolder.h"
 #include "WindowSystem.h"
 #include "aygshell.h"
 #include "commctrl.h"
@@ -99,15 +98,12 @@ ScreenDriver::Step Choose(int row) {
 class FileDialogOnScreen : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/shellfile-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    tree = pattern;
+    tree = folder.Path();
     std::filesystem::create_directories(tree + "/Sub");
     for (const char* file : {"b.opml", "a.XML", "c.txt", "Sub/inner.opml"}) std::ofstream(tree + "/" + file) << "x";
     phone = LinuxPathToPhone(tree) + u"\\";
   }
   void TearDown() override {
-    std::filesystem::remove_all(tree);
     MSG pending;
     while (PeekMessage(&pending, nullptr, 0, 0, PM_REMOVE))
       if (pending.message != WM_QUIT) DispatchMessage(&pending);
@@ -127,6 +123,7 @@ protected:
   }
 
   ScreenDriver driver{240, 320, 96};
+  TempFolder folder{"shellfile"};
   std::string tree;
   std::u16string phone, initialDir;
   WCHAR file[260] = {0};
