@@ -7,6 +7,7 @@
 
 #include "CTiXML.h"
 #include "TextUtilities.h"
+#include "XmlWriter.h"
 
 namespace {
 
@@ -246,17 +247,4 @@ unsigned int FeedTextHash(const CString& text) {
   return h;
 }
 
-std::string EscapeHtmlUtf8(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string EscapeHtmlUtf8(const std::string& text) { return EscapeMarkupText(text, true); }
