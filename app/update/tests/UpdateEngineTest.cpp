@@ -502,6 +502,38 @@ TEST_F(UpdateEngineTest, PicturesAndTheirPreviews) {
   ASSERT_TRUE(RunToIdle());
 }
 
+TEST_F(UpdateEngineTest, PicturesOffStillFetchTheSiteIconAndOneAddressUsesItsFirstRow) {
+  std::string text = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>Shared</title><link>" +
+                     feeds.Url("/site/deep/page.html") + "</link><image><url>" + feeds.Url("/logo.png") +
+                     "</url></image><item><title>s1</title><link>http://127.0.0.1:1/s1</link><description>&lt;img src=\"" +
+                     feeds.Url("/pic") + "\"/&gt;</description></item></channel></rss>\n";
+  feeds.Set("/shared", text);
+  feeds.Set("/pic", "GIF89a");
+  feeds.Set("/logo.png", "logo");
+  feeds.Set("/favicon.ico", "icon");
+  feeds.Set("/other", Rss("Other", {"o1"}));
+  Start(ChannelList({{"News", "Shared", 11, feeds.Url("/shared")}, {"News", "Other", 12, feeds.Url("/other")},
+                     {"Sport", "Shared again", 13, feeds.Url("/shared")}}));
+  engine->OnRefreshAll();
+  ASSERT_TRUE(RunToIdle());
+  EXPECT_EQ(feeds.Count("/pic"), 0);
+  EXPECT_EQ(feeds.Count("/logo.png"), 0);
+  EXPECT_EQ(feeds.Count("/favicon.ico"), 1);  // fetched once, kept
+  EXPECT_EQ(g_nImagesTotal.load(), 0);
+  EXPECT_EQ(g_nImagesFetched.load(), 0);
+  EXPECT_EQ(Articles(BinFile(11)).size(), 1u);
+  EXPECT_FALSE(Exists(root.Linux(BinFile(13))));
+  for (const auto& [number, counts] : main.Messages(WM_CHANNEL_ITEM_COUNTS)) EXPECT_NE(number, 13u);
+  EXPECT_EQ(main.CountRegistered(DOWNLOAD_REFRESH_MESSAGE), 3);  // each stored channel; the shared one twice
+
+  SetSetting(u"DownloadImage", 1);
+  engine->OnRefreshAll();
+  ASSERT_TRUE(RunToIdle());
+  EXPECT_EQ(feeds.Count("/logo.png"), 1);
+  EXPECT_TRUE(Exists(root.Linux(root.Channel(11) + u"\\Ch011-Logo.img")));
+  EXPECT_EQ(feeds.Count("/favicon.ico"), 1);
+}
+
 class ReaderUpdateTest : public UpdateEngineTest {
 protected:
   void SetUp() override {
