@@ -3,6 +3,8 @@
 #include <MessageBox.h>
 #include <WinUser.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "CUpdateEngine.h"
 #include "ChannelDownload.h"
 #include "LoopbackHttpServer.h"
+#include "PeerProcess.h"
 #include "PellumPassword.h"
 #include "ReaderTestServer.h"
 #include "SubscriptionSync.h"
@@ -133,6 +136,7 @@ public:
     for (const HttpTestRequest& request : m_server.Requests()) count += request.path == path;
     return count;
   }
+  std::vector<HttpTestRequest> Requests() { return m_server.Requests(); }
   void Stop() { m_server.Stop(); }
 
 private:
@@ -532,6 +536,32 @@ TEST_F(UpdateEngineTest, PicturesOffStillFetchTheSiteIconAndOneAddressUsesItsFir
   EXPECT_EQ(feeds.Count("/logo.png"), 1);
   EXPECT_TRUE(Exists(root.Linux(root.Channel(11) + u"\\Ch011-Logo.img")));
   EXPECT_EQ(feeds.Count("/favicon.ico"), 1);
+}
+
+TEST_F(UpdateEngineTest, UseNetAgencyGoesThroughTheProxy) {
+  std::string program = PeerProcess::Find("tinyproxy");
+  REQUIRE_PROGRAM(program, "tinyproxy");
+  int port = PeerProcess::FreePort();
+  std::string base = folder.File("tinyproxy");
+  fs::create_directories(base);
+  fs::permissions(base, fs::perms::all);
+  std::string config = (geteuid() == 0 ? std::string("User nobody\nGroup nogroup\n") : std::string()) + "Port " +
+                       std::to_string(port) + "\nListen 127.0.0.1\nTimeout 60\nAllow 127.0.0.1\nLogFile \"" + base +
+                       "/tinyproxy.log\"\nLogLevel Connect\n";
+  WriteText(base + "/tinyproxy.conf", config);
+  PeerProcess proxy;
+  ASSERT_TRUE(proxy.Start({program, "-d", "-c", base + "/tinyproxy.conf"}, {port}, base + "/output.log"));
+  SetSetting(u"UseNetAgency", 1);
+  SetSetting(u"NetAgencyIP", Wide16("127.0.0.1:" + std::to_string(port)));
+  feeds.Set("/one", Rss("One", {"a1"}));
+  Start(ChannelList({{"News", "One", 14, feeds.Url("/one")}}));
+  engine->OnRefreshAll();
+  ASSERT_TRUE(RunToIdle());
+  SetSetting(u"UseNetAgency", 0);
+  EXPECT_EQ(Articles(BinFile(14)).size(), 1u);
+  auto requests = feeds.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].Header("Via").find("tinyproxy"), std::string::npos) << requests[0].raw;
 }
 
 class ReaderUpdateTest : public UpdateEngineTest {
