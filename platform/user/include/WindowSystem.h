@@ -88,6 +88,11 @@ void SetFrameHook(FrameHook hook);
 typedef void (*CreateHook)(HWND window, const CREATESTRUCT* create);
 void SetCreateHook(CreateHook hook);
 
+// Called after the active (foreground) window changed, on the thread that changed it; null when none is active
+// (the shell's task bar shows the active window's caption).
+typedef void (*ActivationHook)(HWND active);
+void SetActivationHook(ActivationHook hook);
+
 // Called once, on the thread that showed it, after the process's first top-level window showed (the shell
 // makes its task bar then).
 typedef void (*FirstShownHook)();
