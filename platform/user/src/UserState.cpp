@@ -1,3 +1,4 @@
+#include "Clock.h"
 #include "UserState.h"
 
 #include <unistd.h>
@@ -102,6 +103,7 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
     (void)hooked;
     auto queue = std::make_shared<ThreadQueue>();
     queue->threadId = GetCurrentThreadId();
+    queue->lastTaken = PlatformClock::Ticks();
     std::lock_guard<std::mutex> guard(Lock());
     S().queues[queue->threadId] = queue;
     t_queue.queue = queue;

@@ -79,6 +79,9 @@ struct ThreadQueue {
   int quitCode = 0;
   MSG current{};  // the message last retrieved
   IdleHook idle;
+  // For hang detection: message waits under way, and when the thread last took or waited for messages (ticks).
+  int waiting = 0;
+  ULONGLONG lastTaken = 0;
 };
 
 // A window number to start from: the start time in 2 microsecond steps, below 2^30.
