@@ -127,7 +127,7 @@ bool DescribeWindow(HWND window, WindowDescription* d) {
         d->threadId = w->threadId;
         d->processId = static_cast<DWORD>(getpid());
         d->parent = w->parent ? w->parent->handle : nullptr;
-        d->owner = w->owner ? w->owner->handle : nullptr;
+        d->owner = w->owner ? w->owner->handle : w->foreignOwner;
       }
       return true;
     }

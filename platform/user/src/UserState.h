@@ -40,6 +40,7 @@ struct Window {
   DWORD exStyle = 0;
   Window* parent = nullptr;
   Window* owner = nullptr;
+  HWND foreignOwner = nullptr;  // another program's top-level window that owns this one
   std::vector<Window*> children;  // front first
   RECT rect{};                    // in the parent's client coordinates (screen for a top-level window)
   std::u16string text;

@@ -166,6 +166,27 @@ TEST_F(ProgramLinkTest, HungByTheReceiversClockAnswersAtOnce) {
   EXPECT_EQ(Finish(m_peer), 1u);
 }
 
+// Another program's window as a popup's owner: recorded as its top-level window, and gone with nothing else.
+TEST_F(ProgramLinkTest, AnotherProgramsWindowOwnsAPopup) {
+  HWND peer = StartPeerWindow();
+  ASSERT_NE(peer, nullptr);
+  HWND child = reinterpret_cast<HWND>(SendMessage(peer, WM_APP + 11, 0, 0));
+  ASSERT_NE(child, nullptr);
+  for (HWND given : {peer, child}) {
+    HWND popup = CreateWindowEx(0, ClassName(), u"popup", WS_POPUP, 0, 0, 10, 10, given, nullptr, nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(GetWindow(popup, GW_OWNER), peer);
+    EXPECT_EQ(GetParent(popup), peer);
+    EXPECT_EQ(reinterpret_cast<HWND>(GetWindowLong(popup, GWL_HWNDPARENT)), peer);
+    user::WindowDescription d;
+    ASSERT_TRUE(user::DescribeWindow(popup, &d));
+    EXPECT_EQ(d.owner, peer);
+    DestroyWindow(popup);
+  }
+  TerminateProcess(m_peer.hProcess, 1);
+  EXPECT_EQ(Finish(m_peer), 1u);
+}
+
 TEST_F(ProgramLinkTest, PostsToAStoppedProgramWaitInTheSendersQueueUpToItsLimit) {
   HWND peer = StartPeerWindow();
   ASSERT_NE(peer, nullptr);

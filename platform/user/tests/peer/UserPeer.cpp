@@ -66,6 +66,8 @@ LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       return g_pings[0] * 100 + g_pings[1] * 10 + g_pings[2];
     case WM_APP + 10:
       return static_cast<LRESULT>(g_posted.size());
+    case WM_APP + 11:
+      return reinterpret_cast<LRESULT>(g_windows[2]);  // the child
   }
   return DefWindowProc(window, message, wParam, lParam);
 }
