@@ -47,9 +47,18 @@ protected:
       m_window = CreateWindowEx(0, u"SendTimeoutWorker", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                 nullptr);
       SetEvent(made);
-      MSG m;
-      while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
-      DestroyWindow(m_window);
+      // Its waits for messages are timed, so the test can tell when it waits (PlatformClock::WaitUntilBlocked).
+      for (;;) {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+          if (m.message == WM_QUIT) {
+            DestroyWindow(m_window);
+            return;
+          }
+          DispatchMessage(&m);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100000000, QS_ALLINPUT);
+      }
     });
     WaitForSingleObject(made, INFINITE);
     CloseHandle(made);
@@ -86,6 +95,7 @@ TEST_F(SendTimeoutTest, AnsweredWhileTheThreadTakesMessages) {
   EXPECT_EQ(SendMessageTimeout(m_window, WM_APP + 1, 2, 3, SMTO_NORMAL, 1000, &answer), 1);
   EXPECT_EQ(answer, 5u);
   // A thread idle in its message loop for long is not hung.
+  PlatformClock::WaitUntilBlocked(1);
   PlatformClock::Advance(60000);
   EXPECT_FALSE(user::IsThreadHung(m_window));
   EXPECT_EQ(SendMessageTimeout(m_window, WM_APP + 1, 2, 3, SMTO_ABORTIFHUNG, 1000, &answer), 1);
