@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "HtmlSource.h"
+#include "RemoteLoader.h"
 #include "Screen.h"
 #include "UserAgentSheet.h"
 #include "WinUser.h"
@@ -25,6 +26,7 @@ litehtml::context& Context() {
 
 // Cookies are unique for the process's life, so that a stale one never finds a picture of a later page.
 std::atomic<DWORD> g_nextCookie{1};
+std::atomic<uint64_t> g_nextViewer{1};
 
 constexpr int kZoomPoints[] = {7, 8, 9, 11, 13};
 
@@ -33,7 +35,7 @@ int ScaleY(int v) { return v * Dpi() / 96; }
 
 }  // namespace
 
-HtmlViewer::HtmlViewer(HWND frame, HWND view) : m_frame(frame), m_view(view) {
+HtmlViewer::HtmlViewer(HWND frame, HWND view) : m_id(g_nextViewer.fetch_add(1)), m_frame(frame), m_view(view) {
   m_container.SetDpi(Dpi());
   m_container.SetDefaultFontPoints(kZoomPoints[m_zoom]);
   m_container.lookupPicture = [this](const std::string& src) -> const PictureState* {
@@ -42,10 +44,25 @@ HtmlViewer::HtmlViewer(HWND frame, HWND view) : m_frame(frame), m_view(view) {
   };
 }
 
-HtmlViewer::~HtmlViewer() { ReleaseOwnedPictures(); }
+HtmlViewer::~HtmlViewer() {
+  CancelFetches();
+  ReleaseOwnedPictures();
+}
+
+void HtmlViewer::CancelFetches() {
+  if (!m_fetching) return;
+  m_fetching = false;
+  RemoteLoader::Get().Cancel(m_id);
+}
+
+void HtmlViewer::SetRemoteImages(bool on) {
+  m_remoteImages = on;
+  if (!on) CancelFetches();
+}
 
 void HtmlViewer::Detach() {
   ++m_generation;
+  CancelFetches();
   m_frame = nullptr;
   m_view = nullptr;
   m_document.reset();
@@ -64,6 +81,7 @@ void HtmlViewer::ReleaseOwnedPictures() {
 
 void HtmlViewer::Clear() {
   ++m_generation;
+  CancelFetches();
   m_source.clear();
   m_document.reset();
   ReleaseOwnedPictures();
@@ -110,22 +128,56 @@ void HtmlViewer::Build() {
 void HtmlViewer::EndOfSource() {
   auto self = shared_from_this();
   unsigned generation = ++m_generation;
+  CancelFetches();
   m_cookies.clear();
   m_building = true;
   Build();
   // Each picture once, in document order; the host may answer inside the notification.
   std::vector<std::string> requested = m_container.TakeRequestedPictures();
+  std::vector<std::string> remote;
   for (const std::string& src : requested) {
     if (m_pictures.count(src)) continue;
-    Notify(src);
+    LRESULT answer = Notify(src);
     if (!Alive() || m_generation != generation) return;
+    if (answer == 0 && !m_pictures.count(src) && RemoteLoader::IsRemote(src)) remote.push_back(src);
   }
   m_building = false;
   Layout();
   if (m_view) InvalidateRect(m_view, nullptr, FALSE);
+  // Left to the viewer: fetched only when the host allowed it.
+  if (m_remoteImages) {
+    for (const std::string& src : remote) RemoteLoader::Get().Fetch(m_id, generation, m_view, src);
+    m_fetching = m_fetching || !remote.empty();
+  }
 }
 
-void HtmlViewer::Notify(const std::string& src) {
+void HtmlViewer::TakeRemotePictures() {
+  auto self = shared_from_this();
+  bool changed = false;
+  for (RemoteResult& result : RemoteLoader::Get().Take(m_id)) {
+    PictureState* picture = nullptr;
+    if (result.bitmap && result.generation == m_generation && Alive() && !m_pictures.count(result.src)) {
+      BITMAP bm{};
+      if (GetObject(result.bitmap, sizeof bm, &bm)) {
+        picture = &m_pictures[result.src];
+        picture->answered = true;
+        picture->bitmap = result.bitmap;
+        picture->width = bm.bmWidth;
+        picture->height = bm.bmHeight;
+        m_owned[result.src] = true;
+        changed = true;
+      }
+    }
+    if (!picture && result.bitmap) DeleteObject(result.bitmap);
+  }
+  if (changed && m_document) {
+    Build();
+    Layout();
+    if (m_view) InvalidateRect(m_view, nullptr, FALSE);
+  }
+}
+
+LRESULT HtmlViewer::Notify(const std::string& src) {
   DWORD cookie = g_nextCookie.fetch_add(1);
   m_cookies[cookie] = src;
   NM_HTMLVIEW nm{};
@@ -139,7 +191,7 @@ void HtmlViewer::Notify(const std::string& src) {
   std::string keep = src;  // the notification's text outlives a clear inside it
   nm.szTarget = keep.c_str();
   HWND parent = GetParent(m_frame);
-  if (parent) SendMessage(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+  return parent ? SendMessage(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm)) : 0;
 }
 
 BOOL HtmlViewer::SetImage(const INLINEIMAGEINFO* info) {

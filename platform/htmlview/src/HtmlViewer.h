@@ -6,6 +6,7 @@
 
 #include <litehtml.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,7 +32,9 @@ public:
   void EndOfSource();
   BOOL SetImage(const INLINEIMAGEINFO* info);
   void SetZoom(int level);
-  void SetRemoteImages(bool on) { m_remoteImages = on; }
+  void SetRemoteImages(bool on);
+  // Takes the remote pictures the loader finished for this viewer.
+  void TakeRemotePictures();
   void SetScripting(bool on) { m_scripting = on; }
 
   // Lays the page out again for V's present size.
@@ -50,13 +53,15 @@ public:
 
 private:
   void Build();
-  void Notify(const std::string& src);
+  LRESULT Notify(const std::string& src);
+  void CancelFetches();
   void Hotspot(const std::string& href);
   std::string LinkAt(int x, int y) const;
   void ReleaseOwnedPictures();
   int ClientWidth() const;
   int ClientHeight() const;
 
+  const uint64_t m_id;  // the loader's name for this viewer
   HWND m_frame;
   HWND m_view;
   std::u16string m_source;
@@ -69,6 +74,7 @@ private:
   bool m_building = false;
   bool m_scrollBars = true;
   bool m_remoteImages = false;
+  bool m_fetching = false;  // fetches of this viewer may be under way
   bool m_scripting = false;
   int m_zoom = 2;
   int m_layoutWidth = 0;
