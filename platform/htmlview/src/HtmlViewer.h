@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <unordered_map>
 #include <memory>
 #include <string>
 
@@ -60,6 +62,22 @@ private:
   void ReleaseOwnedPictures();
   int ClientWidth() const;
   int ClientHeight() const;
+  RECT VisibleClient() const;  // V's client rows and columns on the screen
+
+  // A picture of the page's rows [top, top + height) and columns from left, in a memory DC.
+  struct Band {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    int left = 0, top = 0, width = 0, height = 0;
+    bool Make(HDC like, int width, int height);
+    void Release();
+  };
+  bool PrepareBand(HDC like, const RECT& visible);
+  void DrawBandRows(Band& band, int from, int to);
+  void InvalidateBand();
+  void MeasureExtents();
+  void ReleaseBand();
 
   const uint64_t m_id;  // the loader's name for this viewer
   HWND m_frame;
@@ -80,6 +98,10 @@ private:
   int m_layoutWidth = 0;
   int m_layoutHeight = 0;
   int m_scrollY = 0;
+  Band m_band, m_spare;
+  bool m_bandValid = false;
+  std::set<HBITMAP> m_bandBitmaps;  // pictures drawn into the band
+  std::unordered_map<const litehtml::element*, std::pair<int, int>> m_extents;  // page rows of each subtree
   // The pen's stroke.
   bool m_pressed = false;
   std::string m_pressedLink;
