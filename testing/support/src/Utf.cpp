@@ -1,0 +1,7 @@
+#include "Utf.h"
+
+#include "CodePage.h"
+
+std::string ToUtf8(std::u16string_view text) { return tarvel::WideToUtf8(text); }
+
+std::u16string ToUtf16(std::string_view text) { return tarvel::Utf8ToWide(text); }
