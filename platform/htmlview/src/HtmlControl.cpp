@@ -55,6 +55,9 @@ LRESULT CALLBACK PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_KEYDOWN:
       if (viewer->Key(static_cast<UINT>(wParam))) return 0;
       break;
+    case WM_VSCROLL:
+      viewer->Scroll(LOWORD(wParam));
+      return 0;
     case htmlview::kRemotePictureMessage:
       viewer->TakeRemotePictures();
       return 0;

@@ -11,6 +11,7 @@
 #include "Screen.h"
 #include "UserAgentSheet.h"
 #include "WinUser.h"
+#include "commctrl.h"
 
 namespace htmlview {
 
@@ -101,6 +102,7 @@ void HtmlViewer::Clear() {
   m_pressed = false;
   m_pressedLink.clear();
   if (m_view && GetCapture() == m_view) ReleaseCapture();
+  if (BarShown()) ShowScrollBar(m_view, SB_VERT, FALSE);
   if (m_view) InvalidateRect(m_view, nullptr, FALSE);
 }
 
@@ -253,27 +255,45 @@ int HtmlViewer::ClientHeight() const {
   return r.bottom - r.top;
 }
 
-bool HtmlViewer::BarShown() const { return m_scrollBars && m_layoutHeight > ClientHeight(); }
+bool HtmlViewer::BarShown() const {
+  return m_view && (GetWindowLong(m_view, GWL_STYLE) & WS_VSCROLL) != 0;
+}
 
+// The window system's vertical bar, shown while the page is taller than V (never with <BODY scroll="no">); it takes
+// its width from V's client, and so from the layout.
 void HtmlViewer::Layout() {
+  if (m_inLayout) return;  // the bar's WM_SIZE
+  m_inLayout = true;
   InvalidateBand();
   m_extents.clear();
-  if (!m_document) {
+  int bar = GetSystemMetrics(SM_CXVSCROLL);
+  int full = ClientWidth() + (BarShown() ? bar : 0), height = ClientHeight();
+  bool wanted = false;
+  if (m_document) {
+    m_container.SetViewport(std::max(1, full), height);
+    m_document->render(std::max(1, full));
+    wanted = m_scrollBars && m_document->height() > height;
+    if (wanted) {
+      m_container.SetViewport(std::max(1, full - bar), height);
+      m_document->render(std::max(1, full - bar));
+    }
+    m_layoutWidth = m_document->width();
+    m_layoutHeight = m_document->height();
+    MeasureExtents();
+  } else {
     m_layoutWidth = m_layoutHeight = 0;
-    return;
   }
-  int width = std::max(1, ClientWidth()), height = ClientHeight();
-  m_container.SetViewport(width, height);
-  m_document->render(width);
-  if (m_scrollBars && m_document->height() > height) {
-    int narrowed = std::max(1, width - GetSystemMetrics(SM_CXVSCROLL));
-    m_container.SetViewport(narrowed, height);
-    m_document->render(narrowed);
-  }
-  m_layoutWidth = m_document->width();
-  m_layoutHeight = m_document->height();
-  MeasureExtents();
+  if (m_view && wanted != BarShown()) ShowScrollBar(m_view, SB_VERT, wanted);
+  m_inLayout = false;
+  UpdateBar();
   ScrollTo(m_scrollY);
+}
+
+void HtmlViewer::UpdateBar() {
+  if (!BarShown()) return;
+  SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, m_layoutHeight - 1),
+                  static_cast<UINT>(std::max(0, ClientHeight())), m_scrollY, 0};
+  SetScrollInfo(m_view, SB_VERT, &info, TRUE);
 }
 
 void HtmlViewer::ScrollTo(int y) {
@@ -282,6 +302,25 @@ void HtmlViewer::ScrollTo(int y) {
   if (y != m_scrollY) {
     m_scrollY = y;
     if (m_view) InvalidateRect(m_view, nullptr, FALSE);
+    UpdateBar();
+  }
+}
+
+void HtmlViewer::Scroll(int code) {
+  int line = ScaleY(16), page = std::max(1, ClientHeight() - ScaleY(16));
+  SCROLLINFO track{sizeof track, SIF_TRACKPOS};
+  switch (code) {
+    case SB_LINEUP: ScrollTo(m_scrollY - line); break;
+    case SB_LINEDOWN: ScrollTo(m_scrollY + line); break;
+    case SB_PAGEUP: ScrollTo(m_scrollY - page); break;
+    case SB_PAGEDOWN: ScrollTo(m_scrollY + page); break;
+    case SB_TOP: ScrollTo(0); break;
+    case SB_BOTTOM: ScrollTo(m_layoutHeight); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      if (m_view && GetScrollInfo(m_view, SB_VERT, &track)) ScrollTo(track.nTrackPos);
+      break;
+    default: break;
   }
 }
 
@@ -458,22 +497,6 @@ void HtmlViewer::Paint(HDC dc, const RECT& update) {
            area.top + m_scrollY - m_band.top, SRCCOPY);
   } else {
     FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  }
-  if (BarShown()) {
-    // The vertical bar: track and thumb within V's right edge.
-    int bar = GetSystemMetrics(SM_CXVSCROLL);
-    int clientWidth = ClientWidth(), clientHeight = ClientHeight();
-    RECT track{clientWidth - bar, 0, clientWidth, clientHeight};
-    HBRUSH trackBrush = CreateSolidBrush(RGB(224, 224, 224));
-    FillRect(dc, &track, trackBrush);
-    DeleteObject(trackBrush);
-    int thumbHeight = std::max(ScaleY(8), clientHeight * clientHeight / std::max(1, m_layoutHeight));
-    int range = std::max(1, m_layoutHeight - clientHeight);
-    int thumbTop = (clientHeight - thumbHeight) * m_scrollY / range;
-    RECT thumb{track.left + 1, thumbTop, track.right - 1, thumbTop + thumbHeight};
-    HBRUSH thumbBrush = CreateSolidBrush(RGB(128, 128, 128));
-    FillRect(dc, &thumb, thumbBrush);
-    DeleteObject(thumbBrush);
   }
 }
 

@@ -45,6 +45,8 @@ public:
   int LayoutHeight() const { return m_layoutHeight; }
   int ScrollY() const { return m_scrollY; }
   void ScrollTo(int y);
+  // WM_VSCROLL's request.
+  void Scroll(int code);
   bool BarShown() const;
 
   void Paint(HDC dc, const RECT& area);
@@ -77,6 +79,7 @@ private:
   void DrawBandRows(Band& band, int from, int to);
   void InvalidateBand();
   void MeasureExtents();
+  void UpdateBar();
   void ReleaseBand();
 
   const uint64_t m_id;  // the loader's name for this viewer
@@ -100,6 +103,7 @@ private:
   int m_scrollY = 0;
   Band m_band, m_spare;
   bool m_bandValid = false;
+  bool m_inLayout = false;
   std::set<HBITMAP> m_bandBitmaps;  // pictures drawn into the band
   std::unordered_map<const litehtml::element*, std::pair<int, int>> m_extents;  // page rows of each subtree
   // The pen's stroke.

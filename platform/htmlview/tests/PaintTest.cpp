@@ -106,7 +106,8 @@ TEST_F(PaintTest, ScrollingThroughTheBandShowsThePageAsDrawnWhole) {
   int width = client.right, height = client.bottom;
   LRESULT total = SendMessage(viewer, DTM_LAYOUTHEIGHT, 0, 0);
   ASSERT_GT(total, 8 * height);
-  std::vector<uint32_t> reference = Reference(page, picture, width, height, static_cast<int>(total));
+  ASSERT_TRUE(GetWindowLong(view, GWL_STYLE) & WS_VSCROLL);  // the client is left of the bar
+  std::vector<uint32_t> reference = Reference(page, picture, width, height, static_cast<int>(total), false);
   int scroll = 0;
   auto check = [&](UINT key, int times) {
     int step = key == VK_DOWN ? 16 : key == VK_UP ? -16 : key == VK_NEXT ? height - 16 : -(height - 16);
@@ -114,7 +115,7 @@ TEST_F(PaintTest, ScrollingThroughTheBandShowsThePageAsDrawnWhole) {
       SendMessage(view, WM_KEYDOWN, key, 0);
       scroll = std::max(0, std::min(scroll + step, static_cast<int>(total) - height));
       SCOPED_TRACE(scroll);
-      ASSERT_EQ(DifferingPixels(reference, width, POINT{1, 1}, height, scroll), 0);
+      ASSERT_EQ(DifferingPixels(reference, width, POINT{1, 1}, height, scroll, false), 0);
     }
   };
   check(VK_DOWN, 3);
