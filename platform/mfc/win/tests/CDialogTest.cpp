@@ -274,3 +274,18 @@ TEST_F(MfcDialogs, EnterEndsThroughOnOKAndRotationRefitsFullScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MfcDialogs, EndDialogHidesAModelessDialog) {
+  ScreenDriver driver(240, 320, 96);
+  CSmall dialog(FALSE);
+  ASSERT_TRUE(dialog.Create(210));
+  dialog.ShowWindow(SW_SHOW);
+  dialog.EndDialog(5);
+  EXPECT_TRUE(IsWindow(dialog.m_hWnd));
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_EQ(dialog.m_nModalResult, 5);
+}
+
+}  // namespace
