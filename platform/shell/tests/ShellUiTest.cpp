@@ -103,6 +103,14 @@ TEST_F(ShellUiTest, TaskBarAndFullScreenGeometry) {
     EXPECT_EQ(Rect(second).top, 0);
     SHFullScreen(dialog, SHFS_SHOWTASKBAR);
     EXPECT_TRUE(IsWindowVisible(taskBar));
+    // With the task bar gone, a re-fit takes the whole screen.
+    DestroyWindow(taskBar);
+    EXPECT_EQ(FindWindow(u"HHTaskBar", nullptr), nullptr);
+    SHHandleWMSettingChange(dialog, 0, 0, nullptr);
+    r = Rect(dialog);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.bottom, h);
+    EXPECT_EQ(r.right - r.left, w);
     for (HWND hw : user::TopLevelWindows()) DestroyWindow(hw);
     EXPECT_EQ(shell::TaskBar(), nullptr);
   }
