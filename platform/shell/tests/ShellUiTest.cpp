@@ -458,3 +458,19 @@ TEST_F(ShellUiTest, TaskBarCaptionFollowsActivation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hidden owner-less dialog (the background programs' kind) never brings up the task bar.
+TEST_F(ShellUiTest, HiddenDialogMakesNoTaskBar) {
+  ASSERT_EQ(FindWindow(u"HHTaskBar", nullptr), nullptr);
+  HWND dialog = CreateDialogParam(nullptr, MAKEINTRESOURCE(150), nullptr, Proc, 0);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(IsWindowVisible(dialog));
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  EXPECT_EQ(FindWindow(u"HHTaskBar", nullptr), nullptr);
+  DestroyWindow(dialog);
+}
+
+}  // namespace
