@@ -7,10 +7,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
+#include <string>
 #include <mutex>
 
 #include "FilesInternal.h"
+#include "StorageCard.h"
 
 namespace files {
 
@@ -382,6 +385,30 @@ BOOL GetFileAttributesEx(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info
 BOOL GetDiskFreeSpaceEx(LPCWSTR path, ULARGE_INTEGER* freeToCaller, ULARGE_INTEGER* total,
                         ULARGE_INTEGER* totalFree) {
   std::string linuxPath = path && path[0] ? PhonePathToLinux(path) : std::string("/");
+  // TARVEL_CARD_SIZES="FOLDER=TOTAL:FREE;..." sizes a listed card (its folder, '/' or '\\') in bytes.
+  if (const char* sizes = getenv("TARVEL_CARD_SIZES"); sizes && path && IsStorageCardName(path)) {
+    std::u16string wanted(path);
+    while (!wanted.empty() && (wanted[0] == u'\\' || wanted[0] == u'/')) wanted.erase(0, 1);
+    while (!wanted.empty() && (wanted.back() == u'\\' || wanted.back() == u'/')) wanted.pop_back();
+    std::string_view rest(sizes);
+    while (!rest.empty()) {
+      size_t end = rest.find(';');
+      std::string entry(rest.substr(0, end));
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+      size_t eq = entry.find('='), colon = entry.rfind(':');
+      if (eq == std::string::npos || colon == std::string::npos || colon < eq) continue;
+      std::u16string name;
+      for (char c : entry.substr(0, eq)) name += c == '/' ? u'\\' : static_cast<char16_t>(static_cast<unsigned char>(c));
+      while (!name.empty() && name[0] == u'\\') name.erase(0, 1);
+      if (!files::EqualNoCase(name, wanted)) continue;
+      uint64_t totalBytes = strtoull(entry.c_str() + eq + 1, nullptr, 10);
+      uint64_t freeBytes = strtoull(entry.c_str() + colon + 1, nullptr, 10);
+      if (freeToCaller) freeToCaller->QuadPart = freeBytes;
+      if (total) total->QuadPart = totalBytes;
+      if (totalFree) totalFree->QuadPart = freeBytes;
+      return TRUE;
+    }
+  }
   struct statvfs vfs;
   if (statvfs(linuxPath.c_str(), &vfs) != 0) return FailWith(ErrorOfErrno(errno, linuxPath));
   uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
