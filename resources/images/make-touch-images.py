@@ -98,6 +98,16 @@ def pressed(u, v):
     return CLEAR
 
 
+def overlay(u, v):
+    # The full-screen reading overlay: a dark plate with four corners pointing inwards.
+    if not (0.04 < u < 0.96 and 0.04 < v < 0.96):
+        return CLEAR
+    a, b = min(u, 1 - u), min(v, 1 - v)
+    if 0.2 < a < 0.42 and 0.2 < b < 0.42 and (abs(a - 0.38) < 0.05 or abs(b - 0.38) < 0.05):
+        return (255, 255, 255, 1)
+    return (40, 40, 40, 0.6)
+
+
 images = [
     (248, 298, channel, (16, 16)),
     (255, 280, arrow, (16, 16)),
@@ -107,6 +117,7 @@ images = [
     (326, 327, page((200, 200, 200), (120, 120, 120), None), (16, 16)),
     (324, 325, page((200, 200, 200), (120, 120, 120), (140, 140, 140)), (16, 16)),
     (349, 350, pressed, (40, 36)),
+    (343, 344, overlay, (24, 24)),
 ]
 for small, large, draw, (w, h) in images:
     png("touch-%d.png" % small, (w, h), draw)
