@@ -5,6 +5,7 @@
 
 #include "CCriticalSection.h"
 #include "CSingleLock.h"
+#include "CWnd.h"
 #include "ScreenScale.h"
 #include "TouchEdition.h"
 #include "TouchScroller.h"
@@ -63,7 +64,7 @@ Tree TreeOf(HWND viewer) {
   return t;
 }
 
-bool IsClassLibraryWindow(HWND) { return false; }
+bool IsClassLibraryWindow(HWND window) { return CWnd::FromHandlePermanent(window) != nullptr; }
 
 // The frame's rectangle in the container's client coordinates (the screen's when the container is no window of
 // the class library); false without a frame and container.

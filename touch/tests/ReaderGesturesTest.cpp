@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CWnd.h"
 #include "ReaderGestures.h"
 #include "ScreenDriver.h"
 #include "ScreenScale.h"
@@ -42,10 +43,10 @@ LRESULT CALLBACK ReaderProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProc(h, m, w, l);
 }
 
-void Register(const char16_t* name, WNDPROC proc) {
+void Register(const char16_t* name, WNDPROC proc, bool background) {
   WNDCLASS wc{};
   wc.lpfnWndProc = proc;
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.hbrBackground = background ? reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1) : nullptr;
   wc.lpszClassName = name;
   RegisterClass(&wc);
 }
@@ -70,16 +71,18 @@ class ReaderGesturesOnScreen : public ::testing::Test {
     StartImaging();
     ASSERT_TRUE(InitHTMLControl(nullptr));
     static bool registered = [] {
-      Register(u"GestureReader", ReaderProc);
-      Register(u"GestureContainer", DefWindowProc);
+      Register(u"GestureReader", ReaderProc, true);
+      // The container erases nothing itself.
+      Register(u"GestureContainer", DefWindowProc, false);
       return true;
     }();
     (void)registered;
     reader = CreateWindowEx(0, u"GestureReader", u"", WS_VISIBLE | WS_POPUP, 0, 0, screen.width, screen.height,
                             nullptr, nullptr, nullptr, nullptr);
     SHFullScreen(reader, SHFS_HIDETASKBAR);
-    container = CreateWindowEx(0, u"GestureContainer", u"", WS_CHILD | WS_VISIBLE, 0, 0, screen.width,
-                               screen.height, reader, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(containerObject.CreateEx(0, u"GestureContainer", u"", WS_CHILD | WS_VISIBLE, 0, 0, screen.width,
+                                         screen.height, reader, nullptr));
+    container = containerObject.m_hWnd;
     frame = CreateWindowEx(0, DISPLAYCLASS, u"", WS_CHILD | WS_VISIBLE, -ScaleY(1, 0), 0,
                            screen.width + ScaleX(2, 0), PageHeight(), container, reinterpret_cast<HMENU>(1),
                            nullptr, nullptr);
@@ -94,6 +97,7 @@ class ReaderGesturesOnScreen : public ::testing::Test {
   void TearDown() override {
     g_onNavigate = nullptr;
     if (IsWindow(viewer)) DetachGestures(viewer);
+    containerObject.DestroyWindow();
     DestroyWindow(reader);
     Pump();
   }
@@ -105,9 +109,11 @@ class ReaderGesturesOnScreen : public ::testing::Test {
   int PageHeight() const { return 10 * screen.height; }
   // The lowest place of the frame's bottom in full-screen reading.
   int Bottom() const { return screen.height + ScaleY(2, 0); }
+  // The frame's top in the container's client coordinates.
   int Top() const {
     RECT r;
     GetWindowRect(frame, &r);
+    MapWindowPoints(nullptr, container, reinterpret_cast<POINT*>(&r), 2);
     return r.top;
   }
   void PlaceTop(int top) {
@@ -138,6 +144,7 @@ class ReaderGesturesOnScreen : public ::testing::Test {
 
   ScreenSize screen = TestScreen();
   ScreenDriver driver{screen.width, screen.height, screen.dpi};
+  CWnd containerObject;
   HWND reader = nullptr, container = nullptr, frame = nullptr, viewer = nullptr;
 };
 
@@ -386,6 +393,24 @@ TEST_F(ReaderGesturesOnScreen, MovesBeyondTheVisibleBottomAreIgnored) {
   RECT r;
   GetWindowRect(frame, &r);
   EXPECT_EQ(r.right - r.left, screen.width + ScaleX(2, 0));
+}
+
+TEST_F(ReaderGesturesOnScreen, FrameMovesInTheContainersClientOverAFreshBackground) {
+  // A header above the container: the frame's place counts from the container's client area.
+  int headerHeight = 40, h = screen.height - headerHeight;
+  MoveWindow(container, 0, headerHeight, screen.width, h, TRUE);
+  MoveWindow(frame, -ScaleY(1, 0), 0, screen.width + ScaleX(2, 0), h / 2, TRUE);
+  Pump();
+  int index = COLOR_WINDOW;
+  COLORREF old = GetSysColor(index), navy = RGB(0, 0, 128);
+  SetSysColors(1, &index, &navy);
+  MoveFrameBy(viewer, 30);
+  Pump();
+  EXPECT_EQ(Top(), 30);
+  // The container, which erases nothing itself, shows the window colour below the short page.
+  std::vector<uint32_t> below = ScreenDriver::Capture(RECT{0, headerHeight + h / 2 + 40, screen.width, screen.height});
+  SetSysColors(1, &index, &old);
+  for (uint32_t pixel : below) ASSERT_EQ(pixel, 0x000080u);
 }
 
 // Segments from (100, 100): the threshold is ScaleY(64) squared pixels, unscaled below 136 dpi.
