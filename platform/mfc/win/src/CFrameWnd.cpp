@@ -34,8 +34,8 @@ BOOL CFrameWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const
                        LPCTSTR menuName, DWORD exStyle, CCreateContext* context) {
   HMENU menu = nullptr;
   if (menuName) menu = ::LoadMenu(AfxGetResourceHandle(), menuName);
-  return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
-                  rect.bottom - rect.top, tarvel::mfc::Hwnd(parent), menu, context);
+  return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, tarvel::mfc::RectWidth(rect),
+                  tarvel::mfc::RectHeight(rect), tarvel::mfc::Hwnd(parent), menu, context);
 }
 
 BOOL CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd* parent, CCreateContext* context) {

@@ -249,8 +249,8 @@ BOOL CWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect,
                     CWnd* parent, UINT id, LPVOID param) {
-  return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
-                  rect.bottom - rect.top, tarvel::mfc::Hwnd(parent),
+  return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, tarvel::mfc::RectWidth(rect),
+                  tarvel::mfc::RectHeight(rect), tarvel::mfc::Hwnd(parent),
                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), param);
 }
 
@@ -631,10 +631,11 @@ void CCmdUI::SetCheck(int check) {
 
 void CCmdUI::SetText(LPCTSTR text) {
   if (m_pMenu) {
-    UINT state = static_cast<UINT>(m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION));
-    m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION | state);
-    m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | (state & (MF_CHECKED | MF_GRAYED | MF_DISABLED)),
-                        m_nID, text);
+    MENUITEMINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = const_cast<LPWSTR>(text ? text : u"");
+    SetMenuItemInfo(m_pMenu->m_hMenu, m_nIndex, TRUE, &info);  // state and id stay
   } else if (m_pOther) {
     m_pOther->SetWindowText(text);
   }

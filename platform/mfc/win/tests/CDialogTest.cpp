@@ -206,3 +206,42 @@ TEST_F(MfcDialogs, PumpWalksPreTranslateFromTheTargetUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// F1 in a frame's pump presses the left soft key of the frame's menu bar; the key reaches no window.
+class CSoftKeyFrame : public CWalkFrame {
+public:
+  int lefts = 0;
+
+protected:
+  afx_msg void OnLeft() { ++lefts; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSoftKeyFrame, CWalkFrame)
+  ON_COMMAND(10, &CSoftKeyFrame::OnLeft)
+END_MESSAGE_MAP()
+
+TEST_F(MfcDialogs, PumpPressesTheFramesSoftKeys) {
+  ScreenDriver driver(240, 320, 96);
+  CWinApp app(u"MfcTest");
+  CSoftKeyFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(300, WS_POPUP | WS_VISIBLE));
+  CString title;
+  frame.GetWindowText(title);
+  EXPECT_EQ(std::u16string(title), u"Frame title");  // up to the '\n'
+  SHMENUBARINFO mb{};
+  mb.cbSize = SHMENUBARINFO_SIZE;
+  mb.hwndParent = frame.m_hWnd;
+  mb.nToolBarId = 330;
+  mb.hInstRes = AfxGetResourceHandle();
+  ASSERT_TRUE(SHCreateMenuBar(&mb));
+  driver.Add(ScreenDriver::Call([&] { frame.view.SetFocus(); }));
+  driver.Add(ScreenDriver::Key(VK_F1));
+  driver.Add(ScreenDriver::Key(VK_DOWN));
+  app.Run();
+  EXPECT_EQ(frame.lefts, 1);
+  EXPECT_EQ(frame.view.keys, std::vector<WPARAM>{VK_DOWN});
+}
+
+}  // namespace
