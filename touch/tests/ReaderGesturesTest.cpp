@@ -98,6 +98,7 @@ class ReaderGesturesOnScreen : public ::testing::Test {
     g_onNavigate = nullptr;
     if (IsWindow(viewer)) DetachGestures(viewer);
     containerObject.DestroyWindow();
+    SHFullScreen(reader, SHFS_SHOWTASKBAR);
     DestroyWindow(reader);
     Pump();
   }
