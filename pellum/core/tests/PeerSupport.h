@@ -5,15 +5,14 @@
 #include <vector>
 
 #include "CString.h"
+#include "FileBytes.h"
+#include "PeerProcess.h"
 
 CString ToPhone(const std::string& linuxPath);
-std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::string& bytes, int mode = 0644);
-bool PathPresent(const std::string& path);
 // A TCP port on 127.0.0.1 of this test alone: held, without listening (connections are refused), until WaitForPort
 // sees the peer started for it listen there.
-int FreePort();
-bool WaitForPort(int port, int milliseconds);
+inline int FreePort() { return PeerProcess::FreePort(); }
+inline bool WaitForPort(int port, int milliseconds) { return PeerProcess::WaitForPort(port, milliseconds); }
 std::string Narrow(const CString& text);
 // 32 lower-case hexadecimal digits.
 std::string Md5Hex(const std::string& text);

@@ -5,16 +5,11 @@
 
 #include "PeerSupport.h"
 
-TestFolder::TestFolder() {
-  char pattern[] = "/tmp/tarvel-pellum-XXXXXX";
-  m_path = mkdtemp(pattern);
+TestFolder::TestFolder() : m_folder("tarvel-pellum"), m_path(m_folder.Path()) {
   std::filesystem::create_directories(m_path + "/config");
   setenv("TARVEL_CONFIG_HOME", (m_path + "/config").c_str(), 1);
 }
 
-TestFolder::~TestFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(m_path, ignored);
-}
+TestFolder::~TestFolder() = default;
 
 CString TestFolder::Phone(const std::string& name) const { return ToPhone(name.empty() ? m_path : File(name)); }

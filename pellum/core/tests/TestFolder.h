@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CString.h"
+#include "TempFolder.h"
 
 class TestFolder {
 public:
@@ -16,6 +17,7 @@ public:
   CString Phone(const std::string& name = "") const;
 
 private:
+  TempFolder m_folder;
   std::string m_path;
 };
 

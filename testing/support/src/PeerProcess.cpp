@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -108,6 +110,20 @@ bool PeerProcess::Start(const std::vector<std::string>& argv, const std::string&
     _exit(127);
   }
   m_pid = pid;
+  return true;
+}
+
+bool PeerProcess::Start(const std::vector<std::string>& argv, const std::vector<int>& ports,
+                        const std::string& logPath) {
+  if (!Start(argv, logPath)) return false;
+  for (int port : ports) {
+    if (!WaitForPort(port, 10000)) {
+      Stop();
+      std::ifstream log(logPath);
+      std::cerr << argv[0] << " did not listen on port " << port << "; its log:\n" << log.rdbuf() << std::endl;
+      return false;
+    }
+  }
   return true;
 }
 

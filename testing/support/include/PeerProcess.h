@@ -1,4 +1,5 @@
-// Outside programs the tests start on loopback: found, started with their own configuration, stopped at the end.
+// Outside programs the tests start on loopback (lighttpd, nginx, squid, ...): found, started with their own
+// configuration, stopped at the end with the children they started.
 #pragma once
 
 #include <sys/types.h>
@@ -23,6 +24,8 @@ public:
 
   // Starts argv[0] with the rest; its output goes to logPath.
   bool Start(const std::vector<std::string>& argv, const std::string& logPath);
+  // The same, then waits until it listens on every port; when it does not, it is stopped and its log is printed.
+  bool Start(const std::vector<std::string>& argv, const std::vector<int>& ports, const std::string& logPath);
   void Stop();
   bool Running() const { return m_pid > 0; }
 

@@ -1,0 +1,8 @@
+// The one UTF-16 / UTF-8 conversion of the tests (unpaired surrogates become U+FFFD).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::string ToUtf8(std::u16string_view text);
+std::u16string ToUtf16(std::string_view text);
