@@ -7,26 +7,11 @@
 
 #include <windows.h>
 
-class TestFolder {
-public:
-  TestFolder() {
-    char pattern[] = "/tmp/tarvel-common-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TestFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-  std::u16string Phone(const std::string& relative = "") const {
-    std::string full = relative.empty() ? path_ : path_ + "/" + relative;
-    std::u16string out;
-    for (char c : full) out += c == '/' ? u'\\' : char16_t(static_cast<unsigned char>(c));
-    return out;
-  }
+#include "TempFolder.h"
 
-private:
-  std::string path_;
+class TestFolder : public TempFolder {
+public:
+  TestFolder() : TempFolder("tarvel-common") {}
 };
 
 inline void SetSetting(const WCHAR* name, DWORD value) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "MessageBox.h"
 #include "Process.h"
 #include "ProgramLink.h"
+#include "TempFolder.h"
 #include "WinUser.h"
 #include "WindowSystem.h"
 
@@ -292,9 +294,8 @@ class PanelTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_NE(nullptr, Plugin::Get().handle) << dlerror();
-    char pattern[] = "/tmp/drumlin-test-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    m_root = pattern;
+    m_temp.emplace("drumlin-test");
+    m_root = m_temp->Path();
     setenv("TARVEL_CONFIG_HOME", m_root.c_str(), 1);
     m_class = "DrumlinTarget" + std::to_string(getpid());
     PlatformClock::SetFixed(FILETIME{0, 30000000});
@@ -305,8 +306,7 @@ protected:
     DriveClock(destroyed, 100);
     m_host.reset();
     PlatformClock::UseReal();
-    std::string command = "rm -rf '" + m_root + "'";
-    (void)system(command.c_str());
+    m_temp.reset();
   }
   std::string LogFile(const std::string& name) const { return m_root + "/" + name + ".log"; }
   std::u16string Class() const { return tarvel::Utf8ToWide(m_class); }
@@ -324,6 +324,7 @@ protected:
     return DriveClock(destroyed, step);
   }
 
+  std::optional<TempFolder> m_temp;
   std::string m_root;
   std::string m_class;
   std::unique_ptr<HostThread> m_host;

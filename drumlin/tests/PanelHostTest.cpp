@@ -29,9 +29,8 @@ bool Eventually(F condition, int seconds = 30) {
 
 TEST(PanelHost, StartsFindsAgainAndClosesTheTarget) {
   PlatformClock::UseReal();
-  char pattern[] = "/tmp/drumlin-host-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  std::string root = pattern;
+  TempFolder temp("drumlin-host");
+  std::string root = temp.Path();
   setenv("TARVEL_CONFIG_HOME", root.c_str(), 1);
   // The program folder: the host, the plug-in, and the test's target program as Tarvel.
   namespace fs = std::filesystem;

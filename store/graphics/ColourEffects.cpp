@@ -80,8 +80,19 @@ int GlowWeight(int k) {
 void ShadeRect(HDC dc, int x, int y, int w, int h, COLORREF colour, int weight) {
   DibBuffer b;
   if (!b.Capture(dc, RECT{x, y, x + w, y + h})) return;
-  for (int row = 0; row < b.height; ++row)
-    for (int col = 0; col < b.width; ++col) Blend(b.Pixel(col, row), colour, weight);
+  // Each channel blends to a value of its old one alone: a table per channel.
+  BYTE table[3][256];
+  const int channel[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+  for (int k = 0; k < 3; ++k)
+    for (int v = 0; v < 256; ++v) table[k][v] = Mix(channel[k], v, weight);
+  for (int row = 0; row < b.height; ++row) {
+    BYTE* p = b.Pixel(0, row);
+    for (int col = 0; col < b.width; ++col, p += 3) {
+      p[0] = table[0][p[0]];
+      p[1] = table[1][p[1]];
+      p[2] = table[2][p[2]];
+    }
+  }
   b.Draw(dc, x, y);
   b.Free();
 }

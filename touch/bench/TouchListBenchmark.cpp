@@ -1,10 +1,14 @@
 // Time of one inertia step of a 500-row channel list on the headless 480 x 640 screen, as a ratio to one
 // full-screen BitBlt: cold (row pictures built as rows appear) and warm (every picture cached).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "CTouchChannelCtrl.h"
+#include "ColourEffects.h"
+#include "MemoryDC.h"
 #include "RgbaImage.h"
 #include "ScreenDriver.h"
 
@@ -39,9 +43,28 @@ double StepMicros(CTouchChannelCtrl& list, HWND owner, int steps, bool alternate
   return (Now() - start) / steps;
 }
 
+// One full-screen BitBlt from a memory picture to the screen, the least of a few batches.
+double BlitMicros() {
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 480, 640);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  double best = 1e9;
+  for (int batch = 0; batch < 4; ++batch) {
+    double start = Now();
+    for (int i = 0; i < 50; ++i) BitBlt(screen, 0, 0, 480, 640, memory, 0, 0, SRCCOPY);
+    best = std::min(best, (Now() - start) / 50);
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return best;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   setenv("TARVEL_FONT_FACE", "DejaVu Sans Mono", 0);
   ScreenDriver driver(480, 640, 192);
   StartImaging();
@@ -51,19 +74,6 @@ int main() {
   RegisterClass(&wc);
   HWND owner = CreateWindowEx(0, u"BenchOwner", u"", WS_VISIBLE | WS_POPUP, 0, 0, 480, 640, nullptr, nullptr,
                               nullptr, nullptr);
-
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, 480, 640);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  const int blits = 200;
-  double start = Now();
-  for (int i = 0; i < blits; ++i) BitBlt(screen, 0, 0, 480, 640, memory, 0, 0, SRCCOPY);
-  double blit = (Now() - start) / blits;
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
 
   CTouchChannelCtrl list;
   g_list = &list;
@@ -77,23 +87,45 @@ int main() {
   list.loaded = 1;
   list.Redraw(TRUE);
   // Cold: 300 steps of 38 px run down through 11400 px of fresh rows.
+  double coldBlit = BlitMicros();
   double cold = StepMicros(list, owner, 300, false);
-  double warm = StepMicros(list, owner, 400, true);
-  // The step's parts, warm: drawing into the picture, and the paint that copies it to the screen.
-  start = Now();
-  for (int i = 0; i < 400; ++i) list.scroller.Redraw(FALSE);
-  double draw = (Now() - start) / 400;
-  start = Now();
-  RECT view{0, 0, 480, 640};
-  for (int i = 0; i < 400; ++i) {
-    InvalidateRect(owner, &view, FALSE);
-    UpdateWindow(owner);
+  std::printf("inertia step, cold: %.1f us (%.2f x BitBlt of %.1f us)\n", cold, cold / coldBlit, coldBlit);
+  // Warm, in rounds that each measure their own BitBlt (before and after), the least of a few batches of each: the
+  // machine's load changes between rounds.
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  std::vector<double> ratios;
+  std::printf("warm rounds (us): BitBlt, step, ratio; the step's parts: drawing (of it the two top shadows), "
+              "painting\n");
+  for (int r = 0; r < rounds; ++r) {
+    double blit = BlitMicros();
+    double warm = 1e9;
+    for (int batch = 0; batch < 4; ++batch) warm = std::min(warm, StepMicros(list, owner, 100, true));
+    double after = BlitMicros();
+    blit = std::min(blit, after);
+    double start = Now();
+    for (int i = 0; i < 400; ++i) list.scroller.Redraw(FALSE);
+    double draw = (Now() - start) / 400;
+    HDC buffer = list.scroller.buffer->hdc;
+    int s = 192 / 96;
+    start = Now();
+    for (int i = 0; i < 400; ++i) {
+      ShadeRect(buffer, 0, 0, 480, s, RGB(0, 0, 0), 90);
+      ShadeRect(buffer, 0, s, 480, s, RGB(0, 0, 0), 45);
+    }
+    double shadows = (Now() - start) / 400;
+    start = Now();
+    RECT view{0, 0, 480, 640};
+    for (int i = 0; i < 400; ++i) {
+      InvalidateRect(owner, &view, FALSE);
+      UpdateWindow(owner);
+    }
+    double paint = (Now() - start) / 400;
+    ratios.push_back(warm / blit);
+    std::printf("  %5.1f %6.1f %5.2f x   %6.1f (%5.1f) %6.1f\n", blit, warm, warm / blit, draw, shadows, paint);
   }
-  double paint = (Now() - start) / 400;
-  std::printf("full-screen BitBlt 480x640: %.1f us\n", blit);
-  std::printf("  of a warm step: drawing %.1f us, painting %.1f us\n", draw, paint);
-  std::printf("inertia step, cold: %.1f us (%.2f x BitBlt)\n", cold, cold / blit);
-  std::printf("inertia step, warm: %.1f us (%.2f x BitBlt; target <= 2)\n", warm, warm / blit);
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("inertia step, warm: %.2f x BitBlt median, spread %.2f-%.2f over %d rounds (target <= 2)\n",
+              ratios[ratios.size() / 2], ratios.front(), ratios.back(), rounds);
   g_list = nullptr;
   DestroyWindow(owner);
   return 0;

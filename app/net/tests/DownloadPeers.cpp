@@ -42,8 +42,6 @@ DownloadPeers& DownloadPeers::Get() {
 }
 
 DownloadPeers::DownloadPeers() {
-  char pattern[] = "/tmp/tarvel-download-XXXXXX";
-  m_folder = mkdtemp(pattern);
   chmod(m_folder.c_str(), 0755);
   std::filesystem::create_directories(m_folder + "/config");
   setenv("TARVEL_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
@@ -66,8 +64,6 @@ std::string DownloadPeers::Https(const std::string& path, const std::string& cer
 void DownloadPeers::StopAll() {
   m_nginx.Stop();
   m_tinyproxy.Stop();
-  std::error_code ignored;
-  std::filesystem::remove_all(m_folder, ignored);
 }
 
 bool DownloadPeers::StartNginx() {

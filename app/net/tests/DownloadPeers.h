@@ -6,6 +6,7 @@
 #include <string>
 
 #include "PeerProcess.h"
+#include "TempFolder.h"
 
 class DownloadPeers {
 public:
@@ -23,8 +24,10 @@ public:
   void StopAll();
 
 private:
+  TempFolder m_temp{"tarvel-download"};  // removed last, after the peers
   DownloadPeers();
-  std::string m_folder, m_error;
+  std::string m_folder = m_temp.Path();
+  std::string m_error;
   PeerProcess m_nginx, m_tinyproxy;
   bool m_nginxTried = false, m_nginxUp = false;
   int m_httpPort = 0, m_goodPort = 0, m_wrongPort = 0, m_tinyproxyPort = 0;

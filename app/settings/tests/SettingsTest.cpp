@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "PellumPassword.h"
 #include "SettingReaders.h"
 #include "SettingsCatalogue.h"
+#include "TempFolder.h"
 #include "WinApp.h"
 
 namespace {
@@ -17,16 +19,9 @@ namespace {
 // A registry of this test program's own.
 class RegistryEnvironment : public ::testing::Environment {
 public:
-  void SetUp() override {
-    char pattern[] = "/tmp/tarvel-settings-XXXXXX";
-    m_folder = mkdtemp(pattern);
-    setenv("TARVEL_CONFIG_HOME", m_folder.c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
-  }
-  std::string m_folder;
+  void SetUp() override { m_home.emplace(); }
+  void TearDown() override { m_home.reset(); }
+  std::optional<ScopedConfigHome> m_home;
 };
 
 const ::testing::Environment* const g_registry = ::testing::AddGlobalTestEnvironment(new RegistryEnvironment);

@@ -49,8 +49,6 @@ ScriptPages& ScriptPages::Get() {
 }
 
 ScriptPages::ScriptPages() {
-  char pattern[] = "/tmp/tarvel-script-XXXXXX";
-  m_folder = mkdtemp(pattern);
   std::filesystem::create_directories(m_folder + "/config");
   std::filesystem::create_directories(m_folder + "/www");
   std::filesystem::create_directories(m_folder + "/out");
@@ -59,8 +57,6 @@ ScriptPages::ScriptPages() {
 
 ScriptPages::~ScriptPages() {
   m_nginx.Stop();
-  std::error_code ignored;
-  std::filesystem::remove_all(m_folder, ignored);
 }
 
 std::u16string ScriptPages::Url(const std::string& page) const {

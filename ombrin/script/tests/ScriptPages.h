@@ -5,6 +5,7 @@
 #include <string>
 
 #include "PeerProcess.h"
+#include "TempFolder.h"
 
 class ScriptPages {
 public:
@@ -16,9 +17,11 @@ public:
   std::string Linux(const std::string& name) const { return m_folder + "/" + name; }
 
 private:
+  TempFolder m_temp{"tarvel-script"};  // removed last, after the peers
   ScriptPages();
   ~ScriptPages();
-  std::string m_folder, m_error;
+  std::string m_folder = m_temp.Path();
+  std::string m_error;
   PeerProcess m_nginx;
   bool m_tried = false, m_up = false;
   int m_port = 0;

@@ -9,11 +9,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <windows.h>
 
 #include "CPellumAgency.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -44,15 +46,13 @@ void SetServiceHost(const std::string& host) {
 class AgencyBoundary : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tarvel-boundary-XXXXXX";
-    folder = mkdtemp(pattern);
+    temp.emplace("tarvel-boundary");
+    folder = temp->Path();
     setenv("TARVEL_CONFIG_HOME", (folder + "/config").c_str(), 1);
     SetServiceHost("127.0.0.1:" + std::to_string(ClosedLoopbackPort()));
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
+  void TearDown() override { temp.reset(); }
+  std::optional<TempFolder> temp;
   std::string folder;
 };
 

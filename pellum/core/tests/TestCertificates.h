@@ -1,4 +1,4 @@
-// A test CA and a server certificate for localhost and 127.0.0.1, made with the openssl program.
+// A test CA and a server certificate for localhost and 127.0.0.1.
 #pragma once
 
 #include <string>

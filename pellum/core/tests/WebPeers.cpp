@@ -14,8 +14,6 @@ WebPeers& WebPeers::Get() {
 }
 
 WebPeers::WebPeers() {
-  char pattern[] = "/tmp/tarvel-peers-XXXXXX";
-  m_folder = mkdtemp(pattern);
   std::filesystem::create_directories(m_folder + "/www/basic");
   std::filesystem::create_directories(m_folder + "/www/digest");
   std::filesystem::create_directories(m_folder + "/www/dir");
@@ -32,8 +30,6 @@ WebPeers::WebPeers() {
 
 WebPeers::~WebPeers() {
   StopAll();
-  std::error_code ignored;
-  std::filesystem::remove_all(m_folder, ignored);
 }
 
 void WebPeers::StopAll() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "PeerProcess.h"
+#include "TempFolder.h"
 
 class WebPeers {
 public:
@@ -21,9 +22,10 @@ public:
   std::string Lighttpd(const std::string& path) const;
 
 private:
+  TempFolder m_temp{"tarvel-peers"};  // removed last, after the peers
   WebPeers();
   ~WebPeers();
-  std::string m_folder;
+  std::string m_folder = m_temp.Path();
   PeerProcess m_nginx;
   PeerProcess m_lighttpd;
   int m_nginxPort = 0;

@@ -58,8 +58,6 @@ NetTestPeers& NetTestPeers::Get() {
 }
 
 NetTestPeers::NetTestPeers() {
-  char pattern[] = "/tmp/tarvel-net-XXXXXX";
-  m_folder = mkdtemp(pattern);
   chmod(m_folder.c_str(), 0755);
   std::filesystem::create_directories(m_folder + "/config");
   setenv("TARVEL_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
@@ -82,8 +80,6 @@ void NetTestPeers::StopAll() {
   m_microsocks.Stop();
   m_tinyproxy.Stop();
   m_strictTinyproxy.Stop();
-  std::error_code ignored;
-  std::filesystem::remove_all(m_folder, ignored);
 }
 
 bool NetTestPeers::StartNginx() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "PeerProcess.h"
+#include "TempFolder.h"
 #include "TestPki.h"
 
 struct NginxPeer {
@@ -44,10 +45,11 @@ public:
   void StopAll();
 
 private:
+  TempFolder m_temp{"tarvel-net"};  // removed last, after the peers
   NetTestPeers();
   bool StartNginx();
 
-  std::string m_folder;
+  std::string m_folder = m_temp.Path();
   std::string m_error;
   std::unique_ptr<TestPki> m_pki;
   std::unique_ptr<NginxPeer> m_nginxInfo;

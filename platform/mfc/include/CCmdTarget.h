@@ -29,6 +29,35 @@
 
 class CCmdTarget;
 
+// Message maps (the macros are in CWnd.h). An entry's thunk calls the member with the message's parameters
+// cracked and answers whether it handled the message; the result goes to call->result.
+struct AFX_MSGCALL {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  UINT nID;      // commands and notifications: the control or command id
+  UINT nCode;    // the notification code; WM_CTLCOLOR: the CTLCOLOR_ kind
+  void* pExtra;  // CCmdUI* for updates, AFX_NOTIFY* for notifications
+  LRESULT result;
+};
+typedef BOOL (*AFX_MSGTHUNK)(CCmdTarget* target, AFX_MSGCALL* call);
+struct AFX_MSGMAP_ENTRY {
+  UINT nMessage;  // window message, WM_COMMAND or WM_NOTIFY for commands and notifications, 0 ends the map
+  UINT nCode;
+  UINT nID;
+  UINT nLastID;
+  AFX_MSGTHUNK pfn;
+};
+struct AFX_MSGMAP {
+  const AFX_MSGMAP* (*pfnGetBaseMap)();
+  const AFX_MSGMAP_ENTRY* lpEntries;
+};
+
+// OnCmdMsg codes: a command (also a control notification with code 0), its update handler, a WM_NOTIFY code.
+#define CN_COMMAND 0
+#define CN_UPDATE_COMMAND_UI ((UINT)(-1))
+#define CN_NOTIFY_CODE(code) ((int)(((UINT)0x004E << 16) | ((UINT)(code) & 0xFFFF)))
+
 struct AFX_DISPMAP_ENTRY {
   const WCHAR* lpszName;
   DISPID lDispID;
@@ -44,6 +73,8 @@ struct AFX_DISPMAP {
 };
 
 class CCmdTarget : public CObject {
+  DECLARE_DYNAMIC(CCmdTarget)
+
 public:
   CCmdTarget();
   ~CCmdTarget() override;
@@ -57,7 +88,16 @@ public:
   DWORD ExternalQueryInterface(const void* iid, LPVOID* object);
   virtual void OnFinalRelease();  // deletes the object
 
+  // Runs the map's handler for a command, an update (pExtra the CCmdUI) or a notification (nCode from
+  // CN_NOTIFY_CODE, pExtra an AFX_NOTIFY); with handlerInfo set it only answers whether there is one.
+  virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* handlerInfo);
+  // The first entry of the map or its bases for the message, code and id; null when none.
+  static const AFX_MSGMAP_ENTRY* FindMessageEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id);
+
 protected:
+  static const AFX_MSGMAP* GetThisMessageMap();
+  virtual const AFX_MSGMAP* GetMessageMap() const;
+
   static const AFX_DISPMAP dispatchMap;
   virtual const AFX_DISPMAP* GetDispatchMap() const;
 

@@ -11,6 +11,9 @@
 
 #define AFX_IDS_APP_TITLE 0xE000
 
+class CWnd;
+struct MSG;
+
 class CWinApp {
 public:
   // name null: the application title string resource, else the executable's name, taken when first needed.
@@ -21,6 +24,15 @@ public:
 
   virtual BOOL InitInstance() { return TRUE; }
   virtual int ExitInstance() { return 0; }
+  // The message pump (the window part of the class library, platform_mfc_win): GetMessage until WM_QUIT, each
+  // message first through PreTranslateMessage; returns ExitInstance's code. Without it Run returns at once.
+  virtual int Run();
+  // The walk from the message's window up to its top-level window; TRUE: handled, not dispatched.
+  virtual BOOL PreTranslateMessage(MSG* message);
+  // Called when the queue is empty; TRUE asks for more idle calls.
+  virtual BOOL OnIdle(LONG count);
+
+  CWnd* m_pMainWnd = nullptr;
 
   void SetRegistryKey(LPCWSTR company);
   void SetRegistryKey(UINT companyStringId);
@@ -50,3 +62,17 @@ private:
 
 CWinApp* AfxGetApp();
 LPCWSTR AfxGetAppName();
+// The application's module (its m_hInstance, else the program's own); resources come from it unless set.
+HINSTANCE AfxGetInstanceHandle();
+HINSTANCE AfxGetResourceHandle();
+void AfxSetResourceHandle(HINSTANCE instance);
+
+namespace tarvel::mfc {
+// The window part of the class library installs the pump behind CWinApp's Run, PreTranslateMessage, OnIdle.
+struct AppPump {
+  int (*run)(CWinApp* app);
+  BOOL (*preTranslate)(CWinApp* app, MSG* message);
+  BOOL (*onIdle)(CWinApp* app, LONG count);
+};
+void SetAppPump(const AppPump* pump);
+}  // namespace tarvel::mfc

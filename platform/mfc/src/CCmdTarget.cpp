@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr UINT WM_NOTIFY_CODE_ = 0x004E;  // WM_NOTIFY
+
 const AFX_DISPMAP_ENTRY kNoEntries[] = {{nullptr, DISPID_UNKNOWN, nullptr, VT_EMPTY, nullptr}};
 
 void SetException(EXCEPINFO* exception, const std::u16string& description) {
@@ -36,7 +38,42 @@ struct Arguments {
 
 const AFX_DISPMAP CCmdTarget::dispatchMap = {nullptr, &kNoEntries[0]};
 
+IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+
 CCmdTarget::CCmdTarget() : m_xDispatch(this) {}
+
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
+  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr}};
+  static const AFX_MSGMAP map = {nullptr, &entries[0]};
+  return &map;
+}
+
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
+  for (; map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+    for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e && e->nMessage; ++e) {
+      if (e->nMessage != message || id < e->nID || id > e->nLastID) continue;
+      bool codeMatches = message == WM_NOTIFY_CODE_ ? (e->nCode & 0xFFFF) == (code & 0xFFFF) : e->nCode == code;
+      if (codeMatches) return e;
+    }
+  }
+  return nullptr;
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* handlerInfo) {
+  UINT message = 0x0111;  // WM_COMMAND
+  UINT code = static_cast<UINT>(nCode);
+  if (code != CN_UPDATE_COMMAND_UI && (code >> 16) == WM_NOTIFY_CODE_) {
+    message = WM_NOTIFY_CODE_;
+    code &= 0xFFFF;
+  }
+  const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(GetMessageMap(), message, code, nID);
+  if (!entry) return FALSE;
+  if (handlerInfo) return TRUE;
+  AFX_MSGCALL call{message, 0, 0, nID, code, pExtra, 0};
+  return entry->pfn(this, &call);
+}
 
 CCmdTarget::~CCmdTarget() = default;
 

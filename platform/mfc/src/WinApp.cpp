@@ -172,6 +172,41 @@ BOOL CWinApp::WriteProfileBinary(LPCWSTR section, LPCWSTR entry, const BYTE* dat
 
 CWinApp* AfxGetApp() { return g_app.load(); }
 
+namespace {
+std::atomic<const tarvel::mfc::AppPump*> g_pump{nullptr};
+std::atomic<HINSTANCE> g_resource{nullptr};
+}  // namespace
+
+void tarvel::mfc::SetAppPump(const AppPump* pump) { g_pump = pump; }
+
+int CWinApp::Run() {
+  const tarvel::mfc::AppPump* pump = g_pump.load();
+  return pump ? pump->run(this) : ExitInstance();
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* message) {
+  const tarvel::mfc::AppPump* pump = g_pump.load();
+  return pump ? pump->preTranslate(this, message) : FALSE;
+}
+
+BOOL CWinApp::OnIdle(LONG count) {
+  const tarvel::mfc::AppPump* pump = g_pump.load();
+  return pump ? pump->onIdle(this, count) : FALSE;
+}
+
+HINSTANCE AfxGetInstanceHandle() {
+  CWinApp* app = AfxGetApp();
+  if (app && app->m_hInstance) return app->m_hInstance;
+  return GetModuleHandle(nullptr);
+}
+
+HINSTANCE AfxGetResourceHandle() {
+  HINSTANCE set = g_resource.load();
+  return set ? set : AfxGetInstanceHandle();
+}
+
+void AfxSetResourceHandle(HINSTANCE instance) { g_resource = instance; }
+
 LPCWSTR AfxGetAppName() {
   CWinApp* app = AfxGetApp();
   return app ? app->m_pszAppName : nullptr;

@@ -1,6 +1,7 @@
 #include "RasterBlit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -98,6 +99,68 @@ struct SurfaceCopy {
   }
 };
 
+bool TrueColour(const Surface& s) { return s.bpp == 24 || s.bpp == 32; }
+
+// 24 and 32-bit pixels store the same colour value: a row copied from one to the other moves the blue, green and
+// red bytes and writes the fourth byte of a 32-bit pixel 0, as WriteNative does.
+void CopyTrueColourRow(uint8_t* to, const uint8_t* from, int fromBpp, int n) {
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four pixels at a time: four 32-bit words against three words of packed bytes.
+    uint32_t a[4], b[3];
+    if (fromBpp == 32) {
+      for (; i + 4 <= n; i += 4, to += 12, from += 16) {
+        std::memcpy(a, from, 16);
+        b[0] = (a[0] & 0xFFFFFF) | (a[1] << 24);
+        b[1] = ((a[1] >> 8) & 0xFFFF) | (a[2] << 16);
+        b[2] = ((a[2] >> 16) & 0xFF) | (a[3] << 8);
+        std::memcpy(to, b, 12);
+      }
+    } else {
+      for (; i + 4 <= n; i += 4, to += 16, from += 12) {
+        std::memcpy(b, from, 12);
+        a[0] = b[0] & 0xFFFFFF;
+        a[1] = (b[0] >> 24) | ((b[1] & 0xFFFF) << 8);
+        a[2] = (b[1] >> 16) | ((b[2] & 0xFF) << 16);
+        a[3] = b[2] >> 8;
+        std::memcpy(to, a, 16);
+      }
+    }
+  }
+  if (fromBpp == 32) {
+    for (; i < n; ++i, to += 3, from += 4) {
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
+    }
+    return;
+  }
+  for (; i < n; ++i, to += 4, from += 3) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+    to[3] = 0;
+  }
+}
+
+// Copies src from (sx, sy) onto dst's `area` (clipped to both), 24 or 32-bit pixels on each side.
+void CopyTrueColour(const Surface& dst, const RECT& area, const Surface& src, int sx, int sy) {
+  int w = area.right - area.left, h = area.bottom - area.top;
+  int toBytes = dst.bpp / 8, fromBytes = src.bpp / 8;
+  uint8_t* to = dst.Row(area.top) + static_cast<ptrdiff_t>(area.left) * toBytes;
+  const uint8_t* from = src.Row(sy) + static_cast<ptrdiff_t>(sx) * fromBytes;
+  ptrdiff_t rowBytes = static_cast<ptrdiff_t>(w) * toBytes;
+  if (src.bpp == dst.bpp && dst.stride == rowBytes && src.stride == rowBytes) {
+    // Whole rows of both sides, one block.
+    std::memcpy(to, from, static_cast<size_t>(rowBytes) * h);
+    return;
+  }
+  for (int j = 0; j < h; ++j, to += dst.stride, from += src.stride) {
+    if (src.bpp == dst.bpp) std::memcpy(to, from, static_cast<size_t>(rowBytes));
+    else CopyTrueColourRow(to, from, src.bpp, w);
+  }
+}
+
 // Applies the operation to every pixel of `area` (already clipped); xs and ys give the source column and row for
 // each destination column and row, counted from `area`'s top-left corner.
 void MappedBlit(const Surface& dst, const RECT& area, const Surface* src, const int* xs, const int* ys, DWORD rop,
@@ -125,6 +188,11 @@ void MappedBlit(const Surface& dst, const RECT& area, const Surface* src, const 
                      src->Row(sy) + static_cast<ptrdiff_t>(xs[0]) * bytes, static_cast<size_t>(w) * bytes);
         continue;
       }
+    }
+    if (rop3 == 0xCC && contiguous && TrueColour(*src) && TrueColour(dst) && src->bpp != dst.bpp) {
+      CopyTrueColourRow(dst.Row(y) + static_cast<ptrdiff_t>(area.left) * (dst.bpp / 8),
+                        src->Row(sy) + static_cast<ptrdiff_t>(xs[0]) * (src->bpp / 8), src->bpp, w);
+      continue;
     }
     if (rop3 == 0xF0 && pat.Solid() && dst.bpp == 32) {
       uint32_t v = pat.SolidValue();
@@ -206,6 +274,10 @@ void BitBlt(const Surface& dst, int dx, int dy, int w, int h, const Surface* src
     if (!IntersectRects(area, area, fromSource)) return;
   }
   int aw = area.right - area.left, ah = area.bottom - area.top;
+  if (rop3 == 0xCC && TrueColour(*src) && TrueColour(dst) && src->bits != dst.bits) {
+    CopyTrueColour(dst, area, *src, area.left - dx + sx, area.top - dy + sy);
+    return;
+  }
   std::vector<int> xs(static_cast<size_t>(aw)), ys(static_cast<size_t>(ah));
   for (int i = 0; i < aw; ++i) xs[static_cast<size_t>(i)] = area.left - dx + sx + i;
   for (int j = 0; j < ah; ++j) ys[static_cast<size_t>(j)] = area.top - dy + sy + j;

@@ -136,6 +136,69 @@ TEST(RasterBlit, ClipsAtEveryEdgeOfBothSides) {
   }
 }
 
+// Copies between 24 and 32-bit pixels, in every pairing, whole surfaces and parts of rows, top-down and bottom-up:
+// each copied pixel keeps its colour, the rest stay; a 32-bit pixel written from 24 bits has a fourth byte of 0,
+// one copied from 32 bits keeps its own.
+TEST(RasterBlit, TrueColourCopiesKeepEveryPixel) {
+  struct Geometry {
+    const char* name;
+    int w, h;           // both surfaces
+    int dx, dy, cw, ch; // the copy
+    int sx, sy;
+    RECT clip;
+    bool bottomUp;      // destination stored bottom row first
+  };
+  const Geometry geometries[] = {
+      {"whole", 9, 3, 0, 0, 9, 3, 0, 0, NoClip(), false},
+      {"part of rows", 11, 4, 2, 1, 7, 2, 1, 0, NoClip(), false},
+      {"clipped", 11, 4, -1, 0, 11, 4, 0, 0, RECT{1, 1, 6, 3}, false},
+      {"bottom-up", 9, 3, 0, 0, 9, 3, 0, 0, NoClip(), true},
+      {"bottom-up part", 11, 4, 3, 0, 6, 3, 0, 1, NoClip(), true},
+  };
+  const int pairs[][2] = {{32, 24}, {24, 32}, {32, 32}, {24, 24}};
+  auto colourAt = [](int x, int y) { return static_cast<uint32_t>(0x10203 * (x + 1) + 0x370000 * y) & 0xFFFFFF; };
+  for (const auto& g : geometries)
+    for (const auto& pair : pairs) {
+      TestSurface src(g.w, g.h, pair[0]), dst(g.w, g.h, pair[1]);
+      if (g.bottomUp) {
+        dst.s.bits = dst.bytes.data() + dst.s.stride * (g.h - 1);
+        dst.s.stride = -dst.s.stride;
+      }
+      for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x) {
+          SetColour(src.s, x, y, colourAt(x, y));
+          if (pair[0] == 32) src.s.Row(y)[4 * x + 3] = static_cast<uint8_t>(x + 0x40);
+        }
+      dst.Fill(0x0000FF);
+      for (int y = 0; y < g.h && pair[1] == 32; ++y)
+        for (int x = 0; x < g.w; ++x) dst.s.Row(y)[4 * x + 3] = 0x99;
+      BitBlt(dst.s, g.dx, g.dy, g.cw, g.ch, &src.s, g.sx, g.sy, kSrcCopy, {}, {}, g.clip);
+      for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x) {
+          int fx = x - g.dx + g.sx, fy = y - g.dy + g.sy;
+          bool in = x >= g.dx && x < g.dx + g.cw && y >= g.dy && y < g.dy + g.ch && x >= g.clip.left &&
+                    x < g.clip.right && y >= g.clip.top && y < g.clip.bottom && fx >= 0 && fx < g.w && fy >= 0 &&
+                    fy < g.h;
+          SCOPED_TRACE(testing::Message() << g.name << " " << pair[0] << "->" << pair[1] << " at " << x << "," << y);
+          EXPECT_EQ(dst.At(x, y), in ? colourAt(fx, fy) : 0x0000FFu);
+          if (pair[1] != 32) continue;
+          uint8_t fourth = dst.s.Row(y)[4 * x + 3];
+          EXPECT_EQ(fourth, !in ? 0x99 : pair[0] == 32 ? x - g.dx + g.sx + 0x40 : 0);
+        }
+    }
+}
+
+// A stretch of one to one between 24 and 32 bits copies the same way.
+TEST(RasterStretch, OneToOneBetweenTrueColourDepths) {
+  for (int from : {24, 32}) {
+    int to = from == 24 ? 32 : 24;
+    TestSurface src(7, 2, from), dst(7, 2, to);
+    for (int x = 0; x < 7; ++x) SetColour(src.s, x, 1, 0x123456u * (x + 1) & 0xFFFFFF);
+    StretchBlt(dst.s, 0, 0, 7, 2, src.s, 0, 0, 7, 2, kSrcCopy, StretchMode::kNearest, {}, {}, NoClip());
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(dst.At(x, 1), 0x123456u * (x + 1) & 0xFFFFFF) << from << " at " << x;
+  }
+}
+
 TEST(RasterBlit, OverlappingCopyWithinOneSurface) {
   TestSurface s(4, 1, 32);
   for (int x = 0; x < 4; ++x) SetColour(s.s, x, 0, static_cast<uint32_t>(x + 1));

@@ -368,3 +368,50 @@ TEST_F(ShellUiTest, ListClickAfterAGesturesZero) {
 }
 
 }  // namespace
+
+namespace {
+
+LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if ((message == WM_COMMAND && !lParam) || message == WM_INITMENUPOPUP)  // not the view's notifications
+    g_log.push_back({message, message == WM_COMMAND ? LOWORD(wParam) : 0});
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+// A frame window's pump presses its soft keys through TranslateSoftKey; the key then reaches no window.
+TEST_F(ShellUiTest, FrameSoftKeysThroughThePump) {
+  ScreenDriver driver(240, 320, 96);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = FrameProc;
+  wc.lpszClassName = u"SoftKeyFrame";
+  RegisterClass(&wc);
+  HWND frame = CreateWindowEx(0, u"SoftKeyFrame", u"Frame", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr,
+                              nullptr, nullptr);
+  HWND view = CreateWindowEx(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 0, 30, 240, 100, frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(Bar(frame), nullptr);
+  SetFocus(view);
+  std::vector<std::pair<UINT, WPARAM>> keysAtView;
+  driver.Add(ScreenDriver::Key(VK_F1));
+  driver.Add(ScreenDriver::Key(VK_F2));
+  driver.Add(ScreenDriver::Call([&] { EXPECT_NE(ActivePopupMenu(), nullptr); }));
+  driver.Add(ScreenDriver::Key(VK_ESCAPE));
+  driver.Add(ScreenDriver::Key(VK_F3));
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0)) {
+    if (user::TranslateSoftKey(&msg)) continue;
+    if (msg.hwnd == view && msg.message == WM_KEYDOWN) keysAtView.push_back({msg.message, msg.wParam});
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  EXPECT_EQ(Commands(), std::vector<UINT>{1});
+  bool dropped = false;
+  for (const auto& [m, w] : g_log) dropped |= m == WM_INITMENUPOPUP;
+  EXPECT_TRUE(dropped);
+  // F1/F2 never reached the view; F3 did.
+  EXPECT_EQ(keysAtView, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, VK_F3}}));
+  MSG f1{view, WM_KEYDOWN, VK_F1, 0};
+  DestroyWindow(SHFindMenuBar(frame));
+  EXPECT_FALSE(user::TranslateSoftKey(&f1));  // no menu bar
+  DestroyWindow(frame);
+}
+
+}  // namespace

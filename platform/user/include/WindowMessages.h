@@ -39,6 +39,12 @@
 #define WM_NCDESTROY 0x0082
 #define WM_NCPAINT 0x0085
 #define WM_GETDLGCODE 0x0087
+// A press on a window's scroll bar: wParam HTVSCROLL, HTHSCROLL or HTGROWBOX (the corner), lParam the screen point.
+#define WM_NCLBUTTONDOWN 0x00A1
+#define HTNOWHERE 0
+#define HTGROWBOX 4
+#define HTHSCROLL 6
+#define HTVSCROLL 7
 #define WM_KEYFIRST 0x0100
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101

@@ -75,6 +75,10 @@ public:
 };
 void SetForeignWindows(ForeignWindows* windows);
 
+// For a message pump: F1/F2 key-downs for a window (or a parent of it) that owns a shown menu bar press its
+// left/right soft key; TRUE then, and the message must not be dispatched. FALSE for anything else.
+BOOL TranslateSoftKey(const MSG* message);
+
 // Draws into a window's frame beyond its border (the scroll bars), whenever the frame is drawn: the DC's origin is
 // the window's top-left corner, its clip the frame's visible part. RedrawWindow(RDW_FRAME | RDW_UPDATENOW) redraws.
 typedef void (*FrameHook)(HWND window, HDC dc);

@@ -1,7 +1,9 @@
 #include <algorithm>
 
 #include "GdiObjects.h"
+#include "ScrollBar.h"
 #include "UserState.h"
+#include "commctrl.h"
 
 using namespace user;
 
@@ -82,6 +84,11 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_MOUSEACTIVATE: return MA_ACTIVATE;
+    case WM_NCLBUTTONDOWN:
+      if (wParam == HTVSCROLL || wParam == HTHSCROLL || wParam == HTGROWBOX)
+        TrackScrollBar(window, wParam == HTVSCROLL ? SB_VERT : wParam == HTHSCROLL ? SB_HORZ : -1,
+                       POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:

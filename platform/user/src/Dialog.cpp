@@ -205,6 +205,14 @@ INT_PTR RunModal(HINSTANCE instance, const DialogTemplateData& t, HWND owner, DL
 
 void SetSoftKeyHook(SoftKeyHook hook) { g_softKeys = hook; }
 
+BOOL TranslateSoftKey(const MSG* message) {
+  if (!message || message->message != WM_KEYDOWN || (message->wParam != VK_F1 && message->wParam != VK_F2))
+    return FALSE;
+  if (!message->hwnd || !IsWindow(message->hwnd)) return FALSE;
+  SoftKeyHook hook = g_softKeys.load();
+  return hook && hook(message->hwnd, message->wParam == VK_F1 ? 0 : 1) ? TRUE : FALSE;
+}
+
 LRESULT CALLBACK DialogClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefDlgProc(window, message, wParam, lParam);
 }

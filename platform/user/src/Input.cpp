@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 #include "Screen.h"
+#include "ScrollBar.h"
 #include "UserState.h"
 
 using namespace user;
@@ -94,7 +95,11 @@ void InjectPen(Pen action, int x, int y) {
         s.captureImplicit = false;
       }
     }
-    posted = PostLocked(target, message, keys, PointParam(target, p));
+    int hit = (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) && s.captureImplicit ? ScrollBarHitLocked(target, p) : HTNOWHERE;
+    if (hit != HTNOWHERE)  // the window system follows the pen on a scroll bar
+      posted = PostLocked(target, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+    else
+      posted = PostLocked(target, message, keys, PointParam(target, p));
   }
   if (posted) Changed();
   if (activate) SetForegroundWindow(activate);

@@ -5,6 +5,7 @@
 #include "GdiObjects.h"
 #include "Screen.h"
 #include "Threads.h"
+#include "ScrollBar.h"
 #include "UserState.h"
 
 using namespace user;
@@ -72,6 +73,7 @@ void DrawFrame(HWND window) {
       ring.Subtract(inner);
       for (const RECT& r : ring.Rects()) gdi::FillDeviceRect(*object, r, frame);
     }
+    DrawScrollBars(window, *object, t.client, t.style);
   }
   FrameHook hook = g_frameHook.load();
   if (hook && object) {

@@ -6,6 +6,7 @@
 
 #include "Screen.h"
 #include "Threads.h"
+#include "ScrollBar.h"
 #include "StandardClasses.h"
 #include "UserState.h"
 
@@ -96,6 +97,7 @@ BOOL DestroyNow(HWND handle) {
   }
   for (HWND c : children) DestroyWindow(c);
   CallProc(handle, WM_NCDESTROY, 0, 0);
+  ForgetScrollBars(handle);
   std::shared_ptr<Window> gone;  // freed outside the lock
   {
     std::lock_guard<std::mutex> guard(Lock());

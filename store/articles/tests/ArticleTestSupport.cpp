@@ -1,28 +1,18 @@
 #include "ArticleTestSupport.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "ArticleRecordFormat.h"
 #include "CRSSBinFile.h"
 
 namespace {
 
-// The registry of these tests lives in a folder of their own, never in the user's.
-struct ConfigHome {
-  ConfigHome() {
-    if (getenv("TARVEL_ARTICLES_KILL_CHILD")) return;  // a child of a test uses its parent's folder
-    char pattern[] = "/tmp/tarvel-articles-config-XXXXXX";
-    path = mkdtemp(pattern);
-    setenv("TARVEL_CONFIG_HOME", path.c_str(), 1);
-  }
-  ~ConfigHome() {
-    if (path.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
-ConfigHome g_configHome;
+// The registry of these tests lives in a folder of their own, never in the user's; a child of a test uses its
+// parent's folder.
+std::optional<ScopedConfigHome> g_configHome = getenv("TARVEL_ARTICLES_KILL_CHILD")
+                                                  ? std::optional<ScopedConfigHome>()
+                                                  : std::optional<ScopedConfigHome>(std::in_place);
 
 const WCHAR kSettings[] = u"\\Software\\Ketterby\\Tarvel Touch\\Settings";
 
@@ -40,13 +30,6 @@ void PrintTo(const CString& text, std::ostream* out) {
   }
   if (n > 200) *out << "...(" << n << " units)";
   *out << '"';
-}
-
-CString TestFolder::Phone(const std::string& relative) const {
-  std::string full = relative.empty() ? path_ : path_ + "/" + relative;
-  CString out;
-  for (char c : full) out += c == '/' ? u'\\' : static_cast<WCHAR>(static_cast<unsigned char>(c));
-  return out;
 }
 
 void SetSettingDword(const WCHAR* name, DWORD value) {

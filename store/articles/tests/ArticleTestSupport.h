@@ -14,26 +14,12 @@
 #include <vector>
 
 #include "ArticleRecord.h"
+#include "PhoneFolder.h"
 
-class TestFolder {
+class TestFolder : public PhoneFolder {
 public:
-  TestFolder() {
-    char pattern[] = "/tmp/tarvel-articles-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TestFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TestFolder(const TestFolder&) = delete;
-  TestFolder& operator=(const TestFolder&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string Native(const std::string& relative) const { return path_ + "/" + relative; }
-  // The phone form of a path below the folder.
-  CString Phone(const std::string& relative = "") const;
-
-private:
-  std::string path_;
+  TestFolder() : PhoneFolder("tarvel-articles") {}
+  std::string Native(const std::string& relative) const { return File(relative); }
 };
 
 // The article file "Ch101.bin" of a temporary folder.

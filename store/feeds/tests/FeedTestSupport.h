@@ -20,6 +20,8 @@
 #include "ArticleRecord.h"
 #include "CRSSBinFile.h"
 #include "CRSSXML.h"
+#include "FileBytes.h"
+#include "PhoneFolder.h"
 
 namespace feedtest {
 
@@ -27,17 +29,11 @@ namespace fs = std::filesystem;
 
 // The settings live in a private folder for the whole test program.
 inline const fs::path& SandboxRoot() {
+  static TempFolder sandbox("tarvel-feeds");
   static fs::path root = [] {
-    char pattern[] = "/tmp/tarvel-feeds-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    fs::path p = made ? fs::path(made) : fs::temp_directory_path() / "tarvel-feeds";
+    fs::path p = sandbox.Path();
     fs::create_directories(p / "config");
     setenv("TARVEL_CONFIG_HOME", (p / "config").c_str(), 1);
-    static fs::path removeAtExit = p;
-    atexit([] {
-      std::error_code ignored;
-      fs::remove_all(removeAtExit, ignored);
-    });
     // Stored dates are local time: the tests read them in UTC.
     setenv("TZ", "UTC", 1);
     tzset();
@@ -47,30 +43,9 @@ inline const fs::path& SandboxRoot() {
 }
 
 // The phone path of a Linux path.
-inline CString PhonePath(const fs::path& path) {
-  std::string s = path.string();
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return CString(s.c_str());
-}
+inline CString PhonePath(const fs::path& path) { return PhoneFolder::PhonePath(path.string()); }
 
-inline std::string Narrow(const CString& text) {
-  std::string out;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    unsigned c = text[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+inline std::string Narrow(const CString& text) { return Utf8Of(text); }
 
 inline void SetSetting(const WCHAR* name, DWORD value) {
   HKEY key = nullptr;
@@ -88,15 +63,8 @@ inline fs::path FixturePath(const std::string& name) {
   return fs::path(TARVEL_SOURCE_DIR) / "store/feeds/tests/fixtures" / name;
 }
 
-inline std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+inline std::string ReadBytes(const fs::path& path) { return ReadFileBytes(path.string()); }
+inline void WriteBytes(const fs::path& path, const std::string& bytes) { WriteFileBytes(path.string(), bytes); }
 
 // One test's channel: a data folder with "Ch100", its downloaded feed "Ch100~.xml" and article file "Ch100.bin".
 class ChannelTest : public ::testing::Test {

@@ -74,7 +74,7 @@ protected:
                          bodyAttributes + ">" + body + "</body></opml>");
   }
 
-  TempFolder folder;
+  PhoneFolder folder;
   std::string file;
   CString path;
 };
@@ -209,7 +209,7 @@ TEST_F(ChannelList, ChannelNumbersAreNeverZeroOrInUse) {
   };
   int index = 0;
   for (const auto& c : cases) {
-    TempFolder data;
+    PhoneFolder data;
     std::filesystem::create_directories(data.File("ChannelData"));
     std::string disk = c.onDisk;
     size_t start = 0;
@@ -306,7 +306,7 @@ TEST_F(ChannelList, OpmlInEveryEncodingReadsWhole) {
   for (const auto& c : cases) {
     Report report;
     COPMLXML reader(Report::Callback, &report, 1);
-    ASSERT_EQ(reader.LoadAndWalk(TempFolder::PhonePath(FixturePath(c.file))), 1) << c.file;
+    ASSERT_EQ(reader.LoadAndWalk(PhoneFolder::PhonePath(FixturePath(c.file))), 1) << c.file;
     std::string title = std::string(c.category) + "|text|" + c.title;
     EXPECT_NE(std::find(report.calls.begin(), report.calls.end(), title), report.calls.end())
         << c.file << ": " << (report.calls.size() > 4 ? report.calls[4] : "");

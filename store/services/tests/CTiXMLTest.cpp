@@ -54,20 +54,20 @@ TEST(CTiXML, EveryEncodingReadsEveryCharacter) {
   RecordingXML xml;
   for (const auto& c : cases) {
     xml.seen.clear();
-    ASSERT_EQ(xml.LoadAndWalk(TempFolder::PhonePath(FixturePath(c.file))), 1) << c.file;
+    ASSERT_EQ(xml.LoadAndWalk(PhoneFolder::PhonePath(FixturePath(c.file))), 1) << c.file;
     EXPECT_EQ(xml.GetEncoding(), c.encoding) << c.file;
     ASSERT_GE(xml.seen.size(), 5u);
     EXPECT_EQ(xml.seen[2], std::string("channel>title=") + c.title) << c.file;
     EXPECT_EQ(xml.seen[4], std::string("item>title=") + c.deepText) << c.file;
   }
   xml.seen.clear();
-  ASSERT_EQ(xml.LoadAndWalk(TempFolder::PhonePath(FixturePath("xml/feed-windows-1251.xml"))), 1);
+  ASSERT_EQ(xml.LoadAndWalk(PhoneFolder::PhonePath(FixturePath("xml/feed-windows-1251.xml"))), 1);
   EXPECT_EQ(TextOf(xml, "description"), "Текст <b> ё");
   xml.seen.clear();
-  ASSERT_EQ(xml.LoadAndWalk(TempFolder::PhonePath(FixturePath("xml/feed-iso-8859-1.xml"))), 1);
+  ASSERT_EQ(xml.LoadAndWalk(PhoneFolder::PhonePath(FixturePath("xml/feed-iso-8859-1.xml"))), 1);
   EXPECT_EQ(TextOf(xml, "description"), "Prix : 5€ ÿ");
   xml.seen.clear();
-  ASSERT_EQ(xml.LoadAndWalk(TempFolder::PhonePath(FixturePath("xml/feed-utf-8.xml"))), 1);
+  ASSERT_EQ(xml.LoadAndWalk(PhoneFolder::PhonePath(FixturePath("xml/feed-utf-8.xml"))), 1);
   EXPECT_EQ(TextOf(xml, "description"), "ß 😀 中文");
 }
 
@@ -146,7 +146,7 @@ TEST(CTiXML, AttributeStrings) {
 }
 
 TEST(CTiXML, FailedLoads) {
-  TempFolder folder;
+  PhoneFolder folder;
   RecordingXML xml;
   EXPECT_EQ(xml.LoadAndWalk(folder.Phone("missing.xml")), 0);
   EXPECT_EQ(Narrow(xml.GetPath()), Narrow(folder.Phone("missing.xml")));
@@ -187,10 +187,10 @@ TEST(CTiXML, CharacterReferencesNeverCutTexts) {
 }
 
 TEST(CTiXML, EncodingFollowsEachLoad) {
-  TempFolder folder;
+  PhoneFolder folder;
   WriteBytes(folder.File("plain.xml"), "<a>Gr\xC3\xBC\xC3\x9F" "e</a>");
   RecordingXML xml;
-  ASSERT_EQ(xml.LoadAndWalk(TempFolder::PhonePath(FixturePath("xml/feed-windows-1251.xml"))), 1);
+  ASSERT_EQ(xml.LoadAndWalk(PhoneFolder::PhonePath(FixturePath("xml/feed-windows-1251.xml"))), 1);
   EXPECT_EQ(xml.GetEncoding(), EncodingAnsi);
   xml.seen.clear();
   ASSERT_EQ(xml.LoadAndWalk(folder.Phone("plain.xml")), 1);

@@ -11,40 +11,11 @@
 
 #include <afx.h>
 
-class TempFolder {
-public:
-  TempFolder() {
-    char pattern[] = "/tmp/tarvel-services-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& relative) const { return path_ + "/" + relative; }
-  CString Phone(const std::string& relative = "") const { return PhonePath(relative.empty() ? path_ : File(relative)); }
+#include "FileBytes.h"
+#include "PhoneFolder.h"
 
-  static CString PhonePath(const std::string& linuxPath) {
-    CString out;
-    for (char c : linuxPath) out += c == '/' ? u'\\' : static_cast<WCHAR>(static_cast<unsigned char>(c));
-    return out;
-  }
-
-private:
-  std::string path_;
-};
-
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+inline std::string ReadBytes(const std::string& path) { return ReadFileBytes(path); }
+inline void WriteBytes(const std::string& path, const std::string& bytes) { WriteFileBytes(path, bytes); }
 
 inline std::string FixturePath(const std::string& relative) {
   return std::string(TARVEL_SOURCE_DIR) + "/store/services/tests/fixtures/" + relative;
@@ -61,29 +32,7 @@ inline void SetSettingString(const WCHAR* name, const CString& value) {
 }
 
 // UTF-8 of a wide text, for readable failure messages.
-inline std::string Narrow(const CString& text) {
-  std::string out;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    unsigned c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.GetLength()) {
-      unsigned code = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
-      out += static_cast<char>(0xF0 | code >> 18);
-      out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+inline std::string Narrow(const CString& text) { return Utf8Of(text); }
 
 // No file of this process grows past bytes while the object lives: writes fail as on a full disk.
 class ScopedFileSizeLimit {

@@ -111,7 +111,7 @@ TEST(TextUtilities, UrlEncoding) {
 }
 
 TEST(TextUtilities, ReadTextFile) {
-  TempFolder folder;
+  PhoneFolder folder;
   struct {
     std::string bytes;
     UINT codePage;

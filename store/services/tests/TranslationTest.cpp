@@ -15,7 +15,7 @@ namespace {
 class Translation : public ::testing::Test {
 protected:
   void SetUp() override {
-    SetSettingString(u"Root", TempFolder::PhonePath(FixturePath("")));
+    SetSettingString(u"Root", PhoneFolder::PhonePath(FixturePath("")));
     SetSettingString(u"Language", u"");
     setenv("LANG", "de_DE.UTF-8", 1);
   }

@@ -50,7 +50,7 @@ TEST(XmlWriter, LaysOutAsTinyXmlDoes) {
 }
 
 TEST(XmlWriter, ChannelTitlesSurviveASaveAndReload) {
-  TempFolder folder;
+  PhoneFolder folder;
   CString path = folder.Phone("Channels.opml");
   {
     COPMLXML store(nullptr, nullptr, 1);

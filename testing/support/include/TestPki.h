@@ -6,7 +6,7 @@
 
 struct CertificateSpec {
   std::string commonName;
-  std::vector<std::string> dnsNames;  // subject alternative names
+  std::vector<std::string> dnsNames;  // subject alternative names (an IPv4 address as such)
   long validFromDays = -1;  // relative to now
   long validUntilDays = 30;
   bool selfSigned = false;  // else signed by the test CA

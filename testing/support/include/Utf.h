@@ -1,4 +1,4 @@
-// The one UTF-16 / UTF-8 conversion of the tests (unpaired surrogates become U+FFFD).
+// The one UTF-16 / UTF-8 conversion of the tests, the platform's own (what is invalid becomes U+FFFD).
 #pragma once
 
 #include <string>

@@ -17,6 +17,7 @@ TempFolder::TempFolder(const std::string& prefix) {
 TempFolder::~TempFolder() {
   if (m_path.empty()) return;
   std::error_code ignored;
+  std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ignored);  // a test may have locked it
   std::filesystem::remove_all(m_path, ignored);
 }
 

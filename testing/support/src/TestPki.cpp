@@ -1,5 +1,7 @@
 #include "TestPki.h"
 
+#include <arpa/inet.h>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -86,7 +88,11 @@ bool TestPki::Make(const std::string& name, const CertificateSpec& spec, std::st
   AddExtension(certificate, issuer, NID_ext_key_usage, "serverAuth");
   if (!spec.dnsNames.empty()) {
     std::string names;
-    for (const std::string& dns : spec.dnsNames) names += (names.empty() ? "DNS:" : ",DNS:") + dns;
+    for (const std::string& name : spec.dnsNames) {
+      in_addr address {};
+      names += names.empty() ? "" : ",";
+      names += (inet_pton(AF_INET, name.c_str(), &address) == 1 ? "IP:" : "DNS:") + name;
+    }
     AddExtension(certificate, issuer, NID_subject_alt_name, names);
   }
   X509_sign(certificate, issuerKey, EVP_sha256());
