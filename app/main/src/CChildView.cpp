@@ -8,6 +8,7 @@
 #include "CTarvelApp.h"
 #include "CWelcomeDlg.h"
 #include "ChannelFiles.h"
+#include "MessageBox.h"
 #include "RunLog.h"
 #include "ScreenScale.h"
 #include "SettingsCatalogue.h"
@@ -328,21 +329,21 @@ void CChildView::OnDeleteChannel() {
   if (index < 0) return;
   // Refused while an update runs: its workers write the channel's files.
   if (m_bDownloading) {
-    MessageBox(Translate(u"The channel cannot be deleted while channels are updated."), Translate(u"Error"),
+    ::MessageBox(m_hWnd, Translate(u"The channel cannot be deleted while channels are updated."), Translate(u"Error"),
                MB_OK | MB_ICONERROR);
     return;
   }
   CString url = ctrl->Row(index)->feedUrl;
   int channel = ctrl->Row(index)->channel;
   std::shared_ptr<bool> alive = m_alive;
-  int answer = MessageBox(Translate(u"Are you sure you want to delete this item?"), Translate(u"Confirm Delete"),
+  int answer = ::MessageBox(m_hWnd, Translate(u"Are you sure you want to delete this item?"), Translate(u"Confirm Delete"),
                           MB_YESNO | MB_ICONQUESTION);
   if (!*alive || answer != IDYES) return;
   screen = m_pChannelList;
   ctrl = screen ? screen->m_pChannelCtrl : nullptr;
   if (!ctrl || !screen->m_pStore) return;
   if (m_bDownloading) {
-    MessageBox(Translate(u"The channel cannot be deleted while channels are updated."), Translate(u"Error"),
+    ::MessageBox(m_hWnd, Translate(u"The channel cannot be deleted while channels are updated."), Translate(u"Error"),
                MB_OK | MB_ICONERROR);
     return;
   }

@@ -55,11 +55,16 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
       wc.lpfnWndProc = ::DefWindowProc;
       wc.hInstance = AfxGetInstanceHandle();
     }
-    wc.hIcon = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
+    // No icon resource on this platform: windows show none.
     wc.lpszClassName = u"TarvelMainWnd";
     g_frameClassRegistered = AfxRegisterClass(&wc) != FALSE;
   }
   cs.lpszClass = TARVEL_MAIN_WINDOW_CLASS;
+  // A top-level window of the phone starts below the task bar.
+  cs.x = 0;
+  cs.y = GetSystemMetrics(SM_CYMENU);
+  cs.cx = GetSystemMetrics(SM_CXSCREEN);
+  cs.cy = GetSystemMetrics(SM_CYSCREEN) - cs.y;
   return TRUE;
 }
 
@@ -152,7 +157,7 @@ void CMainFrame::OnSetFocus(CWnd* oldWindow) {
 }
 
 void CMainFrame::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
-  if (item && item->CtlType == ODT_MENU) return;
+  if (item && item->CtlType == 1 /* menu item */) return;
   Default();
 }
 

@@ -89,13 +89,12 @@ BOOL CTarvelApp::InitInstance() {
   StartImaging();
   CMainFrame* frame = new CMainFrame;
   m_pMainWnd = frame;
-  if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, nullptr)) {
+  if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW, nullptr, nullptr)) {
     m_pMainWnd = nullptr;
     return FALSE;
   }
   if (m_bUpdateMode) m_downloadManager.SetUpdateModeWindow(frame->m_hWnd);
   int show = m_bUpdateMode ? SW_MINIMIZE : SW_SHOW;
-  m_nCmdShow = show;
   frame->ShowWindow(show);
   if (!m_bUpdateMode) frame->UpdateWindow();
   return TRUE;

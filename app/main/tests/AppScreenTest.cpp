@@ -40,6 +40,10 @@ void MainProgram::TearDown() {
     if (started) app->ExitInstance();
     app.reset();
   }
+  // The frame's end posts the quit: nothing of this test reaches the next one's loop.
+  MSG left;
+  while (PeekMessage(&left, nullptr, 0, 0, PM_REMOVE)) {
+  }
   SetMessageBoxHook(nullptr);
   shell::SetGestureAnswer(-1);
   SetHeadlineListRunner(nullptr);

@@ -31,13 +31,13 @@ using ChannelListScreen = MainProgram;
 TEST_P(ChannelListScreen, ShowsTheListWithHeaderAndProgress) {
   WriteChannels();
   Start();
-  Run({ScreenDriver::Call([&] {
+  Run({ScreenDriver::Advance(300), ScreenDriver::Call([&] {
          ASSERT_NE(Channels(), nullptr);
          EXPECT_EQ(Rows(), "Alpha Daily(12/3) beta world report(40/0) delta(-1/-1) Gamma Scores(5/5)");
        }),
        ScreenDriver::Call([&] { View()->SetDownloading(1); }), ScreenDriver::Advance(50),
-       ScreenDriver::Call([&] { Screen()->DrawProgress(25); })});
-  ExpectGolden("channel-list");
+       ScreenDriver::Call([&] { Screen()->DrawProgress(25); }), ScreenDriver::Advance(50),
+       ScreenDriver::Call([&] { ExpectGolden("channel-list"); })});
 }
 
 TEST_P(ChannelListScreen, WelcomePageOnAFirstRun) {
