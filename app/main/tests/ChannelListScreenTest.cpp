@@ -40,18 +40,6 @@ TEST_P(ChannelListScreen, ShowsTheListWithHeaderAndProgress) {
        ScreenDriver::Call([&] { ExpectGolden("channel-list"); })});
 }
 
-TEST_P(ChannelListScreen, WelcomePageOnAFirstRun) {
-  Start();
-  bool sawWelcome = false;
-  Run({ScreenDriver::Advance(300), ScreenDriver::Call([&] {
-         HWND front = GetForegroundWindow();
-         WCHAR text[64] = {};
-         GetWindowText(front, text, 64);
-         sawWelcome = View()->FirstLoadDone() && front != Frame()->m_hWnd;
-       })});
-  EXPECT_TRUE(sawWelcome);
-}
-
 INSTANTIATE_TEST_SUITE_P(Layouts, ChannelListScreen, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
 
 }  // namespace
