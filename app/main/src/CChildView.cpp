@@ -60,7 +60,14 @@ CChildView::CChildView() {
   m_strCategory = app ? app->GetProfileString(kSectionSettings, kSettingDefaultCategory, u"N/A") : CString(u"N/A");
 }
 
-CChildView::~CChildView() = default;
+CChildView::~CChildView() {
+  *m_alive = false;
+  if (m_pChannelList) {
+    if (m_pChannelList->m_hWnd && ::IsWindow(m_pChannelList->m_hWnd)) m_pChannelList->DestroyWindow();
+    delete m_pChannelList;
+    m_pChannelList = nullptr;
+  }
+}
 
 BOOL CChildView::PreCreateWindow(CREATESTRUCT& cs) {
   if (!CWnd::PreCreateWindow(cs)) return FALSE;
