@@ -35,6 +35,29 @@ def png(path, size, pixel):
         f.write(data)
 
 
+def bmp(path, size, pixel):
+    """A 24-bit .bmp of pixel(u, v) composed over white (the pictures' mask or background colour)."""
+    w, h = size
+    stride = (w * 3 + 3) & ~3
+    rows = []
+    for y in range(h - 1, -1, -1):
+        row = bytearray()
+        for x in range(w):
+            acc = [0.0, 0.0, 0.0]
+            for sy in range(4):
+                for sx in range(4):
+                    r, g, b, a = pixel((x + (sx + 0.5) / 4) / w, (y + (sy + 0.5) / 4) / h)
+                    for i, c in enumerate((r, g, b)):
+                        acc[i] += c * a + 255 * (1 - a)
+            r, g, b = (int(round(c / 16)) for c in acc)
+            row += bytes([b, g, r])
+        rows.append(bytes(row) + bytes(stride - len(row)))
+    bits = b"".join(rows)
+    header = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(bits), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 14 + len(header) + len(bits), 0, 0, 54) + header + bits)
+
+
 CLEAR = (0, 0, 0, 0)
 
 
@@ -111,3 +134,28 @@ images = [
 for small, large, draw, (w, h) in images:
     png("touch-%d.png" % small, (w, h), draw)
     png("touch-%d.png" % large, (2 * w, 2 * h), draw)
+
+
+def up_folder(u, v):
+    # A yellow folder with a green arrow pointing up, on white (the blit leaves pure green out, so the arrow is not).
+    if 0.42 < u < 0.62 and 0.3 < v < 0.62 or 0.12 <= v <= 0.36 and abs(u - 0.52) < (v - 0.1) * 1.1:
+        return (30, 150, 50, 1)
+    if 0.05 < u < 0.95 and 0.4 < v < 0.9 or 0.05 < u < 0.45 and 0.3 < v <= 0.4:
+        if u < 0.1 or u > 0.9 or v > 0.85 or (v < 0.45 and u > 0.45) or (v < 0.35):
+            return (190, 140, 20, 1)
+        return (250, 205, 60, 1)
+    return CLEAR
+
+
+def category(u, v):
+    # A blue folder, for the category rows (white is their mask colour).
+    if 0.06 < u < 0.94 and 0.3 < v < 0.88 or 0.06 < u < 0.48 and 0.18 < v <= 0.3:
+        if u < 0.12 or u > 0.88 or v > 0.82 or v < 0.24:
+            return (30, 70, 150, 1)
+        return (80, 140, 220, 1)
+    return CLEAR
+
+
+for small, large, draw, (w, h) in [(306, 307, up_folder, (20, 20)), (163, 182, category, (16, 16))]:
+    bmp("bitmap-%d.bmp" % small, (w, h), draw)
+    bmp("bitmap-%d.bmp" % large, (2 * w, 2 * h), draw)

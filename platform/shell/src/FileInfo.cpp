@@ -52,6 +52,21 @@ DWORD_PTR SHGetFileInfo(LPCWSTR path, DWORD attributes, SHFILEINFO* info, UINT s
     for (const char16_t* p = path; *p; ++p)
       if (*p == u'\\') name = p + 1;
     for (int i = 0; name[i] && i < 259; ++i) info->szDisplayName[i] = name[i];
+    // SHGFI_ICON: a copy of the small icon, for the caller to destroy.
+    if (flags & SHGFI_ICON) {
+      int size = GetSystemMetrics(SM_CXSMICON);
+      HDC screen = GetDC(nullptr);
+      HDC dc = CreateCompatibleDC(screen);
+      HBITMAP colour = CreateCompatibleBitmap(screen, size, size);
+      HGDIOBJ old = SelectObject(dc, colour);
+      ImageList_Draw(SmallIcons(), icon, dc, 0, 0, ILD_NORMAL);
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      ReleaseDC(nullptr, screen);
+      ICONINFO made{TRUE, 0, 0, nullptr, colour};
+      info->hIcon = CreateIconIndirect(&made);
+      DeleteObject(colour);
+    }
   }
   if (flags & SHGFI_SYSICONINDEX) return reinterpret_cast<DWORD_PTR>(SmallIcons());
   return 1;

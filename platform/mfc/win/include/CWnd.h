@@ -490,6 +490,9 @@ BOOL AfxPumpMessage();
 
 namespace tarvel::mfc {
 CScrollBar* ScrollBarOf(HWND window);
+// A rectangle's size for CreateEx; the default rectangle (CW_USEDEFAULT) gives the default size.
+inline int RectWidth(const RECT& r) { return r.left == CW_USEDEFAULT ? CW_USEDEFAULT : r.right - r.left; }
+inline int RectHeight(const RECT& r) { return r.left == CW_USEDEFAULT ? CW_USEDEFAULT : r.bottom - r.top; }
 // The next window this thread creates belongs to the object (the dialog calls use it).
 void BeginCreate(CWnd* window);
 void EndCreate();

@@ -34,11 +34,8 @@ BOOL CFrameWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const
                        LPCTSTR menuName, DWORD exStyle, CCreateContext* context) {
   HMENU menu = nullptr;
   if (menuName) menu = ::LoadMenu(AfxGetResourceHandle(), menuName);
-  // rectDefault: the system places and sizes the frame.
-  int width = rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.right - rect.left;
-  int height = rect.top == CW_USEDEFAULT ? CW_USEDEFAULT : rect.bottom - rect.top;
-  return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, width, height,
-                  tarvel::mfc::Hwnd(parent), menu, context);
+  return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, tarvel::mfc::RectWidth(rect),
+                  tarvel::mfc::RectHeight(rect), tarvel::mfc::Hwnd(parent), menu, context);
 }
 
 BOOL CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd* parent, CCreateContext* context) {

@@ -11,11 +11,6 @@
 #include "CStdCtrls.h"
 #include "WindowSystem.h"
 
-namespace shell {
-// The shell's soft keys: F1/F2 press the left/right key of the menu bar of the window or a parent.
-bool PressSoftKey(HWND window, int which);
-}  // namespace shell
-
 namespace {
 
 std::mutex& MapLock() {
@@ -249,8 +244,8 @@ BOOL CWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect,
                     CWnd* parent, UINT id, LPVOID param) {
-  return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
-                  rect.bottom - rect.top, tarvel::mfc::Hwnd(parent),
+  return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, tarvel::mfc::RectWidth(rect),
+                  tarvel::mfc::RectHeight(rect), tarvel::mfc::Hwnd(parent),
                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), param);
 }
 
@@ -631,10 +626,11 @@ void CCmdUI::SetCheck(int check) {
 
 void CCmdUI::SetText(LPCTSTR text) {
   if (m_pMenu) {
-    UINT state = static_cast<UINT>(m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION));
-    m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION | state);
-    m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | (state & (MF_CHECKED | MF_GRAYED | MF_DISABLED)),
-                        m_nID, text);
+    MENUITEMINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = const_cast<LPWSTR>(text ? text : u"");
+    SetMenuItemInfo(m_pMenu->m_hMenu, m_nIndex, TRUE, &info);  // state and id stay
   } else if (m_pOther) {
     m_pOther->SetWindowText(text);
   }
@@ -661,12 +657,8 @@ BOOL Idle(CWinApp*, LONG) {
   return FALSE;
 }
 
-// F1/F2 press the soft keys of a menu bar above the message's window (a dialog's own keys are pressed by
-// IsDialogMessage in the walk).
-bool TranslateSoftKey(const MSG* message) {
-  if (message->message != WM_KEYDOWN || (message->wParam != VK_F1 && message->wParam != VK_F2)) return false;
-  return shell::PressSoftKey(message->hwnd, message->wParam == VK_F1 ? 0 : 1);
-}
+// F1/F2 press the soft keys of a shown menu bar above the message's window (once, also after IsDialogMessage).
+bool TranslateSoftKey(const MSG* message) { return user::TranslateSoftKey(message) != FALSE; }
 
 int Run(CWinApp* app) {
   for (;;) {

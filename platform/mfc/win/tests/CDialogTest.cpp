@@ -206,3 +206,86 @@ TEST_F(MfcDialogs, PumpWalksPreTranslateFromTheTargetUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// F1 in a frame's pump presses the left soft key of the frame's menu bar; the key reaches no window.
+class CSoftKeyFrame : public CWalkFrame {
+public:
+  int lefts = 0;
+
+protected:
+  afx_msg void OnLeft() { ++lefts; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSoftKeyFrame, CWalkFrame)
+  ON_COMMAND(10, &CSoftKeyFrame::OnLeft)
+END_MESSAGE_MAP()
+
+TEST_F(MfcDialogs, PumpPressesTheFramesSoftKeys) {
+  ScreenDriver driver(240, 320, 96);
+  CWinApp app(u"MfcTest");
+  CSoftKeyFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(300, WS_POPUP | WS_VISIBLE));
+  CString title;
+  frame.GetWindowText(title);
+  EXPECT_EQ(std::u16string(title), u"Frame title");  // up to the '\n'
+  SHMENUBARINFO mb{};
+  mb.cbSize = SHMENUBARINFO_SIZE;
+  mb.hwndParent = frame.m_hWnd;
+  mb.nToolBarId = 330;
+  mb.hInstRes = AfxGetResourceHandle();
+  ASSERT_TRUE(SHCreateMenuBar(&mb));
+  driver.Add(ScreenDriver::Call([&] { frame.view.SetFocus(); }));
+  driver.Add(ScreenDriver::Key(VK_F1));
+  driver.Add(ScreenDriver::Key(VK_DOWN));
+  app.Run();
+  EXPECT_EQ(frame.lefts, 1);
+  EXPECT_EQ(frame.view.keys, std::vector<WPARAM>{VK_DOWN});
+}
+
+}  // namespace
+
+namespace {
+
+// Enter ends the modal dialog through OnOK; a rotation re-fits only the full-screen dialog.
+TEST_F(MfcDialogs, EnterEndsThroughOnOKAndRotationRefitsFullScreen) {
+  ScreenDriver driver(240, 320, 96);
+  CKeys keys;
+  driver.Add(ScreenDriver::Call([&] { keys.GetDlgItem(IDOK)->SetFocus(); }));
+  driver.Add(ScreenDriver::Key(VK_RETURN));
+  EXPECT_EQ(keys.DoModal(), IDOK);
+  EXPECT_EQ(keys.oks, 1);
+
+  CSmall full(TRUE), kept(FALSE);
+  ASSERT_TRUE(full.Create(210));
+  ASSERT_TRUE(kept.Create(210));
+  CRect before;
+  kept.GetWindowRect(&before);
+  user::RotateScreen();
+  CRect r;
+  full.GetWindowRect(&r);
+  EXPECT_EQ(r.Width(), 320);
+  EXPECT_EQ(r.bottom, 240);
+  EXPECT_EQ(full.m_measured.lastWidth, r.Width());
+  kept.GetWindowRect(&r);
+  EXPECT_EQ(r.Size(), before.Size());
+  user::RotateScreen();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MfcDialogs, EndDialogHidesAModelessDialog) {
+  ScreenDriver driver(240, 320, 96);
+  CSmall dialog(FALSE);
+  ASSERT_TRUE(dialog.Create(210));
+  dialog.ShowWindow(SW_SHOW);
+  dialog.EndDialog(5);
+  EXPECT_TRUE(IsWindow(dialog.m_hWnd));
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_EQ(dialog.m_nModalResult, 5);
+}
+
+}  // namespace

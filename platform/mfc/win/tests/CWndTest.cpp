@@ -5,7 +5,7 @@
 
 #include "ScreenDriver.h"
 #include "WindowSystem.h"
-#include "afxwin.h"
+#include "afxcmn.h"
 
 namespace {
 
@@ -204,7 +204,11 @@ public:
 protected:
   afx_msg void OnUpdateOff(CCmdUI* ui) { ui->Enable(FALSE); }
   afx_msg void OnUpdateChecked(CCmdUI* ui) { ui->SetCheck(1); }
-  afx_msg void OnUpdateText(CCmdUI* ui) { ui->SetText(u"Renamed"); }
+  afx_msg void OnUpdateText(CCmdUI* ui) {
+    ui->Enable(FALSE);
+    ui->SetCheck(1);
+    ui->SetText(u"Renamed");  // keeps the state set before
+  }
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CUpdating, CDialog)
@@ -235,6 +239,8 @@ TEST_F(MfcWindows, InitMenuPopupRunsTheUpdateHandlers) {
   EXPECT_TRUE(state(501) & MFS_GRAYED);
   EXPECT_TRUE(state(502) & MFS_CHECKED);
   EXPECT_EQ(state(504) & (MFS_GRAYED | MFS_CHECKED), 0u);
+  EXPECT_TRUE(state(503) & MFS_GRAYED);
+  EXPECT_TRUE(state(503) & MFS_CHECKED);
   WCHAR text[32] = {};
   menu.GetMenuString(503, text, 32, MF_BYCOMMAND);
   EXPECT_EQ(std::u16string(text), u"Renamed");
@@ -447,6 +453,57 @@ TEST_F(MfcWindows, RuntimeClassesCreateObjects) {
   EXPECT_EQ(CRuntimeClass::FromName("CMadeLater"), RUNTIME_CLASS(CMadeLater));
   EXPECT_EQ(RUNTIME_CLASS(CDialog)->CreateObject(), nullptr);  // not dynamically creatable
   delete made;
+}
+
+}  // namespace
+
+namespace {
+
+// Owner-drawn controls draw and measure themselves; other controls' WM_DRAWITEM stays the parent's.
+class COwnList : public CListCtrl {
+public:
+  int draws = 0;
+  void DrawItem(LPDRAWITEMSTRUCT) override { ++draws; }
+  void MeasureItem(LPMEASUREITEMSTRUCT item) override { item->itemHeight = 21; }
+};
+
+class CDrawParent : public CWnd {
+public:
+  int draws = 0;
+
+protected:
+  afx_msg void OnDrawItem(int, LPDRAWITEMSTRUCT) { ++draws; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CDrawParent, CWnd)
+  ON_WM_DRAWITEM()
+END_MESSAGE_MAP()
+
+TEST_F(MfcWindows, DrawItemAndMeasureItemReachTheControl) {
+  CDrawParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP, Rect(0, 0, 200, 200), nullptr, 0));
+  COwnList list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, Rect(0, 0, 100, 100), &parent, 31));
+  CStatic label;
+  ASSERT_TRUE(label.Create(u"x", WS_VISIBLE, Rect(0, 0, 10, 10), &parent, 32));
+  int listDraws = list.draws;
+  DRAWITEMSTRUCT item{ODT_LISTVIEW, 31, 0, ODA_DRAWENTIRE, 0, list.m_hWnd, nullptr, {0, 0, 1, 1}, 0};
+  EXPECT_EQ(parent.SendMessage(WM_DRAWITEM, 31, reinterpret_cast<LPARAM>(&item)), TRUE);
+  EXPECT_EQ(list.draws, listDraws + 1);
+  EXPECT_EQ(parent.draws, 0);
+  item.hwndItem = label.m_hWnd;
+  item.CtlID = 32;
+  parent.SendMessage(WM_DRAWITEM, 32, reinterpret_cast<LPARAM>(&item));  // CStatic::DrawItem: the label's own
+  EXPECT_EQ(parent.draws, 0);
+  HWND plain = CreateWindowEx(0, WC_BUTTON, u"b", WS_CHILD | BS_OWNERDRAW, 0, 0, 5, 5, parent.m_hWnd,
+                              reinterpret_cast<HMENU>(33), nullptr, nullptr);
+  item.hwndItem = plain;
+  item.CtlID = 33;
+  parent.SendMessage(WM_DRAWITEM, 33, reinterpret_cast<LPARAM>(&item));  // no object: the parent's handler
+  EXPECT_EQ(parent.draws, 1);
+  MEASUREITEMSTRUCT measure{ODT_LISTVIEW, 31, 0, 0, 0, 0};
+  parent.SendMessage(WM_MEASUREITEM, 31, reinterpret_cast<LPARAM>(&measure));
+  EXPECT_EQ(measure.itemHeight, 21u);
 }
 
 }  // namespace
