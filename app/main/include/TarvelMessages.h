@@ -48,6 +48,6 @@
 // Posts a registered message to every top-level window of the user's programs.
 void BroadcastRegistered(const WCHAR* name);
 
-// True when the message now being handled on this thread was sent from this process (not posted, not from another
-// program): the test for the messages that carry string pointers.
+// True when the message now being handled was sent by another thread of this program (the update and download
+// workers): not posted, not from another program. The test for the messages that carry string pointers.
 bool IsSentWithinProcess();

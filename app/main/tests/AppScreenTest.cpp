@@ -1,7 +1,9 @@
 #include "AppScreenTest.h"
 
 #include <cstdlib>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "COPMLXML.h"
 #include "MessageBox.h"
@@ -42,7 +44,7 @@ void MainProgram::TearDown() {
   }
   // The frame's end posts the quit: nothing of this test reaches the next one's loop.
   MSG left;
-  while (PeekMessage(&left, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessage(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
   SetMessageBoxHook(nullptr);
   shell::SetGestureAnswer(-1);
@@ -66,7 +68,13 @@ void MainProgram::Run(std::vector<ScreenDriver::Step> steps) {
   steps.push_back(ScreenDriver::Advance(1000));
   steps.push_back(ScreenDriver::Quit());
   driver->Script(std::move(steps));
-  driver->RunMessageLoop();
+  // The program's pump: each message through the pre-translate walk first.
+  MSG message;
+  while (GetMessage(&message, nullptr, 0, 0)) {
+    if (app && app->PreTranslateMessage(&message)) continue;
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
   EXPECT_EQ(driver->Failure(), "");
 }
 
@@ -111,4 +119,16 @@ std::string MainProgram::Rows() const {
            std::to_string(ctrl->Row(i)->newItemCount) + ")";
   }
   return out;
+}
+
+LRESULT MainProgram::SendFromWorker(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::atomic<bool> done{false};
+  LRESULT result = 0;
+  std::thread worker([&] {
+    result = ::SendMessage(window, message, wParam, lParam);
+    done = true;
+  });
+  while (!done) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  worker.join();
+  return result;
 }

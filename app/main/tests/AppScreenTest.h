@@ -70,6 +70,8 @@ protected:
   POINT ScreenPoint(int clientX, int clientY) const;
   int Scaled(int v) const { return v * layout.dpi / 96; }
   std::string Rows() const;
+  // SendMessage from a worker thread, as the update engine sends; this thread serves it meanwhile.
+  static LRESULT SendFromWorker(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   ScreenLayout layout = GetParam();
   std::unique_ptr<ScreenDriver> driver;
