@@ -185,6 +185,27 @@ TEST_P(ChannelListInput, HoldShowsTheChannelMenu) {
   EXPECT_EQ(Rows(), "Alpha Daily(12/3) beta world report(40/0) Gamma Scores(5/5)");
 }
 
+// Exit inside the headline list: the screen is gone when the list returns, and nothing is written through it.
+bool ExitInHeadlines(CWnd* parent, const CString& name, const CString& feedUrl, int channel,
+                     HeadlineListResult* result) {
+  g_opened.push_back(channel);
+  ::SendMessage(AfxGetMainWnd()->m_hWnd, WM_COMMAND, ID_EXIT, 0);
+  *result = HeadlineListResult{channel, 99, 99};
+  return true;
+}
+
+TEST_P(ChannelListInput, NothingRunsOnAScreenClosedMeanwhile) {
+  StartLoaded();
+  SetHeadlineListRunner(ExitInHeadlines);
+  std::string before = ReadText(folder->Data("Channels.opml"));
+  HWND frame = nullptr;
+  Run(Steps({One(ScreenDriver::Call([&] { frame = Frame()->m_hWnd; })), TapAt(RowPoint(0)), One(Wait(600))}));
+  EXPECT_EQ(g_opened.size(), 1u);
+  EXPECT_FALSE(::IsWindow(frame));
+  app->m_pMainWnd = nullptr;
+  EXPECT_EQ(ReadText(folder->Data("Channels.opml")), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, ChannelListInput, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
 
 }  // namespace
