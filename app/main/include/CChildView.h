@@ -64,6 +64,8 @@ protected:
   afx_msg void OnDeleteChannel();
   afx_msg void OnNoAction() {}
   afx_msg void OnOptionsDialog(UINT id);
+  // Closes an open headline list and reader (their files name the data root).
+  void CloseChannelReaders();
   afx_msg void OnChannelCommand(UINT id);
   afx_msg void OnUpdateSelectedCommand(CCmdUI* cmd);
   afx_msg void OnUpdateAllChannelsCommand(CCmdUI* cmd);

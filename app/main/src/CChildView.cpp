@@ -9,9 +9,11 @@
 #include "CWelcomeDlg.h"
 #include "ChannelFiles.h"
 #include "MessageBox.h"
+#include "OptionPages.h"
 #include "RunLog.h"
 #include "ScreenScale.h"
 #include "SettingsCatalogue.h"
+#include "StorageMove.h"
 #include "TarvelCommands.h"
 #include "TarvelMessages.h"
 #include "TouchDrawing.h"
@@ -150,6 +152,8 @@ void CChildView::FirstLoad() {
   KillTimer(1);
   SetDownloading(0);
   if (!m_pChannelList) return;
+  // A data move a kill interrupted is finished or undone before the list is looked for.
+  FinishStorageMove();
   CString path = FindChannelListFile();
   if (!m_pChannelList->m_pStore) {
     m_feedUrls.clear();
@@ -309,7 +313,24 @@ void CChildView::OnLanguage() {
 }
 
 void CChildView::OnOptionsDialog(UINT id) {
-  // The option pages open here once they exist.
+  SetOptionsUpdateStateQuery([this] { return m_bDownloading != 0; });
+  SetChannelListFileQuery([this] {
+    return m_pChannelList && m_pChannelList->m_pStore ? m_pChannelList->m_pStore->GetPath() : CString();
+  });
+  SetDataRootChangedHandler([this] {
+    // The list now lies under the new root; an open headline list and reader name the old one.
+    if (m_pChannelList && m_pChannelList->m_pStore) m_pChannelList->m_pStore->SetPath(FindChannelListFile(), 0);
+    CloseChannelReaders();
+    ReloadChannels();
+  });
+  RunOptionsCommand(id, nullptr);
+  SetOptionsUpdateStateQuery(nullptr);
+  SetChannelListFileQuery(nullptr);
+  SetDataRootChangedHandler(nullptr);
+}
+
+void CChildView::CloseChannelReaders() {
+  // The headline list and the reader close here once they exist.
 }
 
 void CChildView::OnChannelCommand(UINT id) {
