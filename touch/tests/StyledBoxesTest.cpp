@@ -8,6 +8,7 @@
 #include "CReadOnlyEdit.h"
 #include "CSipEdit.h"
 #include "ScreenDriver.h"
+#include "TestScreen.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(StyledLabelOnScreen, SetStyleAccumulatesAndAnyOtherValueClears) {
 class StyledBoxesOnScreen : public ::testing::Test {
 protected:
   void SetUp() override {
-    parent.CreateEx(0, AfxRegisterWndClass(0), u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr);
+    parent.CreateEx(0, AfxRegisterWndClass(0), u"", WS_POPUP | WS_VISIBLE, 0, 0, screen.width, screen.height, nullptr, nullptr);
     ASSERT_TRUE(parent.m_hWnd);
     SHFullScreen(parent.m_hWnd, SHFS_HIDETASKBAR);
   }
@@ -74,7 +75,8 @@ protected:
     driver.RunMessageLoop();
     return ScreenDriver::Capture(area);
   }
-  ScreenDriver driver{480, 640, 192};
+  TestScreenSize screen = TestScreen();
+  ScreenDriver driver{screen.width, screen.height, screen.dpi};
   CWnd parent;
 };
 
@@ -129,7 +131,10 @@ TEST_F(StyledBoxesOnScreen, LabelPaintsItsBackgroundAndGradientWithoutText) {
   EXPECT_TRUE(plain.GetStyle() & SS_NOTIFY);
   shaded.m_bGradient = 1;
   ASSERT_TRUE(shaded.SubclassWindow(Child(u"static", 0, 50, 2)));
-  EXPECT_EQ(plain.m_nHeight, 24);  // 192 dots per inch
+  EXPECT_EQ(plain.m_nHeight, screen.dpi / 8);  // 12 at 96 dots per inch
+  CFontStatic titled;
+  ASSERT_TRUE(titled.SubclassWindow(Child(u"static", 0, 90, 3)));
+  titled.SetWindowText(u"Choose the channels");
   std::vector<uint32_t> top = Pixels(RECT{10, 10, 210, 40});
   for (uint32_t p : top) ASSERT_EQ(p, 0x008000u);
   std::vector<uint32_t> gradient = Pixels(RECT{10, 60, 210, 61});
@@ -139,7 +144,7 @@ TEST_F(StyledBoxesOnScreen, LabelPaintsItsBackgroundAndGradientWithoutText) {
   // At the right edge a quarter of the way to the highlight colour.
   int quarter = GetRValue(window) + (GetRValue(highlight) - GetRValue(window)) / 4;
   EXPECT_NEAR(red(gradient.back()), quarter, 4);
-  ScreenDriver::SaveScreen("styled-label-480x640.png");
+  ScreenDriver::SaveScreen(screen.Name("styled-label"));
 }
 
 }  // namespace
