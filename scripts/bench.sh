@@ -8,7 +8,7 @@ cmake -S . -B "$TARVEL_BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL
 ninja -C "$TARVEL_BENCH_BUILD" ArticleFileBenchmark store_feeds_bench NetBenchmark WindowBenchmark GdiBenchmark \
   ProgramLinkBenchmark ScriptBenchmark TouchListBenchmark
 echo "== article file"
-"$TARVEL_BENCH_BUILD/benchmarks/ArticleFileBenchmark"
+"$TARVEL_BENCH_BUILD/bench/ArticleFileBenchmark"
 echo "== feed update"
 "$TARVEL_BENCH_BUILD/bench/store_feeds_bench"
 echo "== downloads"

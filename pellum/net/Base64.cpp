@@ -1,55 +1,46 @@
 #include "Base64.h"
 
-namespace {
-const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+#include <openssl/evp.h>
 
-int DigitValue(WCHAR c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
+#include <string>
+#include <vector>
+
+namespace {
+
+bool IsDigit(WCHAR c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
+
 }  // namespace
 
 CString Base64Encode(const CString& text) {
   int length = text.GetLength();
+  std::vector<unsigned char> bytes(static_cast<size_t>(length));
+  for (int i = 0; i < length; ++i) bytes[static_cast<size_t>(i)] = static_cast<unsigned char>(text[i] & 0xFF);
+  std::vector<unsigned char> encoded(static_cast<size_t>((length + 2) / 3 * 4 + 1));
+  int n = EVP_EncodeBlock(encoded.data(), bytes.data(), length);
   CString out;
-  for (int i = 0; i < length; i += 3) {
-    unsigned int group = (text[i] & 0xFFu) << 16;
-    int count = length - i < 3 ? length - i : 3;
-    if (count > 1) group |= (text[i + 1] & 0xFFu) << 8;
-    if (count > 2) group |= text[i + 2] & 0xFFu;
-    out += static_cast<WCHAR>(kDigits[(group >> 18) & 63]);
-    out += static_cast<WCHAR>(kDigits[(group >> 12) & 63]);
-    out += count > 1 ? static_cast<WCHAR>(kDigits[(group >> 6) & 63]) : WCHAR('=');
-    out += count > 2 ? static_cast<WCHAR>(kDigits[group & 63]) : WCHAR('=');
-  }
+  out.Preallocate(n);
+  for (int i = 0; i < n; ++i) out += static_cast<WCHAR>(encoded[static_cast<size_t>(i)]);
   return out;
 }
 
 CString Base64Decode(const CString& text) {
+  std::string digits;
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (IsDigit(text[i])) digits += static_cast<char>(text[i]);
+  // A last group of two or three digits stands for one or two bytes; a lone digit for none.
+  size_t rest = digits.size() % 4;
+  size_t missing = rest == 2 ? 2 : rest == 3 ? 1 : 0;
+  if (rest == 1) digits.pop_back();
+  digits.append(missing, '=');
+  std::vector<unsigned char> bytes(digits.size() / 4 * 3 + 1);
+  int n = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(digits.data()),
+                          static_cast<int>(digits.size()));
   CString out;
-  unsigned int group = 0;
-  int digits = 0;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    int value = DigitValue(text[i]);
-    if (value < 0) continue;
-    group = (group << 6) | static_cast<unsigned int>(value);
-    if (++digits == 4) {
-      out += static_cast<WCHAR>((group >> 16) & 0xFF);
-      out += static_cast<WCHAR>((group >> 8) & 0xFF);
-      out += static_cast<WCHAR>(group & 0xFF);
-      group = 0;
-      digits = 0;
-    }
-  }
-  if (digits == 2) {
-    out += static_cast<WCHAR>((group >> 4) & 0xFF);
-  } else if (digits == 3) {
-    out += static_cast<WCHAR>((group >> 10) & 0xFF);
-    out += static_cast<WCHAR>((group >> 2) & 0xFF);
-  }
+  if (n < 0) return out;
+  n -= static_cast<int>(missing);
+  out.Preallocate(n);
+  for (int i = 0; i < n; ++i) out += static_cast<WCHAR>(bytes[static_cast<size_t>(i)]);
   return out;
 }

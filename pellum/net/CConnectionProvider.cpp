@@ -6,6 +6,7 @@
 #include "CHttpSocket.h"
 #include "CertificateCheck.h"
 #include "NetText.h"
+#include "ParseUrl.h"
 #include "RunLog.h"
 
 CConnectionProvider::CConnectionProvider() { WriteRunLog(u"CConnectionProvider::CConnectionProvider()"); }
@@ -31,7 +32,7 @@ BOOL CConnectionProvider::MakeConnection(CHttpSocket* socket, int service, const
   target.sin_family = AF_INET;
   target.sin_port = htons(static_cast<unsigned short>(port));
   target.sin_addr.s_addr = address;
-  if (service == 3) {
+  if (service == kServiceHttps) {
     if (FAILED(InitCertificateSupport())) WriteRunLog(u"InitCertificateSupport failed");
     std::unique_ptr<char[]> certificateName(ToNarrowString(certificateHost, CP_ACP));
     if (!socket->EnableSsl(certificateName.get())) return FALSE;
@@ -47,7 +48,7 @@ BOOL CConnectionProvider::Connect(CHttpSocket* socket, int service, const CStrin
     WriteRunLogF(u"MakeConnection failed: %d", WSAGetLastError());
     return FALSE;
   }
-  if (service == 3 && !socket->PerformHandshake()) return FALSE;
+  if (service == kServiceHttps && !socket->PerformHandshake()) return FALSE;
   return TRUE;
 }
 

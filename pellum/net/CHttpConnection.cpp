@@ -18,6 +18,7 @@
 #include "CSocks4ConnectionProvider.h"
 #include "CSocks5ConnectionProvider.h"
 #include "NetText.h"
+#include "ParseUrl.h"
 #include "RunLog.h"
 
 namespace {
@@ -91,7 +92,7 @@ const size_t kMaxCodings = 4;
 
 // The Host header's value: the host, with the port when it is not the scheme's default.
 CString HostHeader(const CString& host, int service, int port) {
-  if (port <= 0 || port == (service == 3 ? 443 : 80)) return host;
+  if (port <= 0 || port == (service == kServiceHttps ? 443 : 80)) return host;
   CString value;
   value.Format(u"%s:%d", host.GetString(), port);
   return value;

@@ -6,6 +6,7 @@
 
 #include "CHttpSocket.h"
 #include "NetText.h"
+#include "ParseUrl.h"
 #include "RunLog.h"
 
 CSocks4ConnectionProvider::CSocks4ConnectionProvider(ProxyInfo* proxy) : m_proxy(proxy) {
@@ -34,6 +35,6 @@ BOOL CSocks4ConnectionProvider::Connect(CHttpSocket* socket, int service, const 
 
   BYTE reply[8];
   if (!ReceiveExact(socket, reply, sizeof reply) || !CheckReply(reply)) return FALSE;
-  if (service == 3 && !socket->PerformHandshake()) return FALSE;
+  if (service == kServiceHttps && !socket->PerformHandshake()) return FALSE;
   return TRUE;
 }

@@ -6,6 +6,7 @@
 
 #include "CHttpSocket.h"
 #include "NetText.h"
+#include "ParseUrl.h"
 #include "RunLog.h"
 
 CSocks5ConnectionProvider::CSocks5ConnectionProvider(ProxyInfo* proxy) : m_proxy(proxy) {
@@ -85,6 +86,6 @@ BOOL CSocks5ConnectionProvider::Connect(CHttpSocket* socket, int service, const 
   request.push_back(static_cast<BYTE>(port & 0xFF));
   socket->Send(request.data(), static_cast<int>(request.size()));
   if (!ReceiveConnectReply(socket)) return FALSE;
-  if (service == 3 && !socket->PerformHandshake()) return FALSE;
+  if (service == kServiceHttps && !socket->PerformHandshake()) return FALSE;
   return TRUE;
 }

@@ -3,10 +3,9 @@
 
 #include <windows.h>
 
+// The state of an OpenSSL MD5 computation.
 struct Md5Context {
-  DWORD state[4];
-  ULONGLONG bitCount;
-  BYTE block[64];
+  alignas(8) BYTE state[96];
 };
 
 void Md5Init(Md5Context* context);

@@ -14,26 +14,26 @@ int ServiceOf(INTERNET_SCHEME scheme) {
   switch (scheme) {
     case INTERNET_SCHEME_FTP:
     case INTERNET_SCHEME_GOPHER:
-      return 1;
+      return kServiceFtp;
     case INTERNET_SCHEME_HTTP:
-      return 2;
+      return kServiceHttp;
     case INTERNET_SCHEME_HTTPS:
-      return 3;
+      return kServiceHttps;
     case INTERNET_SCHEME_FILE:
-      return 4;
+      return kServiceFile;
     case INTERNET_SCHEME_NEWS:
-      return 5;
+      return kServiceNews;
     case INTERNET_SCHEME_MAILTO:
-      return 6;
+      return kServiceMailto;
     default:
-      return 0;
+      return kServiceOther;
   }
 }
 
 }  // namespace
 
 int ParseUrlEx(const WCHAR* url, int& service, CString& server, CString& object, unsigned short& port, DWORD flags) {
-  service = 0;
+  service = kServiceOther;
   if (!url) return 0;
   std::vector<WCHAR> serverBuffer(kPartLength + 1, 0);
   std::vector<WCHAR> objectBuffer(kPartLength + 1, 0);

@@ -3,6 +3,16 @@
 
 #include <afx.h>
 
-// Service numbers: 1 ftp/gopher, 2 http, 3 https, 4 file, 5 news, 6 mailto, 0 any other scheme.
+// The service of an address: its scheme's family.
+enum UrlService {
+  kServiceOther = 0,
+  kServiceFtp = 1,  // ftp and gopher
+  kServiceHttp = 2,
+  kServiceHttps = 3,
+  kServiceFile = 4,
+  kServiceNews = 5,
+  kServiceMailto = 6,
+};
+
 int ParseUrl(const WCHAR* url, int& service, CString& server, CString& object, unsigned short& port);
 int ParseUrlEx(const WCHAR* url, int& service, CString& server, CString& object, unsigned short& port, DWORD flags);

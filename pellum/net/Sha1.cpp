@@ -1,58 +1,35 @@
+#define OPENSSL_SUPPRESS_DEPRECATED  // the one-shot SHA1_* calls need no allocation
 #include "Sha1.h"
+
+#include <openssl/sha.h>
+
+#include <cstdint>
+
+static_assert(sizeof(SHA_CTX) <= sizeof(Sha1Context::state) && alignof(SHA_CTX) <= 8);
 
 namespace {
 
-DWORD Rotate(DWORD value, int bits) { return (value << bits) | (value >> (32 - bits)); }
+SHA_CTX* State(Sha1Context* context) { return reinterpret_cast<SHA_CTX*>(context->state); }
 
-void ProcessBlock(Sha1Context* context) {
-  static const DWORD kRound[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA62C1D6};
-  DWORD words[80];
-  for (int t = 0; t < 16; ++t)
-    words[t] = (DWORD(context->block[t * 4]) << 24) | (DWORD(context->block[t * 4 + 1]) << 16) |
-               (DWORD(context->block[t * 4 + 2]) << 8) | DWORD(context->block[t * 4 + 3]);
-  for (int t = 16; t < 80; ++t) words[t] = Rotate(words[t - 3] ^ words[t - 8] ^ words[t - 14] ^ words[t - 16], 1);
-  DWORD a = context->hash[0], b = context->hash[1], c = context->hash[2], d = context->hash[3], e = context->hash[4];
-  for (int t = 0; t < 80; ++t) {
-    DWORD f;
-    if (t < 20) f = (b & c) | (~b & d);
-    else if (t < 40) f = b ^ c ^ d;
-    else if (t < 60) f = (b & c) | (b & d) | (c & d);
-    else f = b ^ c ^ d;
-    DWORD next = Rotate(a, 5) + f + e + words[t] + kRound[t / 20];
-    e = d;
-    d = c;
-    c = Rotate(b, 30);
-    b = a;
-    a = next;
+// Counts count more bytes; a message longer than 2^64 - 1 bits corrupts the context.
+bool CountBytes(Sha1Context* context, unsigned int count) {
+  uint64_t bits = (uint64_t(context->lengthHigh) << 32) | context->lengthLow;
+  uint64_t more = uint64_t(count) * 8;
+  if (more > UINT64_MAX - bits) {
+    context->corrupted = 1;
+    return false;
   }
-  context->hash[0] += a;
-  context->hash[1] += b;
-  context->hash[2] += c;
-  context->hash[3] += d;
-  context->hash[4] += e;
-  context->blockIndex = 0;
+  bits += more;
+  context->lengthLow = static_cast<DWORD>(bits);
+  context->lengthHigh = static_cast<DWORD>(bits >> 32);
+  return true;
 }
 
-void PadMessage(Sha1Context* context) {
-  context->block[context->blockIndex++] = 0x80;
-  if (context->blockIndex > 56) {
-    while (context->blockIndex < 64) context->block[context->blockIndex++] = 0;
-    ProcessBlock(context);
-  }
-  while (context->blockIndex < 56) context->block[context->blockIndex++] = 0;
-  for (int i = 0; i < 4; ++i) {
-    context->block[56 + i] = static_cast<BYTE>(context->lengthHigh >> (24 - 8 * i));
-    context->block[60 + i] = static_cast<BYTE>(context->lengthLow >> (24 - 8 * i));
-  }
-  ProcessBlock(context);
-}
-
-int AddByte(Sha1Context* context, BYTE byte) {
-  context->block[context->blockIndex++] = byte;
-  context->lengthLow += 8;
-  if (context->lengthLow == 0 && ++context->lengthHigh == 0) context->corrupted = 1;  // longer than 2^64 - 1 bits
-  if (context->blockIndex == 64) ProcessBlock(context);
-  return context->corrupted;
+int CheckInput(Sha1Context* context, const void* input, unsigned int count) {
+  if (!context || !input) return shaNull;
+  if (context->computed) context->corrupted = shaStateError;
+  if (context->corrupted) return context->corrupted;
+  return CountBytes(context, count) ? shaSuccess : shaNull;
 }
 
 }  // namespace
@@ -61,45 +38,43 @@ int Sha1Reset(Sha1Context* context) {
   if (!context) return shaNull;
   context->lengthLow = 0;
   context->lengthHigh = 0;
-  context->blockIndex = 0;
-  context->hash[0] = 0x67452301;
-  context->hash[1] = 0xEFCDAB89;
-  context->hash[2] = 0x98BADCFE;
-  context->hash[3] = 0x10325476;
-  context->hash[4] = 0xC3D2E1F0;
   context->computed = 0;
   context->corrupted = 0;
+  SHA1_Init(State(context));
   return shaSuccess;
 }
 
 int Sha1InputBytes(Sha1Context* context, const BYTE* bytes, unsigned int count) {
   if (count == 0) return shaSuccess;
-  if (!context || !bytes) return shaNull;
-  if (context->computed) context->corrupted = shaStateError;
-  if (context->corrupted) return context->corrupted;
-  for (unsigned int i = 0; i < count && !context->corrupted; ++i) AddByte(context, bytes[i]);
-  return context->corrupted ? shaNull : shaSuccess;
+  int result = CheckInput(context, bytes, count);
+  if (result != shaSuccess) return result;
+  SHA1_Update(State(context), bytes, count);
+  return shaSuccess;
 }
 
 int Sha1Input(Sha1Context* context, const WCHAR* units, unsigned int count) {
   if (count == 0) return shaSuccess;
-  if (!context || !units) return shaNull;
-  if (context->computed) context->corrupted = shaStateError;
-  if (context->corrupted) return context->corrupted;
-  for (unsigned int i = 0; i < count && !context->corrupted; ++i) AddByte(context, static_cast<BYTE>(units[i] & 0xFF));
-  return context->corrupted ? shaNull : shaSuccess;
+  int result = CheckInput(context, units, count);
+  if (result != shaSuccess) return result;
+  BYTE bytes[256];
+  for (unsigned int done = 0; done < count;) {
+    unsigned int n = count - done < sizeof bytes ? count - done : sizeof bytes;
+    for (unsigned int i = 0; i < n; ++i) bytes[i] = static_cast<BYTE>(units[done + i] & 0xFF);
+    SHA1_Update(State(context), bytes, n);
+    done += n;
+  }
+  return shaSuccess;
 }
 
 int Sha1Result(Sha1Context* context, BYTE digest[20]) {
   if (!context || !digest) return shaNull;
   if (context->corrupted) return context->corrupted;
   if (!context->computed) {
-    PadMessage(context);
-    for (int i = 0; i < 64; ++i) context->block[i] = 0;
+    SHA1_Final(context->digest, State(context));
     context->lengthLow = 0;
     context->lengthHigh = 0;
     context->computed = 1;
   }
-  for (int i = 0; i < 20; ++i) digest[i] = static_cast<BYTE>(context->hash[i >> 2] >> (8 * (3 - (i & 3))));
+  for (int i = 0; i < 20; ++i) digest[i] = context->digest[i];
   return shaSuccess;
 }

@@ -6,13 +6,12 @@
 enum { shaSuccess = 0, shaNull = 1, shaInputTooLong = 2, shaStateError = 3 };
 
 struct Sha1Context {
-  DWORD hash[5];
   DWORD lengthLow;  // message length in bits
   DWORD lengthHigh;
-  int blockIndex;
-  BYTE block[64];
   int computed;
   int corrupted;
+  BYTE digest[20];
+  alignas(8) BYTE state[96];  // the OpenSSL SHA-1 computation
 };
 
 int Sha1Reset(Sha1Context* context);

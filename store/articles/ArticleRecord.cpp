@@ -7,7 +7,6 @@
 #endif
 
 #include "ArticleRecordFormat.h"
-#include "CRSSBinFile.h"
 
 static_assert(std::endian::native == std::endian::little, "the article file's texts are copied as UTF-16LE");
 
@@ -21,20 +20,6 @@ CString CutArticleKey(const WCHAR* text) {
   n = ArticleKeyMaxChars;
   if (text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
   return CString(text, n);
-}
-
-int SetArticleType(CRSSBinFile* file, const WCHAR* link, DWORD value) {
-  return file ? file->SetIntValue(link, u"Type", value) : 0;
-}
-
-int SetArticleReadFlag(CRSSBinFile* file, const WCHAR* link, DWORD value) {
-  return file ? file->SetIntValue(link, u"ReadFlag", value) : 0;
-}
-
-int SetArticleType(CRSSBinFile& file, const WCHAR* link, DWORD value) { return file.SetIntValue(link, u"Type", value); }
-
-int SetArticleReadFlag(CRSSBinFile& file, const WCHAR* link, DWORD value) {
-  return file.SetIntValue(link, u"ReadFlag", value);
 }
 
 namespace {

@@ -8,8 +8,6 @@
 
 #include <afx.h>
 
-class CRSSBinFile;
-
 // The fixed link of a channel's error article.
 extern const WCHAR ErrorArticleLink[];
 
@@ -18,6 +16,7 @@ constexpr DWORD ArticleKindMask = 0xFFFF0000u;
 constexpr DWORD ArticleKindError = 0x00010000u;
 constexpr DWORD ArticleKindDeleted = 0x80000000u;
 // Low bits of Type: flags of an article.
+constexpr DWORD ArticleFlagNone = 0;
 constexpr DWORD ArticleFlagPreview = 1;
 constexpr DWORD ArticleFlagFullText = 2;
 // The value that deletion writes into Type.
@@ -57,8 +56,3 @@ struct ArticleRecord {
   CString pageFileName;
 };
 
-// CRSSBinFile::SetIntValue with the names "Type" and "ReadFlag".
-int SetArticleType(CRSSBinFile* file, const WCHAR* link, DWORD value);
-int SetArticleReadFlag(CRSSBinFile* file, const WCHAR* link, DWORD value);
-int SetArticleType(CRSSBinFile& file, const WCHAR* link, DWORD value);
-int SetArticleReadFlag(CRSSBinFile& file, const WCHAR* link, DWORD value);

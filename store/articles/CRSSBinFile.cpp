@@ -717,3 +717,17 @@ int CRSSBinFile::DeleteRecords(std::vector<IndexEntry> victims, bool oldestOnly)
   Reset();
   return marked;
 }
+
+int SetArticleType(CRSSBinFile* file, const WCHAR* link, DWORD value) {
+  return file ? file->SetIntValue(link, u"Type", value) : 0;
+}
+
+int SetArticleReadFlag(CRSSBinFile* file, const WCHAR* link, DWORD value) {
+  return file ? file->SetIntValue(link, u"ReadFlag", value) : 0;
+}
+
+int SetArticleType(CRSSBinFile& file, const WCHAR* link, DWORD value) { return file.SetIntValue(link, u"Type", value); }
+
+int SetArticleReadFlag(CRSSBinFile& file, const WCHAR* link, DWORD value) {
+  return file.SetIntValue(link, u"ReadFlag", value);
+}

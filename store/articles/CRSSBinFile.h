@@ -154,3 +154,9 @@ private:
   int m_indexBuilt = 0;
   CString m_path;
 };
+
+// CRSSBinFile::SetIntValue with the names "Type" and "ReadFlag".
+int SetArticleType(CRSSBinFile* file, const WCHAR* link, DWORD value);
+int SetArticleReadFlag(CRSSBinFile* file, const WCHAR* link, DWORD value);
+int SetArticleType(CRSSBinFile& file, const WCHAR* link, DWORD value);
+int SetArticleReadFlag(CRSSBinFile& file, const WCHAR* link, DWORD value);

@@ -562,7 +562,7 @@ int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
     // A known link with another title: a new article of its own, under a link that still leads to the page.
     if (IsLinkTaken(link, file)) link = UniqueLink(link, file);
     if (item.pageFile.IsEmpty()) item.pageFile = MakePageFileName();
-    file.AddPendingItem(item.title, link, item.id, item.date, item.readFlag, 0, item.description, item.pageFile);
+    file.AddPendingItem(item.title, link, item.id, item.date, item.readFlag, ArticleFlagNone, item.description, item.pageFile);
     seenLinks.push_back(link);
     seenLinkSet.insert(std::u16string(link.GetString(), link.GetLength()));
     seenItemKeys.insert(seenKey);
@@ -683,9 +683,9 @@ int CRSSXML::CountArticles(int& total, int& read) {
   read = 0;
   file.Reset();
   while (file.MoveNext()) {
-    if (static_cast<unsigned int>(file.Type) >= 0x10000u) continue;
+    if ((static_cast<DWORD>(file.Type) & ArticleKindMask) != 0) continue;
     ++total;
-    if (file.ReadFlag == 2 || file.ReadFlag == 3) ++read;
+    if (file.ReadFlag == ReadFlagRead || file.ReadFlag == ReadFlagReadFullText) ++read;
   }
   return 1;
 }
@@ -831,5 +831,5 @@ int CRSSXML::WriteErrorArticle(CString errorText) {
   description += EscapeHtml(errorText);
   description += u".";
   return file.AddChannelItem(Translate(u"Error occured on last update"), CString(ErrorArticleLink), CString(),
-                             LocalTimeText(), 0, 0x10000, description, CString());
+                             LocalTimeText(), ReadFlagUnread, ArticleKindError, description, CString());
 }

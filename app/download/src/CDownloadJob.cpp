@@ -39,7 +39,7 @@ void CDownloadJob::Run() {
 
   CRSSBinFile articles;
   articles.Open(ArticleFilePath(), 0, 0);
-  SetArticleReadFlag(articles, articleUrl, 9999);
+  SetArticleReadFlag(articles, articleUrl, ReadFlagFullTextArrived);
 
   CString preview = pageFile;
   preview.Replace(u".htm", u".bmp");
@@ -68,5 +68,6 @@ void CDownloadJob::Run() {
       if (replaced > 0) WritePageFile(pageFile, ReplacePageImages(page, images, replaced), encoding);
     }
   }
-  SetArticleType(articles, articleUrl, FileExists(preview) ? 3 : 2);
+  SetArticleType(articles, articleUrl,
+                 FileExists(preview) ? ArticleFlagFullText | ArticleFlagPreview : ArticleFlagFullText);
 }

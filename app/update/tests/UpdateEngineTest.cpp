@@ -3,6 +3,8 @@
 #include <MessageBox.h>
 #include <WinUser.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "CUpdateEngine.h"
 #include "ChannelDownload.h"
 #include "LoopbackHttpServer.h"
+#include "PeerProcess.h"
 #include "PellumPassword.h"
 #include "ReaderTestServer.h"
 #include "SubscriptionSync.h"
@@ -133,6 +136,7 @@ public:
     for (const HttpTestRequest& request : m_server.Requests()) count += request.path == path;
     return count;
   }
+  std::vector<HttpTestRequest> Requests() { return m_server.Requests(); }
   void Stop() { m_server.Stop(); }
 
 private:
@@ -500,6 +504,64 @@ TEST_F(UpdateEngineTest, PicturesAndTheirPreviews) {
   EXPECT_EQ(feeds.Count("/favicon.ico"), 1);  // fetched once
   engine->OnRefreshAll();
   ASSERT_TRUE(RunToIdle());
+}
+
+TEST_F(UpdateEngineTest, PicturesOffStillFetchTheSiteIconAndOneAddressUsesItsFirstRow) {
+  std::string text = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>Shared</title><link>" +
+                     feeds.Url("/site/deep/page.html") + "</link><image><url>" + feeds.Url("/logo.png") +
+                     "</url></image><item><title>s1</title><link>http://127.0.0.1:1/s1</link><description>&lt;img src=\"" +
+                     feeds.Url("/pic") + "\"/&gt;</description></item></channel></rss>\n";
+  feeds.Set("/shared", text);
+  feeds.Set("/pic", "GIF89a");
+  feeds.Set("/logo.png", "logo");
+  feeds.Set("/favicon.ico", "icon");
+  feeds.Set("/other", Rss("Other", {"o1"}));
+  Start(ChannelList({{"News", "Shared", 11, feeds.Url("/shared")}, {"News", "Other", 12, feeds.Url("/other")},
+                     {"Sport", "Shared again", 13, feeds.Url("/shared")}}));
+  engine->OnRefreshAll();
+  ASSERT_TRUE(RunToIdle());
+  EXPECT_EQ(feeds.Count("/pic"), 0);
+  EXPECT_EQ(feeds.Count("/logo.png"), 0);
+  EXPECT_EQ(feeds.Count("/favicon.ico"), 1);  // fetched once, kept
+  EXPECT_EQ(g_nImagesTotal.load(), 0);
+  EXPECT_EQ(g_nImagesFetched.load(), 0);
+  EXPECT_EQ(Articles(BinFile(11)).size(), 1u);
+  EXPECT_FALSE(Exists(root.Linux(BinFile(13))));
+  for (const auto& [number, counts] : main.Messages(WM_CHANNEL_ITEM_COUNTS)) EXPECT_NE(number, 13u);
+  EXPECT_EQ(main.CountRegistered(DOWNLOAD_REFRESH_MESSAGE), 3);  // each stored channel; the shared one twice
+
+  SetSetting(u"DownloadImage", 1);
+  engine->OnRefreshAll();
+  ASSERT_TRUE(RunToIdle());
+  EXPECT_EQ(feeds.Count("/logo.png"), 1);
+  EXPECT_TRUE(Exists(root.Linux(root.Channel(11) + u"\\Ch011-Logo.img")));
+  EXPECT_EQ(feeds.Count("/favicon.ico"), 1);
+}
+
+TEST_F(UpdateEngineTest, UseNetAgencyGoesThroughTheProxy) {
+  std::string program = PeerProcess::Find("tinyproxy");
+  REQUIRE_PROGRAM(program, "tinyproxy");
+  int port = PeerProcess::FreePort();
+  std::string base = folder.File("tinyproxy");
+  fs::create_directories(base);
+  fs::permissions(base, fs::perms::all);
+  std::string config = (geteuid() == 0 ? std::string("User nobody\nGroup nogroup\n") : std::string()) + "Port " +
+                       std::to_string(port) + "\nListen 127.0.0.1\nTimeout 60\nAllow 127.0.0.1\nLogFile \"" + base +
+                       "/tinyproxy.log\"\nLogLevel Connect\n";
+  WriteText(base + "/tinyproxy.conf", config);
+  PeerProcess proxy;
+  ASSERT_TRUE(proxy.Start({program, "-d", "-c", base + "/tinyproxy.conf"}, {port}, base + "/output.log"));
+  SetSetting(u"UseNetAgency", 1);
+  SetSetting(u"NetAgencyIP", Wide16("127.0.0.1:" + std::to_string(port)));
+  feeds.Set("/one", Rss("One", {"a1"}));
+  Start(ChannelList({{"News", "One", 14, feeds.Url("/one")}}));
+  engine->OnRefreshAll();
+  ASSERT_TRUE(RunToIdle());
+  SetSetting(u"UseNetAgency", 0);
+  EXPECT_EQ(Articles(BinFile(14)).size(), 1u);
+  auto requests = feeds.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].Header("Via").find("tinyproxy"), std::string::npos) << requests[0].raw;
 }
 
 class ReaderUpdateTest : public UpdateEngineTest {

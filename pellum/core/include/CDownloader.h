@@ -31,6 +31,19 @@ enum TransferError {
   kTransferDiskFull = 12,
 };
 
+// GetStage values: how far the last transfer came.
+enum TransferStage {
+  kStageNone = 0,
+  kStageConnecting = 1,
+  kStageSending = 2,
+  kStageReceiving = 3,
+  kStageAnswered = 4,  // an answer whose body is to be stored
+  kStageChallenged = 5,
+  kStageAuthenticated = 6,  // credentials were given (and, after a round, accepted)
+};
+
+struct AuthChallenge;
+
 class CDownloader {
 public:
   CDownloader();
@@ -83,11 +96,12 @@ public:
 protected:
   // Authentication (answers to a 401 or a proxy's 407 challenge).
   int WWWAuthentication(CHttpRequest*& request, CHttpResponse*& response, int context);
-  int ProxyAuthentication(CHttpRequest*& request, CHttpResponse*& response, int context);
   // The challenge of that header answered in the other; errorCode 6 without one.
   int ReadChallenge(const WCHAR* challengeHeader, const WCHAR* answerHeader, CHttpRequest*& request,
                     CHttpResponse*& response, int context);
   int DoAuthentication(const CString& challenge, CHttpRequest*& request, CHttpResponse*& response, int context);
+  // The challenge kept from the last one read.
+  AuthChallenge Challenge() const;
   int DoBasicAuthentication(CHttpRequest*& request, CHttpResponse*& response, int context);
   int DoDigestAuthentication(CHttpRequest*& request, CHttpResponse*& response, int context);
   void PrepareAuthorizationHeader(int nc, const CString& uri, const CString& user, const CString& password,

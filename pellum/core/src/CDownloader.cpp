@@ -11,12 +11,11 @@
 #include <windows.h>
 
 #include "AnsiText.h"
-#include "Base64.h"
 #include "CHttpConnection.h"
 #include "CHttpHeader.h"
 #include "CHttpRequest.h"
 #include "CHttpResponse.h"
-#include "Md5.h"
+#include "HttpAuthentication.h"
 #include "ParseUrl.h"
 #include "PrivateFolder.h"
 #include "ProxyInfo.h"
@@ -31,17 +30,6 @@ const int kReceiveTimeout = 12000;
 const int kRedirectLimit = 6;
 // Rounds of a hook that asks again for credentials the server keeps rejecting.
 const int kAuthenticationRounds = 5;
-
-CString Md5Hex(const std::string& bytes) {
-  Md5Context context;
-  Md5Init(&context);
-  Md5Update(&context, bytes.data(), bytes.size());
-  BYTE digest[16];
-  Md5Final(digest, &context);
-  char hex[33];
-  HashToHex(digest, hex);
-  return CString(hex);
-}
 
 CString ClientNonce() {
   static thread_local std::mt19937 generator{std::random_device{}()};
@@ -152,7 +140,7 @@ int CDownloader::BeginTransfer(const WCHAR* logFormat, CString& url, int context
   m_redirectCount = 0;
   m_answer.Empty();
   m_authRounds = 0;
-  m_stage = 1;
+  m_stage = kStageConnecting;
   if (!OpenConnection()) {
     WriteRunLog(u"Fail to open HTTP connection");
     m_errorCode = kTransferOpenFailed;
@@ -164,19 +152,19 @@ int CDownloader::BeginTransfer(const WCHAR* logFormat, CString& url, int context
 // Adds the kept headers, cookies and validators, sends, receives and dispatches the answer; nonzero when its
 // body is to be stored.
 int CDownloader::Exchange(CHttpRequest*& request, CHttpResponse*& response, int context) {
-  m_stage = 2;
+  m_stage = kStageSending;
   request->AddHeaders(m_requestHeaders);
   request->AddCookies(m_cookies);
   AddConditionalHeaders(request, context);
   m_connection->SendRequest(request);
-  m_stage = 3;
+  m_stage = kStageReceiving;
   response = m_connection->ReceiveResponse();
   if (!response) {
     m_errorCode = kTransferNoAnswer;
     return 0;
   }
   if (!OnResponse(request, response, context) || !AcceptBody(context)) return 0;
-  m_stage = 4;
+  m_stage = kStageAnswered;
   return 1;
 }
 
@@ -200,7 +188,7 @@ std::string CDownloader::CreateTempFile() {
 int CDownloader::SaveHttpObject(CString& url, const CString& file, int context) {
   CString object;
   if (!BeginTransfer(u"CDownloader::SaveHttpObject('%s')", url, context, object)) return 0;
-  CHttpRequest* request = m_connection->CreateRequest(object, 0);
+  CHttpRequest* request = m_connection->CreateRequest(object, HTTP_METHOD_GET);
   CHttpResponse* response = nullptr;
   if (!request) {
     m_errorCode = kTransferRequestFailed;
@@ -218,8 +206,8 @@ int CDownloader::GetHttpString(const CString& url, CString& text) {
   }
   CString address = url;
   int result = 0;
-  m_stage = 0;
-  if (SaveHttpObject(address, GetTempFilePath(), 0) && m_stage == 4) {
+  m_stage = kStageNone;
+  if (SaveHttpObject(address, GetTempFilePath(), 0) && m_stage == kStageAnswered) {
     std::string bytes;
     if (ReadWholeFile(path, bytes)) {
       text = CString(bytes.c_str());
@@ -233,7 +221,7 @@ int CDownloader::GetHttpString(const CString& url, CString& text) {
 int CDownloader::Post(CString& url, const CString& body, CString& responseText, int context) {
   CString object;
   if (!BeginTransfer(u"CDownloader::Post('%s')", url, context, object)) return 0;
-  CHttpRequest* request = m_connection->CreateRequest(object, 1);
+  CHttpRequest* request = m_connection->CreateRequest(object, HTTP_METHOD_POST);
   CHttpResponse* response = nullptr;
   if (!request) {
     m_errorCode = kTransferRequestFailed;
@@ -351,7 +339,7 @@ int CDownloader::FollowRedirect(CHttpRequest*& request, CHttpResponse*& response
   int service = 0;
   CString server, object;
   unsigned short port = 0;
-  const WCHAR* scheme = m_service == 3 ? u"https:" : u"http:";
+  const WCHAR* scheme = m_service == kServiceHttps ? u"https:" : u"http:";
   CString absolute = location;
   if (location.Left(2) == u"//") absolute = CString(scheme) + location;
   if (location.Find(u"://") >= 0 || location.Left(2) == u"//") {
@@ -374,10 +362,10 @@ int CDownloader::FollowRedirect(CHttpRequest*& request, CHttpResponse*& response
     server = m_server;
     port = m_port;
     // The port belongs to the address unless it is the scheme's own.
-    bool defaultPort = port == (service == 3 ? 443 : 80);
+    bool defaultPort = port == (service == kServiceHttps ? 443 : 80);
     CString host = server;
     if (!defaultPort) host.AppendFormat(u":%d", static_cast<int>(port));
-    m_currentUrl.Format(service == 3 ? u"https://%s%s" : u"http://%s%s", host.GetString(), object.GetString());
+    m_currentUrl.Format(service == kServiceHttps ? u"https://%s%s" : u"http://%s%s", host.GetString(), object.GetString());
   }
   if (service != m_originService || server.CompareNoCase(m_originServer.GetString()) != 0 || port != m_originPort) {
     m_sameOrigin = false;
@@ -396,7 +384,7 @@ int CDownloader::FollowRedirect(CHttpRequest*& request, CHttpResponse*& response
     m_errorCode = kTransferOpenFailed;
     return 0;
   }
-  request = m_connection->CreateRequest(object, 0);
+  request = m_connection->CreateRequest(object, HTTP_METHOD_GET);
   if (!request) {
     m_errorCode = kTransferRequestFailed;
     return 0;
@@ -498,11 +486,6 @@ int CDownloader::WWWAuthentication(CHttpRequest*& request, CHttpResponse*& respo
   return ReadChallenge(u"WWW-Authenticate", u"Authorization", request, response, context);
 }
 
-int CDownloader::ProxyAuthentication(CHttpRequest*& request, CHttpResponse*& response, int context) {
-  WriteRunLog(u"CDownloader::ProxyAuthentication()");
-  return ReadChallenge(u"Proxy-Authenticate", u"Proxy-Authorization", request, response, context);
-}
-
 int CDownloader::ReadChallenge(const WCHAR* challengeHeader, const WCHAR* answerHeader, CHttpRequest*& request,
                                CHttpResponse*& response, int context) {
   CString challenge;
@@ -517,45 +500,21 @@ int CDownloader::ReadChallenge(const WCHAR* challengeHeader, const WCHAR* answer
 int CDownloader::DoAuthentication(const CString& challenge, CHttpRequest*& request, CHttpResponse*& response,
                                   int context) {
   WriteRunLog(u"CDownloader::DoAuthentication()");
-  m_stage = 5;
-  int space = challenge.Find(u' ');
-  if (space < 0) {
+  m_stage = kStageChallenged;
+  AuthChallenge parsed = Challenge();
+  bool ok = ParseChallenge(challenge, parsed);
+  m_realm = parsed.realm;
+  m_domain = parsed.domain;
+  m_nonce = parsed.nonce;
+  m_opaque = parsed.opaque;
+  m_stale = parsed.stale;
+  m_algorithm = parsed.algorithm;
+  m_qop = parsed.qop;
+  if (!ok) {
     m_errorCode = kTransferBadChallenge;
     return 0;
   }
-  CString scheme = challenge.Left(space);
-  int position = space;
-  const int length = challenge.GetLength();
-  while (position < length) {
-    int equals = challenge.Find(u'=', position);
-    if (equals < 0) {
-      m_errorCode = kTransferBadChallenge;
-      return 0;
-    }
-    CString name = challenge.Mid(position, equals - position);
-    name.TrimLeft();
-    int start = equals + 1;
-    int end;
-    if (start < length && challenge[start] == u'"') {
-      int close = challenge.Find(u'"', start + 1);
-      int from = close >= 0 ? close + 1 : length;
-      end = challenge.Find(u',', from);
-      if (end < 0) end = length;
-    } else {
-      end = challenge.Find(u',', start);
-      if (end < 0) end = length;
-    }
-    CString value = challenge.Mid(start, end - start);
-    value.Trim(u'"');
-    if (name == u"realm") m_realm = value;
-    else if (name == u"domain") m_domain = value;
-    else if (name == u"nonce") m_nonce = value;
-    else if (name == u"opaque") m_opaque = value;
-    else if (name == u"stale") m_stale = value;
-    else if (name == u"algorithm") m_algorithm = value;
-    else if (name == u"qop") m_qop = value;
-    position = end + 1;
-  }
+  const CString& scheme = parsed.scheme;
   if (scheme.CompareNoCase(u"basic") == 0) return DoBasicAuthentication(request, response, context);
   if (scheme.CompareNoCase(u"digest") == 0) return DoDigestAuthentication(request, response, context);
   m_errorCode = kTransferUnknownScheme;
@@ -580,13 +539,11 @@ CString CDownloader::AnswerValue(CHttpRequest* request, bool digest) {
       m_countedNonce = m_nonce;
       m_nonceCount = 0;
     }
-    CString method = request->method == 1 ? u"POST" : u"GET";
+    CString method = request->method == HTTP_METHOD_POST ? u"POST" : u"GET";
     PrepareAuthorizationHeader(++m_nonceCount, method, request->target,
-                               request->method == 1 ? request->body : CString(), m_user, m_password, value);
+                               request->method == HTTP_METHOD_POST ? request->body : CString(), m_user, m_password, value);
   } else {
-    CString pair;
-    pair.Format(u"%s:%s", m_user.GetString(), m_password.GetString());
-    value.Format(u"Basic %s", Base64Encode(pair).GetString());
+    value = BasicAuthorization(m_user, m_password);
   }
   return value;
 }
@@ -623,9 +580,9 @@ int CDownloader::AnswerChallenge(CHttpRequest*& request, CHttpResponse*& respons
       m_errorCode = kTransferNoAnswer;
       return 0;
     }
-    if (response->statusCode == 200) m_stage = 6;
+    if (response->statusCode == 200) m_stage = kStageAuthenticated;
     else if (m_credentialsFixed) break;
-    if (m_stage == 6 || response->statusCode != 401) break;
+    if (m_stage == kStageAuthenticated || response->statusCode != 401) break;
     if (m_authRounds >= kAuthenticationRounds) break;
   }
   // The answer to the authorised request: a rejection or any other status takes the normal road.
@@ -640,53 +597,24 @@ void CDownloader::PrepareAuthorizationHeader(int nc, const CString& uri, const C
 void CDownloader::PrepareAuthorizationHeader(int nc, const CString& method, const CString& uri, const CString& body,
                                              const CString& user, const CString& password, CString& header) {
   WriteRunLog(u"CDownloader::PrepareAuthorizationHeader()");
-  CString ncText;
-  ncText.Format(u"%08d", nc);
+  header = DigestAuthorization(Challenge(), nc, ClientNonce(), method, uri, body, user, password);
+}
 
-  CString qop;
-  if (!m_qop.IsEmpty()) {
-    if (m_qop.Find(u',') < 0) {
-      qop = m_qop;
-    } else {
-      int start = 0;
-      bool found = false;
-      while (start <= m_qop.GetLength()) {
-        int comma = m_qop.Find(u',', start);
-        CString token = comma >= 0 ? m_qop.Mid(start, comma - start) : m_qop.Mid(start);
-        if (token.CompareNoCase(u"auth") == 0 || token.CompareNoCase(u"auth-int") == 0) {
-          qop = token.CompareNoCase(u"auth") == 0 ? u"auth" : u"auth-int";
-          found = true;
-          break;
-        }
-        if (comma < 0) break;
-        start = comma + 1;
-      }
-      if (!found) qop = m_qop.Mid(m_qop.ReverseFind(u',') + 1);
-    }
-  }
-  CString cnonce = ClientNonce();
-  std::string nonce = ToAnsi(m_nonce);
-  CString ha1 = Md5Hex(ToAnsi(user) + ":" + ToAnsi(m_realm) + ":" + ToAnsi(password));
-  if (m_algorithm.CompareNoCase(u"md5-sess") == 0) ha1 = Md5Hex(ToAnsi(ha1) + ":" + nonce + ":" + ToAnsi(cnonce));
-  std::string a2 = ToAnsi(method) + ":" + ToAnsi(uri);
-  if (qop.CompareNoCase(u"auth-int") == 0) a2 += ":" + ToAnsi(Md5Hex(ToAnsi(body)));
-  CString ha2 = Md5Hex(a2);
-  std::string response = ToAnsi(ha1) + ":" + nonce + ":";
-  if (!qop.IsEmpty()) response += ToAnsi(ncText) + ":" + ToAnsi(cnonce) + ":" + ToAnsi(qop) + ":";
-  response += ToAnsi(ha2);
-  CString digest = Md5Hex(response);
-
-  header.Format(u"Digest username=\"%s\", realm=\"%s\", nonce=\"%s\", uri=\"%s\", response=\"%s\"", user.GetString(),
-                m_realm.GetString(), m_nonce.GetString(), uri.GetString(), digest.GetString());
-  if (!m_opaque.IsEmpty()) header.AppendFormat(u", opaque=\"%s\"", m_opaque.GetString());
-  if (!qop.IsEmpty()) {
-    header.AppendFormat(u", qop=%s, cnonce=\"%s\", nc=%s", qop.GetString(), cnonce.GetString(), ncText.GetString());
-  }
+AuthChallenge CDownloader::Challenge() const {
+  AuthChallenge challenge;
+  challenge.realm = m_realm;
+  challenge.domain = m_domain;
+  challenge.nonce = m_nonce;
+  challenge.opaque = m_opaque;
+  challenge.stale = m_stale;
+  challenge.algorithm = m_algorithm;
+  challenge.qop = m_qop;
+  return challenge;
 }
 
 int CDownloader::OnAuthentication(int) {
   WriteRunLog(u"CDownloader::OnAuthentication()");
   if (!m_credentialsFixed) return 0;
-  m_stage = 6;
+  m_stage = kStageAuthenticated;
   return 1;
 }

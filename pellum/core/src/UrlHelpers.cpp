@@ -60,13 +60,10 @@ bool LookUpEntity(const CString& name, WCHAR& character) {
     if (name[i] > 0x7F) return false;
     narrow[i] = static_cast<char>(name[i]);
   }
-  for (int i = 0; i < kHtmlEntityCount; ++i) {
-    if (std::strcmp(kHtmlEntities[i].name, narrow) == 0) {
-      character = kHtmlEntities[i].character;
-      return true;
-    }
-  }
-  return false;
+  int found = FindHtmlEntity(narrow);
+  if (found < 0) return false;
+  character = static_cast<WCHAR>(found);
+  return true;
 }
 
 void AppendPercent(CString& out, unsigned value) {

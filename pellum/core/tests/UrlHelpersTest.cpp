@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "../src/HtmlEntityTable.h"
+#include "HtmlEntityTable.h"
 #include "PeerSupport.h"
 #include "UrlHelpers.h"
 

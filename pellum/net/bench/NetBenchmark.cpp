@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CHttpConnection.h"
+#include "ParseUrl.h"
 #include "PeerProcess.h"
 #include "TestPki.h"
 
@@ -128,9 +129,9 @@ int main(int argc, char** argv) {
   double mb = bytes / 1048576.0;
   std::printf("%lld MB from nginx on loopback, best of %d rounds\n", megabytes, rounds);
   int result = 0;
-  for (int service : {2, 3}) {
-    int port = service == 3 ? httpsPort : httpPort;
-    std::string url = std::string(service == 3 ? "https" : "http") + "://localhost:" + std::to_string(port) + "/big.bin";
+  for (int service : {kServiceHttp, kServiceHttps}) {
+    int port = service == kServiceHttps ? httpsPort : httpPort;
+    std::string url = std::string(service == kServiceHttps ? "https" : "http") + "://localhost:" + std::to_string(port) + "/big.bin";
     double own = 1e9, theirs = 1e9;
     for (int round = 0; round < rounds; ++round) {
       std::string ownFile = folder + "/own.bin", curlFile = folder + "/curl.bin";
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
     if (result) break;
     double ownRate = mb / own, curlRate = mb / theirs;
     std::printf("%-5s CHttpConnection %8.1f MB/s   curl %8.1f MB/s   ratio %.2fx (target 0.90x)\n",
-                service == 3 ? "HTTPS" : "HTTP", ownRate, curlRate, ownRate / curlRate);
+                service == kServiceHttps ? "HTTPS" : "HTTP", ownRate, curlRate, ownRate / curlRate);
   }
   nginx.Stop();
   std::filesystem::remove_all(folder);

@@ -19,6 +19,7 @@
 #include "CHttpConnection.h"
 #include "CertificateCheck.h"
 #include "HttpTestSupport.h"
+#include "ParseUrl.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_P(PeerRouteTest, FetchesPlainAndCompressedBodies) {
   REQUIRE_PEER(nginx, "nginx");
   CHttpConnection connection(12000);
   REQUIRE_PEER(UseRoute(connection, route), RouteName(route));
-  int port = service == 3 ? nginx->tlsPorts.at("good") : nginx->httpPort;
+  int port = service == kServiceHttps ? nginx->tlsPorts.at("good") : nginx->httpPort;
   std::string name = std::string(RouteName(route)) + std::to_string(service);
 
   // Fixed length, binary.
@@ -103,7 +104,7 @@ TEST_P(PeerRouteTest, FetchesPlainAndCompressedBodies) {
 INSTANTIATE_TEST_SUITE_P(Routes, PeerRouteTest,
                          ::testing::Combine(::testing::Values(Route::Direct, Route::Socks4, Route::Socks5,
                                                               Route::Socks5Password, Route::HttpProxy),
-                                            ::testing::Values(2, 3)),
+                                            ::testing::Values(kServiceHttp, kServiceHttps)),
                          [](const auto& info) {
                            return std::string(RouteName(std::get<0>(info.param))) +
                                   (std::get<1>(info.param) == 3 ? "Https" : "Http");
@@ -292,8 +293,8 @@ TEST(PeerTransferTest, DownloadsWhileHoldingTwoThousandDescriptors) {
     }
   } release{held};
   if (held.size() < 2000) GTEST_SKIP() << "only " << held.size() << " descriptors allowed";
-  for (int service : {2, 3}) {
-    int port = service == 3 ? nginx->tlsPorts.at("good") : nginx->httpPort;
+  for (int service : {kServiceHttp, kServiceHttps}) {
+    int port = service == kServiceHttps ? nginx->tlsPorts.at("good") : nginx->httpPort;
     CHttpConnection connection(5000);
     std::unique_ptr<CHttpResponse> response = Ask(connection, service, u"localhost", port, u"/nogzip/data.bin");
     EXPECT_GE(connection.GetSocket().GetSocket(), static_cast<SOCKET>(FD_SETSIZE));

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -10,7 +11,7 @@ namespace shell {
 
 namespace {
 
-HWND g_taskBar = nullptr;
+std::atomic<HWND> g_taskBar{nullptr};  // read by activation changes on any thread
 std::mutex g_lock;
 std::set<HWND> g_doneButton;  // dialogs that asked for the "OK" button
 
@@ -97,12 +98,16 @@ struct AtLoad {
   AtLoad() {
     user::SetFirstShownHook(&MakeTaskBar);
     user::SetSoftKeyHook(&PressSoftKey);
+    user::SetActivationHook([](HWND) { RefreshTaskBar(); });  // the caption follows the active window
   }
 } g_atLoad;
 
 }  // namespace
 
-HWND TaskBar() { return g_taskBar && IsWindow(g_taskBar) ? g_taskBar : nullptr; }
+HWND TaskBar() {
+  HWND bar = g_taskBar;
+  return bar && IsWindow(bar) ? bar : nullptr;
+}
 
 void EnsureTaskBar() { MakeTaskBar(); }
 

@@ -415,3 +415,38 @@ TEST_F(ShellUiTest, FrameSoftKeysThroughThePump) {
 }
 
 }  // namespace
+
+namespace {
+
+// The task bar shows the caption of whichever window becomes active, without a shell call.
+TEST_F(ShellUiTest, TaskBarCaptionFollowsActivation) {
+  ScreenDriver driver(240, 320, 96);
+  int top = GetSystemMetrics(SM_CYMENU);
+  auto make = [&](const char16_t* caption) {
+    return CreateWindowEx(0, u"Static", caption, WS_POPUP | WS_VISIBLE, 0, top, 240, 320 - top, nullptr, nullptr,
+                          nullptr, nullptr);
+  };
+  HWND first = make(u"First window");
+  HWND second = make(u"Second");
+  ASSERT_NE(shell::TaskBar(), nullptr);
+  RECT bar{0, 0, 240, top};
+  auto captionAfter = [&](HWND front) {
+    SetForegroundWindow(front);
+    driver.Add(ScreenDriver::Quit());
+    driver.RunMessageLoop();
+    return ScreenDriver::Capture(bar);
+  };
+  std::vector<uint32_t> a = captionAfter(first);
+  EXPECT_TRUE(ScreenDriver::SaveScreen(std::string(::testing::TempDir()) + "taskbar-caption-240x320.png"));
+  std::vector<uint32_t> b = captionAfter(second);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(captionAfter(first), a);
+  // The active window's end leaves the next one's caption.
+  DestroyWindow(first);
+  driver.Add(ScreenDriver::Quit());
+  driver.RunMessageLoop();
+  EXPECT_EQ(ScreenDriver::Capture(bar), b);
+  DestroyWindow(second);
+}
+
+}  // namespace

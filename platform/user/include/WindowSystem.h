@@ -55,6 +55,13 @@ DWORD HandleProcess(HWND window);
 LRESULT DeliverForeignSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL DeliverForeignPost(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Whether the window's thread counts as hung: not waiting for messages, and none taken for 5 s on the clock.
+bool IsThreadHung(HWND window);
+// A send to an own window that gives up after timeout ms on the caller's clock, or at once when abortIfHung and
+// the window's thread is hung (false then). A send given up before it ran never runs.
+bool SendWithin(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeout, bool abortIfHung,
+                LRESULT* result);
+
 // Other programs' windows. Each call answers whether it handled the handle or the request.
 class ForeignWindows {
 public:
@@ -87,6 +94,11 @@ void SetFrameHook(FrameHook hook);
 // Called right after a window's handle exists, before WM_NCCREATE (the class library attaches its objects).
 typedef void (*CreateHook)(HWND window, const CREATESTRUCT* create);
 void SetCreateHook(CreateHook hook);
+
+// Called after the active (foreground) window changed, on the thread that changed it; null when none is active
+// (the shell's task bar shows the active window's caption).
+typedef void (*ActivationHook)(HWND active);
+void SetActivationHook(ActivationHook hook);
 
 // Called once, on the thread that showed it, after the process's first top-level window showed (the shell
 // makes its task bar then).

@@ -163,6 +163,25 @@ void Replace(HWND edit, std::u16string insert, bool notify) {
   size_t room = s->limit > text.size() - (to - from) ? s->limit - (text.size() - (to - from)) : 0;
   bool cut = insert.size() > room;
   if (cut) insert.resize(room);
+  if (!(style & (ES_MULTILINE | ES_AUTOHSCROLL)) && !insert.empty()) {
+    // Without horizontal scrolling a single line takes only what fits in the box.
+    FontDC font(edit);
+    RECT r;
+    GetClientRect(edit, &r);
+    int width = std::max<int>(1, r.right - r.left - 4);
+    auto fits = [&](size_t n) {
+      std::u16string candidate = text;
+      candidate.replace(from, to - from, insert.substr(0, n));
+      if (s->password) std::fill(candidate.begin(), candidate.end(), s->password);
+      return font.Width(candidate.data(), candidate.size()) <= width;
+    };
+    size_t n = insert.size();
+    while (n > 0 && !fits(n)) --n;
+    if (n < insert.size()) {
+      insert.resize(n);
+      cut = true;
+    }
+  }
   if (from == to && insert.empty()) {
     if (cut) Notify(edit, EN_MAXTEXT);
     return;

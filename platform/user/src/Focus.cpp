@@ -1,9 +1,18 @@
 // Activation of top-level windows and the keyboard focus.
+#include <atomic>
+
 #include "UserState.h"
+#include "WindowSystem.h"
 
 using namespace user;
 
 namespace {
+
+std::atomic<ActivationHook> g_activationHook{nullptr};
+
+void Activated(HWND window) {
+  if (ActivationHook hook = g_activationHook.load()) hook(window);
+}
 
 HWND RootOf(HWND window) {
   std::lock_guard<std::mutex> guard(Lock());
@@ -36,7 +45,10 @@ void ActivateWindow(HWND window, int how) {
   }
   if (old && IsWindow(old)) SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(window));
   if (window) SendMessage(window, WM_ACTIVATE, how, reinterpret_cast<LPARAM>(old));
+  Activated(window);
 }
+
+void SetActivationHook(ActivationHook hook) { g_activationHook = hook; }
 
 void WindowLeaving(HWND window, bool destroyed) {
   HWND focus = GetFocus();
@@ -60,15 +72,20 @@ void WindowLeaving(HWND window, bool destroyed) {
     if (w && w->owner && IsShown(w->owner) && !w->owner->destroying) next = w->owner->handle;
     for (Window* t : s.topLevel) {
       if (next) break;
-      if (t != w && IsShown(t) && !t->destroying) next = t->handle;
+      // Tool windows (the task bar, menu bars) never take the activation over.
+      if (t != w && IsShown(t) && !t->destroying && !(t->exStyle & WS_EX_TOOLWINDOW)) next = t->handle;
     }
     if (!next) s.active = nullptr;
   }
-  if (next) ActivateWindow(next, WA_ACTIVE);
-  else if (destroyed) {
+  if (next) {
+    ActivateWindow(next, WA_ACTIVE);
+    return;
+  }
+  if (destroyed) {
     std::lock_guard<std::mutex> guard(Lock());
     if (S().active == window) S().active = nullptr;
   }
+  Activated(nullptr);
 }
 
 }  // namespace user

@@ -112,8 +112,26 @@ bool Retrieve(ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, bool
 }
 
 // Waits for queue input of the mask or an object, serving sends; WAIT_OBJECT_0 + count for input.
+// Marks the thread as waiting for messages (so never hung) while it lives.
+struct Waiting {
+  explicit Waiting(ThreadQueue& q) : q(q) {
+    std::lock_guard<std::mutex> guard(Lock());
+    ++q.waiting;
+    q.lastTaken = PlatformClock::Ticks();
+  }
+  ~Waiting() {
+    std::lock_guard<std::mutex> guard(Lock());
+    --q.waiting;
+    q.lastTaken = PlatformClock::Ticks();
+  }
+  ThreadQueue& q;
+};
+
+const ULONGLONG kHungMs = 5000;
+
 DWORD WaitForInput(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD mask) {
   auto q = CurrentQueue();
+  Waiting waiting(*q);
   ULONGLONG deadline = milliseconds == INFINITE ? ~0ULL : PlatformClock::Ticks() + milliseconds;
   bool declined = false;  // the idle hook had nothing to do: wait for a change instead of asking it again
   for (;;) {
@@ -171,6 +189,7 @@ void ServeSends() {
       if (q->sends.empty()) return;
       record = q->sends.front();
       q->sends.pop_front();
+      q->lastTaken = PlatformClock::Ticks();
     }
     SendRecord* outer = t_send;
     t_send = record.get();
@@ -186,6 +205,78 @@ void ServeSends() {
     }
     Changed();
   }
+}
+
+bool HungLocked(const ThreadQueue& q) { return q.waiting == 0 && PlatformClock::Ticks() - q.lastTaken >= kHungMs; }
+
+// As RunOnOwner, giving up after timeout ms on the caller's clock, or at once when the owner's thread is hung
+// and abortIfHung; false then. A send given up before it ran never runs; one that runs keeps running.
+bool RunOnOwnerWithin(HWND window, std::function<LRESULT()> fn, DWORD timeout, bool abortIfHung, bool foreign,
+                      LRESULT* result) {
+  std::shared_ptr<ThreadQueue> owner;
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    Window* w = FindLocked(window);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
+    owner = w->queue;
+    if (owner->threadId != GetCurrentThreadId() && abortIfHung && HungLocked(*owner)) return false;
+  }
+  if (owner->threadId == GetCurrentThreadId() || timeout == INFINITE) {
+    *result = RunOnOwner(window, std::move(fn), foreign);
+    return true;
+  }
+  auto record = std::make_shared<SendRecord>();
+  record->call = std::move(fn);
+  record->foreign = foreign;
+  auto self = CurrentQueue();
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    if (!owner->alive) {
+      *result = 0;
+      return true;
+    }
+    owner->sends.push_back(record);
+    ++S().sendsInFlight;
+  }
+  Changed();
+  ULONGLONG deadline = PlatformClock::Ticks() + timeout;
+  for (;;) {
+    ServeSends();
+    ULONGLONG now = PlatformClock::Ticks();
+    DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+    WaitForObjectsOrCondition(0, nullptr, FALSE, left, [&] {
+      return record->done || !self->sends.empty() || (abortIfHung && HungLocked(*owner));
+    });
+    std::lock_guard<std::mutex> guard(Lock());
+    if (record->done) {
+      *result = record->result;
+      return true;
+    }
+    if (PlatformClock::Ticks() >= deadline || (abortIfHung && HungLocked(*owner))) {
+      auto& sends = owner->sends;
+      auto it = std::find(sends.begin(), sends.end(), record);
+      if (it != sends.end()) {  // not started: it never runs
+        sends.erase(it);
+        --S().sendsInFlight;
+      }
+      return false;
+    }
+  }
+}
+
+bool IsThreadHung(HWND window) {
+  std::lock_guard<std::mutex> guard(Lock());
+  Window* w = FindLocked(window);
+  return w && HungLocked(*w->queue);
+}
+
+bool SendWithin(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeout, bool abortIfHung,
+                LRESULT* result) {
+  return RunOnOwnerWithin(window, [=] { return CallProc(window, message, wParam, lParam); }, timeout, abortIfHung,
+                          false, result);
 }
 
 LRESULT RunOnOwner(HWND window, std::function<LRESULT()> fn, bool foreign) {
@@ -275,6 +366,7 @@ DWORD WaitForQueue(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milli
 bool RetrieveMessage(MSG* message, HWND filter, UINT first, UINT last, bool remove) {
   auto q = CurrentQueue();
   std::lock_guard<std::mutex> guard(Lock());
+  q->lastTaken = PlatformClock::Ticks();
   if (!Retrieve(*q, message, filter, first, last, remove)) return false;
   q->current = *message;
   return true;

@@ -47,7 +47,7 @@ struct Request {
   uint32_t carry = kIntegers;
   uint32_t post = 0;  // broadcasts: post rather than send
   uint32_t size = 0;  // bytes of data that follow
-  uint32_t reserved = 0;
+  uint32_t abortIfHung = 0;  // sends: answer at once (not ok) when the window's thread is hung
 };
 
 struct Reply {
@@ -283,6 +283,10 @@ void Answer(const Request& request, const std::string& data, Reply& reply, std::
       }
       break;
     case kSend:
+      if (request.abortIfHung && user::IsThreadHung(window)) {
+        reply.ok = 0;
+        break;
+      }
       reply.result = Deliver(request, data, false);
       break;
     case kPost:
@@ -297,7 +301,8 @@ void Answer(const Request& request, const std::string& data, Reply& reply, std::
       }
       break;
     case kForeground:
-      reply.result = SetForegroundWindow(window);
+      // A hung window's thread would never raise it: refused at once rather than holding this thread.
+      reply.result = user::IsThreadHung(window) ? FALSE : SetForegroundWindow(window);
       break;
     case kSetLong:
       if (request.wParam == static_cast<uint64_t>(static_cast<int64_t>(GWL_STYLE)) ||
@@ -491,12 +496,15 @@ public:
     return result;
   }
 
-  bool SendTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeout, LRESULT* result) {
+  bool SendTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeout, LRESULT* result,
+                   bool abortIfHung = false) {
     Request request = Make(kSend, window, message, wParam, lParam);
+    request.abortIfHung = abortIfHung ? 1 : 0;
     std::string data;
     Carry(request, message, lParam, data);
     Reply reply;
     if (!SendAndWait(ProgramOf(window), request, data, timeout, reply)) return false;
+    if (!reply.ok) return false;  // hung
     *result = static_cast<LRESULT>(reply.result);
     return true;
   }
@@ -548,13 +556,15 @@ public:
     return ReadDescription(data, description ? *description : scratch);
   }
 
+  // Bounded on the caller's clock: a window whose thread stops answering leaves FALSE after kForegroundMs.
   BOOL SetForeground(HWND window) override {
     Reply reply;
-    std::string data;
-    return Call(ProgramOf(window), Make(kForeground, window, 0, 0, 0), std::string(), reply, data) && reply.result
+    return SendAndWait(ProgramOf(window), Make(kForeground, window, 0, 0, 0), std::string(), kForegroundMs, reply) &&
+                   reply.result
                ? TRUE
                : FALSE;
   }
+  static const DWORD kForegroundMs = 5000;
 
   UINT RegisterMessage(const std::u16string& name) override { return SharedMessageNumber(name); }
 
@@ -669,13 +679,17 @@ LRESULT SendMessageTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  if (window != HWND_BROADCAST && Link()->IsForeign(window)) {
-    if (!Link()->SendTimeout(window, message, wParam, lParam, timeout, &answer)) {
-      SetLastError(ERROR_TIMEOUT);
-      return 0;
-    }
-  } else {
-    answer = SendMessage(window, message, wParam, lParam);
+  bool abortIfHung = (flags & SMTO_ABORTIFHUNG) != 0;
+  bool answered;
+  if (window == HWND_BROADCAST)
+    answered = (SendMessage(window, message, wParam, lParam), true);
+  else if (Link()->IsForeign(window))
+    answered = Link()->SendTimeout(window, message, wParam, lParam, timeout, &answer, abortIfHung);
+  else
+    answered = user::SendWithin(window, message, wParam, lParam, timeout, abortIfHung, &answer);
+  if (!answered) {
+    SetLastError(ERROR_TIMEOUT);
+    return 0;
   }
   if (result) *result = static_cast<DWORD_PTR>(answer);
   return 1;

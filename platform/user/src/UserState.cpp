@@ -1,3 +1,4 @@
+#include "Clock.h"
 #include "UserState.h"
 
 #include <unistd.h>
@@ -102,6 +103,7 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
     (void)hooked;
     auto queue = std::make_shared<ThreadQueue>();
     queue->threadId = GetCurrentThreadId();
+    queue->lastTaken = PlatformClock::Ticks();
     std::lock_guard<std::mutex> guard(Lock());
     S().queues[queue->threadId] = queue;
     t_queue.queue = queue;
@@ -125,7 +127,7 @@ bool DescribeWindow(HWND window, WindowDescription* d) {
         d->threadId = w->threadId;
         d->processId = static_cast<DWORD>(getpid());
         d->parent = w->parent ? w->parent->handle : nullptr;
-        d->owner = w->owner ? w->owner->handle : nullptr;
+        d->owner = w->owner ? w->owner->handle : w->foreignOwner;
       }
       return true;
     }

@@ -40,6 +40,7 @@ struct Window {
   DWORD exStyle = 0;
   Window* parent = nullptr;
   Window* owner = nullptr;
+  HWND foreignOwner = nullptr;  // another program's top-level window that owns this one
   std::vector<Window*> children;  // front first
   RECT rect{};                    // in the parent's client coordinates (screen for a top-level window)
   std::u16string text;
@@ -79,6 +80,9 @@ struct ThreadQueue {
   int quitCode = 0;
   MSG current{};  // the message last retrieved
   IdleHook idle;
+  // For hang detection: message waits under way, and when the thread last took or waited for messages (ticks).
+  int waiting = 0;
+  ULONGLONG lastTaken = 0;
 };
 
 // A window number to start from: the start time in 2 microsecond steps, below 2^30.

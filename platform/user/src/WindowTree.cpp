@@ -181,6 +181,26 @@ int GetClassName(HWND window, LPWSTR buffer, int maxCount) {
   return CopyText(d.className, buffer, maxCount);
 }
 
+namespace {
+
+// The top-level window of another program's window given as an owner; null for an own window.
+HWND ForeignOwner(HWND window) {
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    if (FindLocked(window)) return nullptr;
+  }
+  ForeignWindows* foreign = Foreign();
+  if (!foreign || !foreign->IsForeign(window)) return nullptr;
+  WindowDescription d;
+  for (int depth = 0; depth < 64 && foreign->Describe(window, &d); ++depth) {
+    if (!d.parent) return window;
+    window = d.parent;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 HWND CreateWindow(LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width, int height,
                   HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   return CreateWindowEx(0, className, windowName, style, x, y, width, height, parent, menu, instance, param);
@@ -191,6 +211,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
   RegisterStandardClasses();
   auto queue = CurrentQueue();
   auto w = std::make_shared<Window>();
+  if (parentHandle && !(style & WS_CHILD)) w->foreignOwner = ForeignOwner(parentHandle);
   HWND handle;
   CreateHook hook;
   CREATESTRUCT cs{};
@@ -290,7 +311,7 @@ LONG_PTR GetWindowLong(HWND window, int index) {
         case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
         case GWL_HWNDPARENT: {
           Window* p = w->parent ? w->parent : w->owner;
-          return reinterpret_cast<LONG_PTR>(p ? p->handle : nullptr);
+          return reinterpret_cast<LONG_PTR>(p ? p->handle : w->parent ? nullptr : w->foreignOwner);
         }
         case GWL_ID: return w->id;
         case GWL_STYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
@@ -374,7 +395,8 @@ HWND GetParent(HWND window) {
   Window* w = FindLocked(window);
   if (!w) return nullptr;
   if (w->parent) return w->parent->handle;
-  return (w->style & WS_POPUP) && w->owner ? w->owner->handle : nullptr;
+  if (!(w->style & WS_POPUP)) return nullptr;
+  return w->owner ? w->owner->handle : w->foreignOwner;
 }
 
 HWND SetParent(HWND child, HWND parent) {
@@ -395,7 +417,7 @@ HWND GetWindow(HWND window, UINT command) {
   Window* w = FindLocked(window);
   if (!w) return nullptr;
   if (command == GW_CHILD) return w->children.empty() ? nullptr : w->children.front()->handle;
-  if (command == GW_OWNER) return w->owner ? w->owner->handle : nullptr;
+  if (command == GW_OWNER) return w->owner ? w->owner->handle : w->foreignOwner;
   const auto& siblings = w->parent ? w->parent->children : S().topLevel;
   auto it = std::find(siblings.begin(), siblings.end(), w);
   switch (command) {

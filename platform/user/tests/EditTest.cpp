@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,51 @@ TEST_F(EditTest, PasswordCharacterSetAndCleared) {
   SendMessage(edit, EM_SETPASSWORDCHAR, 0, 0);
   EXPECT_EQ(SendMessage(edit, EM_GETPASSWORDCHAR, 0, 0), 0);
   EXPECT_FALSE(GetWindowLong(edit, GWL_STYLE) & ES_PASSWORD);
+}
+
+}  // namespace
+
+namespace {
+
+// A single line without ES_AUTOHSCROLL takes typed and replaced text only while it fits in the box; SetWindowText
+// is taken whole. With ES_AUTOHSCROLL everything is taken.
+TEST_F(EditTest, NarrowSingleLineRefusesWhatDoesNotFit) {
+  for (DWORD style : {DWORD{0}, DWORD{ES_PASSWORD}, DWORD{ES_AUTOHSCROLL}}) {
+    SCOPED_TRACE(style);
+    HWND edit = Make(style);
+    g_notes.clear();
+    for (int i = 0; i < 60; ++i) SendMessage(edit, WM_CHAR, u'W', 0);
+    std::u16string typed = Text(edit);
+    HDC dc = GetDC(edit);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(edit, WM_GETFONT, 0, 0)));
+    SIZE size{}, more{};
+    std::u16string shown(typed.size(), style & ES_PASSWORD ? u'*' : u'W');
+    GetTextExtentPoint32(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+    shown.push_back(shown.back());
+    GetTextExtentPoint32(dc, shown.c_str(), static_cast<int>(shown.size()), &more);
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+    bool maxText = std::any_of(g_notes.begin(), g_notes.end(), [](const auto& n) { return n.second == EN_MAXTEXT; });
+    if (style & ES_AUTOHSCROLL) {
+      EXPECT_EQ(typed.size(), 60u);
+      EXPECT_FALSE(maxText);
+    } else {
+      EXPECT_LT(typed.size(), 60u);
+      EXPECT_GT(typed.size(), 5u);
+      EXPECT_LE(size.cx, 196);  // what it kept fits, one more would not
+      EXPECT_GT(more.cx, 196);
+      EXPECT_TRUE(maxText);
+      // A replacement is cut to what fits, in place of the selection.
+      SendMessage(edit, EM_SETSEL, 0, 2);
+      SendMessage(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(u"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"));
+      std::u16string replaced = Text(edit);
+      EXPECT_EQ(replaced.substr(replaced.size() - (typed.size() - 2)), typed.substr(2));
+      EXPECT_LT(replaced.size(), typed.size() - 2 + 50);
+      SetWindowText(edit, std::u16string(60, u'W').c_str());
+      EXPECT_EQ(Text(edit).size(), 60u);
+    }
+    DestroyWindow(edit);
+  }
 }
 
 }  // namespace

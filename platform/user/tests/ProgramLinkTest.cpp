@@ -21,9 +21,9 @@ using namespace testwin;
 class ProgramLinkTest : public WindowTest {
 protected:
   // Starts the peer and finds its main window.
-  HWND StartPeerWindow() {
+  HWND StartPeerWindow(const std::u16string& arguments = u"") {
     HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, u"ready");
-    m_peer = StartPeer(u"", ProgramBeside("user_peer"));
+    m_peer = StartPeer(arguments, ProgramBeside("user_peer"));
     HANDLE both[] = {ready, m_peer.hProcess};
     EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, INFINITE), WAIT_OBJECT_0);
     CloseHandle(ready);
@@ -120,6 +120,10 @@ TEST_F(ProgramLinkTest, HungProgramStillAnswersAndPostsNeverBlock) {
   });
   while (timed.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) PlatformClock::Advance(5000);
   EXPECT_EQ(timed.get(), 0);
+  // Raising it waits no longer than the caller's clock allows.
+  auto raised = std::async(std::launch::async, [&] { return SetForegroundWindow(peer); });
+  while (raised.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) PlatformClock::Advance(5000);
+  EXPECT_FALSE(raised.get());
   EXPECT_EQ(FindWindow(u"PeerWindow", u"Peer"), peer);
   WCHAR text[16] = {};
   EXPECT_EQ(GetWindowText(peer, text, 16), 4);
@@ -129,6 +133,58 @@ TEST_F(ProgramLinkTest, HungProgramStillAnswersAndPostsNeverBlock) {
   EXPECT_EQ(Finish(m_peer), 0xFFFFFFFFu);
   EXPECT_FALSE(IsWindow(peer));
   EXPECT_FALSE(PostMessage(peer, WM_APP + 2, 0, 0));
+}
+
+// A program whose user-interface thread took no messages for 5 s by its own clock counts as hung: SMTO_ABORTIFHUNG
+// sends and raising it return at once, while the caller's clock stands still.
+TEST_F(ProgramLinkTest, HungByTheReceiversClockAnswersAtOnce) {
+  HWND peer = StartPeerWindow(u"fixedclock");
+  ASSERT_NE(peer, nullptr);
+  HANDLE advance = CreateEvent(nullptr, FALSE, FALSE, u"TarvelPeer.Advance");
+  HANDLE advanced = CreateEvent(nullptr, FALSE, FALSE, u"TarvelPeer.Advanced");
+  HANDLE hanging = CreateEvent(nullptr, TRUE, FALSE, u"TarvelPeer.Hanging");
+  DWORD_PTR answer = 0;
+  SetEvent(advance);  // idle in its loop for 6 s: not hung
+  WaitForSingleObject(advanced, INFINITE);
+  EXPECT_EQ(SendMessageTimeout(peer, WM_APP + 1, 1, 1, SMTO_ABORTIFHUNG, 60000, &answer), 1);
+  EXPECT_EQ(answer, 2u);
+  EXPECT_TRUE(PostMessage(peer, WM_APP + 4, 0, 0));
+  WaitForSingleObject(hanging, INFINITE);
+  SetEvent(advance);
+  WaitForSingleObject(advanced, INFINITE);
+  auto timed = std::async(std::launch::async, [&] {
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeout(peer, WM_APP + 1, 1, 1, SMTO_ABORTIFHUNG, 60000, &ignored);
+  });
+  ASSERT_EQ(timed.wait_for(std::chrono::seconds(60)), std::future_status::ready);  // the clock never moved
+  EXPECT_EQ(timed.get(), 0);
+  auto raised = std::async(std::launch::async, [&] { return SetForegroundWindow(peer); });
+  ASSERT_EQ(raised.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_FALSE(raised.get());
+  for (HANDLE h : {advance, advanced, hanging}) CloseHandle(h);
+  TerminateProcess(m_peer.hProcess, 1);
+  EXPECT_EQ(Finish(m_peer), 1u);
+}
+
+// Another program's window as a popup's owner: recorded as its top-level window, and gone with nothing else.
+TEST_F(ProgramLinkTest, AnotherProgramsWindowOwnsAPopup) {
+  HWND peer = StartPeerWindow();
+  ASSERT_NE(peer, nullptr);
+  HWND child = reinterpret_cast<HWND>(SendMessage(peer, WM_APP + 11, 0, 0));
+  ASSERT_NE(child, nullptr);
+  for (HWND given : {peer, child}) {
+    HWND popup = CreateWindowEx(0, ClassName(), u"popup", WS_POPUP, 0, 0, 10, 10, given, nullptr, nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(GetWindow(popup, GW_OWNER), peer);
+    EXPECT_EQ(GetParent(popup), peer);
+    EXPECT_EQ(reinterpret_cast<HWND>(GetWindowLong(popup, GWL_HWNDPARENT)), peer);
+    user::WindowDescription d;
+    ASSERT_TRUE(user::DescribeWindow(popup, &d));
+    EXPECT_EQ(d.owner, peer);
+    DestroyWindow(popup);
+  }
+  TerminateProcess(m_peer.hProcess, 1);
+  EXPECT_EQ(Finish(m_peer), 1u);
 }
 
 TEST_F(ProgramLinkTest, PostsToAStoppedProgramWaitInTheSendersQueueUpToItsLimit) {

@@ -1,11 +1,14 @@
 // The other program of the cross-program window tests. Without arguments it shows a top-level window "Peer" of
 // class "PeerWindow", a hidden top-level window and a child, its own task bar, sets the event "ready" and runs its message loop
-// until WM_QUIT (exit code 42). With "find CLASS" it ends with 1 when a static constructor found such a window.
+// until WM_QUIT (exit code 42). With "find CLASS" it ends with 1 when a static constructor found such a window;
+// with "fixedclock" its clock is fixed and moves when the test asks.
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Clock.h"
 #include "CodePage.h"
 #include "ProgramLink.h"
 #include "Screen.h"
@@ -48,6 +51,7 @@ LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       return wParam < g_posted.size() ? static_cast<LRESULT>(g_posted[wParam]) : -1;
     case WM_APP + 4: {
       HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+      SetEvent(CreateEvent(nullptr, TRUE, FALSE, u"TarvelPeer.Hanging"));
       WaitForSingleObject(never, INFINITE);  // hangs the user-interface thread
       return 0;
     }
@@ -62,6 +66,8 @@ LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       return g_pings[0] * 100 + g_pings[1] * 10 + g_pings[2];
     case WM_APP + 10:
       return static_cast<LRESULT>(g_posted.size());
+    case WM_APP + 11:
+      return reinterpret_cast<LRESULT>(g_windows[2]);  // the child
   }
   return DefWindowProc(window, message, wParam, lParam);
 }
@@ -70,6 +76,19 @@ LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 int main(int argc, char** argv) {
   if (argc > 2 && std::strcmp(argv[1], "find") == 0) return g_atStart.found ? 1 : 0;
+  if (argc > 1 && std::strcmp(argv[1], "fixedclock") == 0) {
+    // A fixed clock that moves 6 s each time "TarvelPeer.Advance" is set; "TarvelPeer.Advanced" follows.
+    PlatformClock::SetFixed(FILETIME{0, 30000000});
+    std::thread([] {
+      HANDLE advance = CreateEvent(nullptr, FALSE, FALSE, u"TarvelPeer.Advance");
+      HANDLE advanced = CreateEvent(nullptr, FALSE, FALSE, u"TarvelPeer.Advanced");
+      for (;;) {
+        WaitForSingleObject(advance, INFINITE);
+        PlatformClock::Advance(6000);
+        SetEvent(advanced);
+      }
+    }).detach();
+  }
   Screen::Get().Configure(240, 320, 96);
   g_ping = RegisterWindowMessage(u"TarvelPeer.Ping");
   WNDCLASS wc{};

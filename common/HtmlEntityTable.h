@@ -10,3 +10,6 @@ struct HtmlEntity {
 
 extern const HtmlEntity kHtmlEntities[];
 extern const int kHtmlEntityCount;
+
+// The character of a name (case counts), or -1 when there is no such entity.
+int FindHtmlEntity(const char* name);

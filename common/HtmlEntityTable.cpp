@@ -1,5 +1,9 @@
 #include "HtmlEntityTable.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 const HtmlEntity kHtmlEntities[] = {
     {"nbsp", 0x00A0}, {"iexcl", 0x00A1}, {"cent", 0x00A2}, {"pound", 0x00A3}, {"curren", 0x00A4}, {"yen", 0x00A5},
     {"brvbar", 0x00A6}, {"sect", 0x00A7}, {"uml", 0x00A8}, {"copy", 0x00A9}, {"ordf", 0x00AA}, {"laquo", 0x00AB},
@@ -48,3 +52,23 @@ const HtmlEntity kHtmlEntities[] = {
 };
 
 const int kHtmlEntityCount = sizeof(kHtmlEntities) / sizeof(kHtmlEntities[0]);
+
+namespace {
+
+constexpr size_t kCount = sizeof(kHtmlEntities) / sizeof(kHtmlEntities[0]);
+
+bool NameBefore(const HtmlEntity* entity, const char* name) { return std::strcmp(entity->name, name) < 0; }
+
+}  // namespace
+
+int FindHtmlEntity(const char* name) {
+  static const std::array<const HtmlEntity*, kCount> byName = [] {
+    std::array<const HtmlEntity*, kCount> out {};
+    for (size_t i = 0; i < kCount; ++i) out[i] = &kHtmlEntities[i];
+    std::sort(out.begin(), out.end(), [](const HtmlEntity* a, const HtmlEntity* b) { return NameBefore(a, b->name); });
+    return out;
+  }();
+  auto found = std::lower_bound(byName.begin(), byName.end(), name, NameBefore);
+  if (found == byName.end() || std::strcmp((*found)->name, name) != 0) return -1;
+  return (*found)->character;
+}
