@@ -252,4 +252,15 @@ TEST_F(CeListOnScreen, ADialogsListIsMeasuredInTheDialogsFont) {
   EXPECT_EQ(dialog.heightAfterInit, ListRowHeight(-pixels, 0));
 }
 
+TEST_F(CeListOnScreen, ItsOwnLabelEditingIsAnsweredWithoutTheParent) {
+  struct Case {
+    int code;
+    LRESULT result;
+  } cases[] = {{-50, 1}, {static_cast<int>(LVN_BEGINLABELEDITW), 0}, {static_cast<int>(LVN_ENDLABELEDITW), 0}};
+  for (const Case& c : cases) {
+    NMHDR header{list.m_hWnd, 1010, static_cast<UINT>(c.code)};
+    EXPECT_EQ(owner.SendMessage(WM_NOTIFY, 1010, reinterpret_cast<LPARAM>(&header)), c.result) << c.code;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <afxcmn.h>
 #include <afxwin.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "CEditListCtrl.h"
@@ -167,6 +168,46 @@ TEST_F(EditListOnScreen, InAModalDialogEnterAndEscapeEndOnlyTheEdit) {
                  })});
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_TRUE(driver.Done());
+}
+
+// Counts the notifications that reach the owner.
+class NotifiedOwner : public CWnd {
+public:
+  std::vector<int> codes;
+
+protected:
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    codes.push_back(static_cast<int>(reinterpret_cast<NMHDR*>(lParam)->code));
+    return CWnd::OnNotify(wParam, lParam, result);
+  }
+};
+
+TEST_F(EditListOnScreen, ADoubleTapNeverReachesTheListView) {
+  NotifiedOwner watcher;
+  watcher.CreateEx(0, AfxRegisterWndClass(0), u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr);
+  CEditListCtrl list;
+  MakeList(list, watcher.m_hWnd, 1, 3);
+  RECT row;
+  list.GetItemRect(1, &row, LVIR_BOUNDS);
+  list.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(20, (row.top + row.bottom) / 2));
+  for (int code : watcher.codes) EXPECT_NE(code, static_cast<int>(NM_DBLCLK));
+  // A plain list view tells its owner.
+  HWND plain = CreateWindowEx(0, WC_LISTVIEW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 210, 240, 100,
+                              watcher.m_hWnd, reinterpret_cast<HMENU>(11), nullptr, nullptr);
+  LVCOLUMN column{};
+  column.mask = LVCF_WIDTH;
+  column.cx = 100;
+  SendMessage(plain, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
+  LVITEM item{};
+  item.mask = LVIF_TEXT;
+  item.pszText = const_cast<WCHAR*>(u"x");
+  SendMessage(plain, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+  RECT first{LVIR_BOUNDS, 0, 0, 0};
+  SendMessage(plain, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+  SendMessage(plain, WM_LBUTTONDBLCLK, 0, MAKELPARAM(20, (first.top + first.bottom) / 2));
+  EXPECT_NE(std::find(watcher.codes.begin(), watcher.codes.end(), static_cast<int>(NM_DBLCLK)), watcher.codes.end());
+  list.DestroyWindow();
+  watcher.DestroyWindow();
 }
 
 }  // namespace
