@@ -1,5 +1,7 @@
 #include "CUpdateEngine.h"
 
+#include <sys/stat.h>
+
 #include <windows.h>
 #include <WinUser.h>
 #include <MessageBox.h>
@@ -344,6 +346,8 @@ void CUpdateEngine::SyncSubscriptions(CPellumAgency& agency) {
   DeleteFile(file);  // an earlier run's list is never taken for this one's
   if (IsDownloadAborted()) return;
   agency.GetSubscriptions(file);
+  // Kept for the log, the list names the account's feeds: for the owner only.
+  if (ReadSettingDword(kSettingPellumLog, 0, u"")) chmod(PhonePathToLinux(file).c_str(), 0600);
   if (FileExists(file)) {
     CPLChannelXML reader(this, OnSubscriptionAttribute);
     if (reader.LoadFile(file)) {
