@@ -72,6 +72,27 @@ protected:
     return folder + "/" + name + ".png";
   }
 
+  // Compares the page's own window (the shell's bars left out) with goldens/NAME.png; TARVEL_UPDATE_GOLDENS=1
+  // writes it. On a difference the page is saved as options-screens/NAME-actual.png.
+  static void ExpectPageGolden(HWND page, const std::string& name) {
+    RECT area;
+    ::GetWindowRect(page, &area);
+    std::vector<uint32_t> pixels = ScreenDriver::Capture(area);
+    int width = area.right - area.left, height = area.bottom - area.top;
+    std::string golden = std::string(TARVEL_SOURCE_DIR) + "/app/options/tests/goldens/" + name + ".png";
+    const char* update = getenv("TARVEL_UPDATE_GOLDENS");
+    if (update && std::string(update) == "1") {
+      EXPECT_TRUE(ScreenDriver::SavePng(golden, width, height, pixels));
+      return;
+    }
+    int goldenWidth = 0, goldenHeight = 0;
+    std::vector<uint32_t> expected;
+    bool same = ScreenDriver::LoadPng(golden, &goldenWidth, &goldenHeight, &expected) && goldenWidth == width &&
+                goldenHeight == height && expected == pixels;
+    if (!same) ScreenDriver::SavePng(ShotPath(name + "-actual"), width, height, pixels);
+    EXPECT_TRUE(same) << "the page differs from " << golden;
+  }
+
   // Runs the page on the screen: steps, a picture named shot (when given), then OK (ok) or Cancel.
   INT_PTR Run(CDialog& page, const Screen& screen, std::function<void()> steps, bool ok,
               const std::string& shot = "") {

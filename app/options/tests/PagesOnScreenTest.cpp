@@ -31,10 +31,7 @@ TEST_F(PagesOnScreen, DefaultsShownAndCancelWritesNothing) {
       std::string name = std::string(kind.name) + "-" + screen.Name();
       bool golden = screen.touch;
       EXPECT_EQ(Run(*page, screen, [&] {
-        if (!golden) return;
-        std::string message;
-        EXPECT_TRUE(ScreenDriver::MatchesGolden(std::string(TARVEL_SOURCE_DIR) + "/app/options/tests/goldens/" +
-                                                    name + ".png", &message)) << message;
+        if (golden) ExpectPageGolden(page->m_hWnd, name);
       }, false, name), IDCANCEL);
       EXPECT_TRUE(NothingStored());
     }
@@ -46,9 +43,7 @@ TEST_F(PagesOnScreen, GeneralInLandscape) {
     COptionDownloadDlg page;
     std::string name = "general-" + screen.Name();
     Run(page, screen, [&] {
-      std::string message;
-      EXPECT_TRUE(ScreenDriver::MatchesGolden(std::string(TARVEL_SOURCE_DIR) + "/app/options/tests/goldens/" + name +
-                                                  ".png", &message)) << message;
+      ExpectPageGolden(page.m_hWnd, name);
       CRect limit;
       page.m_limitLabel.GetWindowRect(&limit);
       EXPECT_EQ(limit.Height(), 16 * screen.dpi / 96);

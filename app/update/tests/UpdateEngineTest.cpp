@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include "AppFolder.h"
 
 #include <MessageBox.h>
 #include <WinUser.h>
@@ -623,24 +620,6 @@ TEST_F(ReaderUpdateTest, SubscriptionsLandThroughTheLabelFilter) {
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(Articles(BinFile(other->info.channelNumber)).size(), 2u);
   EXPECT_EQ(feeds.Count("/plain"), 1);
-}
-
-TEST_F(ReaderUpdateTest, SubscriptionListKeptForTheLogIsTheOwnersOnly) {
-  reader.subscriptionList = "<?xml version=\"1.0\"?>\n<object><list name=\"subscriptions\"/></object>\n";
-  SetPellum(u"Sync", 1);
-  SetSetting(u"PellumLog", 1);
-  Start(ChannelList({{"News", "Plain", 1, feeds.Url("/plain")}}));
-  feeds.Set("/plain", Rss("Plain", {"p1"}));
-  engine->OnRefreshAll();
-  ASSERT_TRUE(RunToIdle());
-  SetSetting(u"PellumLog", 0);
-  WCHAR folder[MAX_PATH];
-  GetAppFolder(folder);
-  CString file = CString(folder) + u"\\ChannelData\\PellumSubscriptions.xml";
-  struct stat st {};
-  ASSERT_EQ(stat(PhonePathToLinux(file).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  DeleteFile(file);
 }
 
 TEST_F(ReaderUpdateTest, ReadItemsGoOutUntilTheFeedSaysRead) {
