@@ -207,6 +207,12 @@ LRESULT Toolbar(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
       int index = IndexOf(*b, static_cast<int>(wParam));
       return index >= 0 && (b->buttons[static_cast<size_t>(index)].state & TBSTATE_HIDDEN);
     }
+    case SHCMBM_GETSUBMENU: {
+      int index = IndexOf(*b, static_cast<int>(lParam));
+      if (index < 0 || !b->menu) return 0;
+      int popup = b->buttons[static_cast<size_t>(index)].popup;
+      return popup >= 0 ? reinterpret_cast<LRESULT>(GetSubMenu(b->menu, popup)) : 0;
+    }
     case TB_SETCMDID:
       if (wParam >= b->buttons.size()) return FALSE;
       b->buttons[wParam].command = static_cast<int>(lParam);
