@@ -16,7 +16,7 @@ WHITE = (255, 255, 255, 1)
 
 def back(u, v):
     # A white arrow pointing left.
-    if u < 0.5 and abs(v - 0.5) < (0.5 - u) * 0.9 and u > 0.12:
+    if 0.12 < u < 0.5 and abs(v - 0.5) < (u - 0.12) * 0.9:
         return WHITE
     if 0.45 <= u < 0.88 and abs(v - 0.5) < 0.11:
         return WHITE

@@ -46,7 +46,7 @@ public:
   HBITMAP m_hContent[12] = {};
   int m_bImagesRegistered = 0;
   int m_bPageBuilt = 0;
-  int m_bFullScreen = 0;
+  int m_bFullScreenReading = 0;
   int m_deleteRequested = 0;
   HWND m_hMenuBar = nullptr;
 
@@ -66,6 +66,8 @@ protected:
   afx_msg void OnEmail();
   void DrawBar(HDC dc);
   void Place(int x, int y, int width, int height);
+  void MoveHtmlChild();
+  void TakeLayout();
   void FreeRetired();
   int Bar() const;
   DECLARE_MESSAGE_MAP()

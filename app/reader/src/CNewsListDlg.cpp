@@ -246,7 +246,7 @@ void CNewsListDlg::DrawHeader(HDC target, BOOL fullFill) {
   SelectObject(dc, m_hBoldFont);
   SetTextColor(dc, MixColor(RGB(255, 255, 255), highlight, 225));
   RECT titleRect{textLeft, 0, width - X(8) - size.cx, h - Y(2)};
-  DrawTextEllipsis(dc, m_strTitle, titleRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+  DrawTextEllipsis(dc, m_strTitle, titleRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
   SelectObject(dc, m_hFont);
   SetTextColor(dc, RGB(255, 255, 255));
   RECT counterRect{width - X(8) - size.cx, 0, width - X(4), h};

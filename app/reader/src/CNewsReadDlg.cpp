@@ -105,6 +105,8 @@ END_MESSAGE_MAP()
 
 CNewsReadDlg::CNewsReadDlg(const ReaderArticle& article, CWnd* parent)
     : CDialog(IDD_NEWS_READ, parent), m_article(article) {
+  // The reader places itself, full screen or below the task bar.
+  CDialog::m_bFullScreen = FALSE;
   m_crHighlight = GetSysColor(COLOR_HIGHLIGHT);
 }
 
@@ -141,7 +143,7 @@ BOOL CNewsReadDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText(g_bTouchEdition ? u"Tarvel Touch" : u"Tarvel");
   InitDpiScale();
-  if (FullScreenSetting()) m_bFullScreen = 1;
+  if (FullScreenSetting()) m_bFullScreenReading = 1;
   m_pHtml = new CHtmlViewDlg(this);
   m_pHtml->Create(IDD_HTML_VIEW, this);
   if (g_bTouchEdition) {
@@ -163,7 +165,7 @@ BOOL CNewsReadDlg::OnInitDialog() {
   }
   RECT main = MainRect();
   int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-  if (m_bFullScreen) {
+  if (m_bFullScreenReading) {
     Place(main.left, 0, cx, cy);
     ShowWindow(SW_SHOW);
     SHFullScreen(m_hWnd, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON);
@@ -172,6 +174,8 @@ BOOL CNewsReadDlg::OnInitDialog() {
     Place(main.left, main.top, cx, cy - main.top);
   }
   m_pHtml->ShowWindow(SW_SHOW);
+  TakeLayout();
+  MoveHtmlChild();
   SetTimer(kPageTimer, 100, nullptr);
   ReaderFontSize() = ReaderSettingInt(u"HtmlFontSize", 2);
   ApplyFontSize();
@@ -193,7 +197,7 @@ void CNewsReadDlg::ApplyFontSize() {
   int size = ReaderFontSize();
   if (m_pHtml && m_pHtml->CurrentView()) {
     ::SendMessage(m_pHtml->CurrentView(), DTM_ZOOMLEVEL, 0, size);
-    m_pHtml->ShowCurrentView(1, m_bFullScreen);
+    m_pHtml->ShowCurrentView(1, m_bFullScreenReading);
   }
   if (m_hMenuBar) {
     HMENU popup = reinterpret_cast<HMENU>(::SendMessage(m_hMenuBar, SHCMBM_GETSUBMENU, 0, 32797));
@@ -243,13 +247,13 @@ void CNewsReadDlg::BuildArticlePage() {
   (void)old;
   if (g_bTouchEdition) DetachPage(m_pHtml->CurrentPageWindow());
   bool live = IsLiveMode();
-  m_pHtml->PrepareNextView(m_bFullScreen);
+  m_pHtml->PrepareNextView(m_bFullScreenReading);
   if (HWND view = m_pHtml->CurrentView()) {
     if (g_bTouchEdition) AttachPage(m_pHtml->CurrentPageWindow());
     ::SendMessage(view, DTM_ZOOMLEVEL, 0, ReaderFontSize());
     if (live) ::SendMessage(view, DTM_REMOTEIMAGES, 1, 0);
   }
-  m_pHtml->ShowCurrentView(0, m_bFullScreen);
+  m_pHtml->ShowCurrentView(0, m_bFullScreenReading);
   // The old viewer is cleared now: its pictures can go.
   FreeRetired();
   if (!m_bImagesRegistered) {
@@ -282,7 +286,7 @@ void CNewsReadDlg::BuildArticlePage() {
     m_pHtml->SetImage(m_hContent[i], pictures[i].name);
   }
   m_pHtml->SetHtml(BuildArticlePageText(m_article, m_hLogo != nullptr, m_article.body));
-  m_pHtml->ShowCurrentView(1, m_bFullScreen);
+  m_pHtml->ShowCurrentView(1, m_bFullScreenReading);
   SetCursor(nullptr);
   if (live) SetTimer(kFitTimer, 250, nullptr);
   m_bPageBuilt = 1;
@@ -308,7 +312,7 @@ void CNewsReadDlg::OnTimer(UINT_PTR id) {
     case kFullScreenTimer:
       KillTimer(kFullScreenTimer);
       if (FullScreenSetting()) {
-        m_bFullScreen = 1;
+        m_bFullScreenReading = 1;
         SHFullScreen(m_hWnd, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON);
         RECT own;
         GetWindowRect(&own);
@@ -329,7 +333,7 @@ LRESULT CNewsReadDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     } else if (wParam == VK_RIGHT) {
       NavigateArticle(1);
     } else if (wParam == VK_HOME) {
-      m_bFullScreen = 0;
+      m_bFullScreenReading = 0;
       if (g_bTouchEdition) SHFullScreen(m_hWnd, SHFS_SHOWTASKBAR | SHFS_HIDESIPBUTTON);
       RECT main = MainRect();
       Place(main.left, main.top, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - main.top);
@@ -420,44 +424,52 @@ void CNewsReadDlg::OnSize(UINT type, int cx, int cy) {
   int screenX = GetSystemMetrics(SM_CXSCREEN), screenY = GetSystemMetrics(SM_CYSCREEN);
   if (cx != g_lastClient.cx || cy != g_lastClient.cy) {
     g_lastClient = SIZE{cx, cy};
-    if (g_bTouchEdition) {
-      g_layout = MainRect();
-    } else {
-      GetWindowRect(&g_layout);
-      int barHeight = 0;
-      if (m_hMenuBar) {
-        RECT bar;
-        ::GetWindowRect(m_hMenuBar, &bar);
-        barHeight = bar.bottom - bar.top;
-      }
-      g_layout.bottom = screenY - barHeight;
-    }
+    TakeLayout();
     if (m_hWnd) {
-      if (m_bFullScreen && g_bTouchEdition && g_layout.top != 0) {
+      if (m_bFullScreenReading && g_bTouchEdition && g_layout.top != 0) {
         SHFullScreen(m_hWnd, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON);
         Place(0, 0, screenX, screenY);
-      } else if (!m_bFullScreen && g_bTouchEdition) {
+      } else if (!m_bFullScreenReading && g_bTouchEdition) {
         SHFullScreen(m_hWnd, SHFS_SHOWTASKBAR | SHFS_HIDESIPBUTTON);
         Place(0, g_layout.top, screenX, screenY - g_layout.top);
       }
     }
   }
-  if (m_pHtml && m_pHtml->GetSafeHwnd()) {
-    int lx = ScreenDpi(LOGPIXELSX), ly = ScreenDpi(LOGPIXELSY);
-    int height;
-    if (m_bFullScreen)
-      height = g_bTouchEdition ? screenY + 2 * ly / 96 : g_layout.bottom + 2 * ly / 96;
-    else
-      height = g_bTouchEdition ? screenY + 2 * ly / 96 - Bar() - g_layout.top
-                               : g_layout.bottom + 2 * ly / 96 - g_layout.top;
-    m_pHtml->MoveWindow(-(lx / 96), -(ly / 96), screenX + 2 * lx / 96, height, TRUE);
-  }
+  MoveHtmlChild();
   if (screenX != g_lastScreen.cx && screenY != g_lastScreen.cy) {
     g_lastScreen = SIZE{screenX, screenY};
     if (m_bPageBuilt && m_pHtml)
-      for (int i = 0; i < 2 && !m_pHtml->ShowCurrentView(1, m_bFullScreen); ++i) {
+      for (int i = 0; i < 2 && !m_pHtml->ShowCurrentView(1, m_bFullScreenReading); ++i) {
       }
   }
+}
+
+void CNewsReadDlg::TakeLayout() {
+  if (g_bTouchEdition) {
+    g_layout = MainRect();
+    return;
+  }
+  GetWindowRect(&g_layout);
+  int barHeight = 0;
+  if (m_hMenuBar) {
+    RECT bar;
+    ::GetWindowRect(m_hMenuBar, &bar);
+    barHeight = bar.bottom - bar.top;
+  }
+  g_layout.bottom = GetSystemMetrics(SM_CYSCREEN) - barHeight;
+}
+
+void CNewsReadDlg::MoveHtmlChild() {
+  if (!m_pHtml || !m_pHtml->GetSafeHwnd()) return;
+  int screenX = GetSystemMetrics(SM_CXSCREEN), screenY = GetSystemMetrics(SM_CYSCREEN);
+  int lx = ScreenDpi(LOGPIXELSX), ly = ScreenDpi(LOGPIXELSY);
+  int height;
+  if (m_bFullScreenReading)
+    height = g_bTouchEdition ? screenY + 2 * ly / 96 : g_layout.bottom + 2 * ly / 96;
+  else
+    height = g_bTouchEdition ? screenY + 2 * ly / 96 - Bar() - g_layout.top
+                             : g_layout.bottom + 2 * ly / 96 - g_layout.top;
+  m_pHtml->MoveWindow(-(lx / 96), -(ly / 96), screenX + 2 * lx / 96, height, TRUE);
 }
 
 void CNewsReadDlg::OnPaint() {
@@ -468,7 +480,7 @@ void CNewsReadDlg::OnPaint() {
     if (m_pToolBar) m_pToolBar->ResetBackground();
     m_crHighlight = highlight;
   }
-  if (!m_bFullScreen) DrawBar(dc);
+  if (!m_bFullScreenReading) DrawBar(dc);
   ::EndPaint(m_hWnd, &paint);
 }
 
@@ -488,7 +500,7 @@ BOOL CNewsReadDlg::OnEraseBkgnd(CDC* target) {
 
 void CNewsReadDlg::OnActivate(UINT state, CWnd* other, BOOL minimized) {
   CDialog::OnActivate(state, other, minimized);
-  if (m_bFullScreen)
+  if (m_bFullScreenReading)
     SHFullScreen(m_hWnd, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON);
   else if (g_bTouchEdition)
     SHFullScreen(m_hWnd, SHFS_SHOWTASKBAR | SHFS_HIDESIPBUTTON);
