@@ -80,6 +80,8 @@ void NetTestPeers::StopAll() {
   m_microsocks.Stop();
   m_tinyproxy.Stop();
   m_strictTinyproxy.Stop();
+  std::error_code ignored;
+  std::filesystem::remove_all(m_folder, ignored);
 }
 
 bool NetTestPeers::StartNginx() {
