@@ -78,7 +78,7 @@ if __name__ == "__main__":
                                      (245, 299, 24, header), (265, 301, 24, check(WHITE))):
         png("reader-%d.png" % small, (size, size), draw)
         png("reader-%d.png" % large, (2 * size, 2 * size), draw)
-    png("reader-378.png", (16, 16), check((0, 0, 0, 1)))
+    png("reader-378.png", (16, 16), check((230, 230, 230, 1)))
     bmp("bitmap-157.bmp", (16, 16), mark((150, 150, 150, 1)))
     bmp("bitmap-158.bmp", (16, 16), mark((40, 110, 220, 1)))
     bmp("bitmap-160.bmp", (16, 16), mark((220, 40, 40, 1)))

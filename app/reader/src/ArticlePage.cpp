@@ -30,16 +30,6 @@ bool IsBareFileName(const CString& value) {
   return value.Find(u"..") < 0;
 }
 
-// Whether position lies inside a tag: the nearest '<' before it is later than the nearest '>'.
-bool InsideTag(const CString& text, int position) {
-  for (int i = position - 1; i >= 0; --i) {
-    WCHAR c = text.GetAt(i);
-    if (c == u'>') return false;
-    if (c == u'<') return true;
-  }
-  return false;
-}
-
 void FilterPictures(Text& text, const CString& folder, bool live, const PictureLoader& load,
                     std::vector<RegisteredPicture>* pictures) {
   std::map<CString, CString> named;  // src value -> the name that replaced it
@@ -90,29 +80,54 @@ void FilterPictures(Text& text, const CString& folder, bool live, const PictureL
   }
 }
 
+// One pass: the text between the places is copied once.
 void ReplaceEvery(Text& text, const WCHAR* what, const CString& with, const CString& withInTag = CString()) {
   int length = static_cast<int>(wcslen(what));
-  int position = 0;
-  for (;;) {
-    int at = text.Find(what, position);
-    if (at < 0) break;
-    const CString& by = (!withInTag.IsEmpty() && InsideTag(text.body, at)) ? withInTag : with;
-    text.Splice(at, length, by);
-    position = at + by.GetLength();
+  int at = text.Find(what, 0);
+  if (at < 0) return;
+  CString body, lower;
+  int copied = 0;
+  bool inTag = false;  // whether the place is inside a tag, followed from the last place on
+  int scanned = 0;
+  for (; at >= 0; at = text.Find(what, at + length)) {
+    for (; scanned < at; ++scanned) {
+      WCHAR c = text.body.GetAt(scanned);
+      if (c == u'<') inTag = true;
+      if (c == u'>') inTag = false;
+    }
+    const CString& by = (!withInTag.IsEmpty() && inTag) ? withInTag : with;
+    body.Append(text.body.GetString() + copied, at - copied);
+    lower.Append(text.lower.GetString() + copied, at - copied);
+    body += by;
+    CString lowerBy = by;
+    lowerBy.MakeLower();
+    lower += lowerBy;
+    copied = at + length;
   }
+  body.Append(text.body.GetString() + copied, text.body.GetLength() - copied);
+  lower.Append(text.lower.GetString() + copied, text.lower.GetLength() - copied);
+  text.body = body;
+  text.lower = lower;
 }
 
 void RemoveElements(Text& text, const WCHAR* open, const WCHAR* close) {
   int closeLength = static_cast<int>(wcslen(close));
-  int position = 0;
-  for (;;) {
-    int at = text.Find(open, position);
-    if (at < 0) break;
+  CString body, lower;
+  int copied = 0;
+  int at = text.Find(open, 0);
+  for (; at >= 0; at = text.Find(open, at)) {
     int end = text.Find(close, at);
     if (end < 0) break;
-    text.Splice(at, end + closeLength - at, CString());
-    position = at;
+    body.Append(text.body.GetString() + copied, at - copied);
+    lower.Append(text.lower.GetString() + copied, at - copied);
+    copied = end + closeLength;
+    at = copied;
   }
+  if (copied == 0) return;
+  body.Append(text.body.GetString() + copied, text.body.GetLength() - copied);
+  lower.Append(text.lower.GetString() + copied, text.lower.GetLength() - copied);
+  text.body = body;
+  text.lower = lower;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 
 #include "ArticlePage.h"
@@ -112,7 +113,13 @@ TEST_P(ArticleFilter, BodyAndRegisteredPictures) {
   for (auto& picture : pictures) DeleteObject(picture.bitmap);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ArticleFilter, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ArticleFilter, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FilterCase>& info) {
+                           std::string name;
+                           for (const char* c = info.param.what; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
 
 ReaderArticle Article(const CString& link, const CString& title) {
   ReaderArticle article;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include <aygshell.h>
 
@@ -8,6 +11,10 @@
 #include "CNewsListDlg.h"
 #include "CNewsReadDlg.h"
 #include "CRSSBinFile.h"
+#include "CTVTFullScreenMenu.h"
+#include "MessageBox.h"
+#include "ReaderHost.h"
+#include <htmlctrl.h>
 #include "ReaderTesting.h"
 #include "RgbaImage.h"
 #include "ScreenDriver.h"
@@ -64,6 +71,7 @@ protected:
     EXPECT_TRUE(ScreenDriver::MatchesGolden(path, &message)) << message;
   }
   ReaderScreen screen = TestScreen();
+  ScopedConfigHome home;
   ReaderTestApp app;
   ScreenDriver driver{screen.width, screen.height, screen.dpi};
   ReaderData data;
@@ -234,6 +242,181 @@ TEST_F(ArticleReader, OpensFullScreenInTouchAndStepsAndSizesFonts) {
   driver.Add(ScreenDriver::Call([&] { dialog.PostMessage(WM_CLOSE, 0, 0); }));
   dialog.DoModal();
   EXPECT_TRUE(driver.Done()) << driver.Failure();
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a reader of the list's row over the loaded list; the steps run while it shows.
+class ReaderRun : public HeadlineList {
+protected:
+  void Open(int row, const std::function<void(CNewsListDlg&)>& whileOpen,
+            const std::function<void(CNewsListDlg&, CNewsReadDlg&)>& after = nullptr) {
+    data.WriteArticles(kChannel, Fixture());
+    driver.Add(ScreenDriver::Advance(200));
+    driver.Add(ScreenDriver::Call([&, row] {
+      ReaderArticle article =
+          list.BuildArticleRecord(list.m_pList->Row(row)->link, list.m_pList->Row(row)->title);
+      driver.Add(ScreenDriver::Advance(300));
+      driver.Add(ScreenDriver::Call([&] { whileOpen(list); }));
+      CNewsReadDlg reader(article, &list);
+      result = static_cast<int>(reader.DoModal());
+      if (reader.m_deleteRequested) list.DeleteArticleOfLink(reader.m_article.link);
+      if (after) after(list, reader);
+      driver.Add(ScreenDriver::Call([&] { list.PostMessage(WM_CLOSE, 0, 0); }));
+    }));
+    list.DoModal();
+    EXPECT_TRUE(driver.Done()) << driver.Failure();
+  }
+  static CNewsReadDlg* Reader() {
+    return dynamic_cast<CNewsReadDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+  }
+  CNewsListDlg list{u"Channel", u"http://x/feed", kChannel, nullptr};
+  int result = -1;
+};
+
+TEST_F(ReaderRun, DeleteNoKeepsTheReaderAndYesRemovesTheRow) {
+  CString shown;
+  Open(2, [&](CNewsListDlg&) {
+    CNewsReadDlg* reader = Reader();
+    ASSERT_NE(reader, nullptr);
+    shown = reader->m_article.link;
+    SetMessageBoxHook([](const MessageBoxCall&) { return IDNO; });
+    reader->SendMessage(WM_COMMAND, ID_DELETE_ARTICLE, 0);
+    EXPECT_TRUE(reader->IsWindowVisible());
+    EXPECT_EQ(reader->m_deleteRequested, 0);
+    SetMessageBoxHook([](const MessageBoxCall&) { return IDYES; });
+    reader->SendMessage(WM_COMMAND, ID_DELETE_ARTICLE, 0);
+    SetMessageBoxHook(nullptr);
+  });
+  for (int i = 0; i < list.m_pList->count; ++i) EXPECT_NE(Utf8Of(list.m_pList->Row(i)->link), Utf8Of(shown));
+  EXPECT_EQ(list.m_pList->count, 5);
+}
+
+TEST_F(ReaderRun, KeysOneAndThreeStepLikeTheArrows) {
+  Open(1, [&](CNewsListDlg& l) {
+    CNewsReadDlg* reader = Reader();
+    ASSERT_NE(reader, nullptr);
+    CString first = reader->m_article.link;
+    MSG key{reader->m_pHtml->GetSafeHwnd(), WM_KEYDOWN, '3', 0};
+    EXPECT_TRUE(reader->m_pHtml->PreTranslateMessage(&key));
+    EXPECT_EQ(Utf8Of(reader->m_article.link), Utf8Of(l.m_pList->Row(2)->link));
+    key.wParam = '1';
+    EXPECT_TRUE(reader->m_pHtml->PreTranslateMessage(&key));
+    EXPECT_EQ(Utf8Of(reader->m_article.link), Utf8Of(first));
+    key.wParam = VK_LEFT;
+    EXPECT_TRUE(reader->m_pHtml->PreTranslateMessage(&key));
+    EXPECT_EQ(Utf8Of(reader->m_article.link), Utf8Of(l.m_pList->Row(0)->link));
+    reader->PostMessage(WM_CHANNEL_CHANGED, 0, 0);
+  });
+  EXPECT_EQ(result, IDOK);
+}
+
+TEST_F(ReaderRun, SoftKeyFontChecksFollowTheSize) {
+  if (screen.touch) GTEST_SKIP() << "soft keys only";
+  Open(1, [&](CNewsListDlg&) {
+    CNewsReadDlg* reader = Reader();
+    ASSERT_NE(reader, nullptr);
+    reader->SendMessage(WM_COMMAND, ID_FONT_SMALLEST, 0);
+    HMENU popup = reinterpret_cast<HMENU>(::SendMessage(reader->m_hMenuBar, SHCMBM_GETSUBMENU, 0, 32797));
+    ASSERT_NE(popup, nullptr);
+    const UINT commands[5] = {ID_FONT_SMALLEST, ID_FONT_SMALLER, ID_FONT_MEDIUM, ID_FONT_LARGER, ID_FONT_LARGEST};
+    for (UINT command : commands) {
+      MENUITEMINFO info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_STATE;
+      GetMenuItemInfo(popup, command, FALSE, &info);
+      EXPECT_EQ((info.fState & MFS_CHECKED) != 0, command == ID_FONT_SMALLEST) << command;
+    }
+    EXPECT_EQ(AfxGetApp()->GetProfileInt(u"Settings", u"HtmlFontSize", -1), 0u);
+    reader->PostMessage(WM_CLOSE, 0, 0);
+  });
+}
+
+TEST_F(ReaderRun, ATappedWebLinkOpensAndClosesTheReader) {
+  TempFolder folder{"tarvel-open"};
+  std::string record = folder.File("opened.txt");
+  std::string script = folder.File("open.sh");
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nprintf '%s' \"$1\" > " << record << "\n";
+  }
+  std::system(("chmod +x " + script).c_str());
+  setenv("TARVEL_XDG_OPEN", script.c_str(), 1);
+  Open(1, [&](CNewsListDlg&) {
+    CNewsReadDlg* reader = Reader();
+    ASSERT_NE(reader, nullptr);
+    NM_HTMLVIEW notice{};
+    notice.hdr.hwndFrom = reader->m_pHtml->CurrentView();
+    notice.hdr.code = NM_HOTSPOT;
+    notice.szTarget = "file:///a?http://x";
+    reader->m_pHtml->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+    EXPECT_TRUE(reader->IsWindowVisible());
+    notice.szTarget = "h t t p://x.org/?a=1&b=\"2\"";
+    reader->m_pHtml->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+  });
+  unsetenv("TARVEL_XDG_OPEN");
+  EXPECT_EQ(result, IDCANCEL);
+  std::string opened;
+  for (int i = 0; i < 500 && opened.empty(); ++i) {
+    std::ifstream in(record);
+    std::getline(in, opened);
+    if (opened.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(opened, "http://x.org/?a=1&b=\"2\"");
+}
+
+TEST_F(ReaderRun, MenuChecksTheSizeAndARowSetsIt) {
+  SetSetting(u"HtmlFontSize", 4);
+  Open(1, [&](CNewsListDlg&) {
+    CNewsReadDlg* reader = Reader();
+    ASSERT_NE(reader, nullptr);
+    driver.Add(ScreenDriver::Advance(50));
+    driver.Add(ScreenDriver::Call([&] {
+      auto* menu = dynamic_cast<CNewsReadMenuDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+      ASSERT_NE(menu, nullptr);
+      std::vector<CTouchMenuItem*> rows(menu->m_pMenu->currentList->items.begin(),
+                                        menu->m_pMenu->currentList->items.end());
+      ASSERT_EQ(rows.size(), 5u);
+      for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(IsImageLoaded(static_cast<CTouchMenuBaseItem*>(rows[i])->icon), i == 4) << i;
+      if (!screen.touch) EXPECT_EQ(menu->m_pMenu->ValidSelected(), rows[0]);
+      if (screen.touch) {
+        // Enter with no row chosen does nothing.
+        MSG enter{menu->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0};
+        menu->PreTranslateMessage(&enter);
+      }
+      std::string name = "reader-menu-" + screen.Name();
+      std::string message;
+      EXPECT_TRUE(ScreenDriver::MatchesGolden(std::string(READER_GOLDEN_DIR) + "/" + name + ".png", &message))
+          << message;
+      RECT client;
+      menu->GetClientRect(&client);
+      POINT inBar{client.right - 5, client.bottom - 5};
+      POINT overRow{client.right / 2, (rows[1]->top + rows[1]->bottom) / 2};
+      menu->ClientToScreen(&inBar);
+      menu->ClientToScreen(&overRow);
+      driver.Add(ScreenDriver::Press(inBar.x, inBar.y));
+      driver.Add(ScreenDriver::Move(overRow.x, overRow.y, 30));
+      driver.Add(ScreenDriver::Release(overRow.x, overRow.y, 30));
+      driver.Add(ScreenDriver::Advance(600));
+      driver.Add(ScreenDriver::Call([&, menu, overRow] {
+        EXPECT_EQ(ReaderFontSize(), 4);
+        EXPECT_EQ(CWnd::FromHandlePermanent(GetForegroundWindow()), menu);
+        driver.Add(ScreenDriver::Tap(overRow.x, overRow.y));
+        driver.Add(ScreenDriver::Advance(600));
+        driver.Add(ScreenDriver::Call([&] {
+          EXPECT_EQ(ReaderFontSize(), 1);
+          EXPECT_EQ(AfxGetApp()->GetProfileInt(u"Settings", u"HtmlFontSize", -1), 1u);
+          CNewsReadDlg* r = Reader();
+          ASSERT_NE(r, nullptr);
+          r->PostMessage(WM_CLOSE, 0, 0);
+        }));
+      }));
+    }));
+    reader->SetTimer(2, 5, nullptr);
+  });
 }
 
 }  // namespace

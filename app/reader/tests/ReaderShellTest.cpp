@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "PhoneFolder.h"
+#include "TempFolder.h"
 #include "ReaderShell.h"
 #include "ReaderTesting.h"
 
@@ -66,6 +67,7 @@ protected:
     }
     return "";
   }
+  ScopedConfigHome home;
   ReaderTestApp app;
   TempFolder folder{"tarvel-mail"};
   std::string script, record;

@@ -268,7 +268,8 @@ LRESULT Toolbar(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message >= TB_ENABLEBUTTON && message <= TB_ADDSTRING) return Toolbar(bar, message, wParam, lParam);
+  if ((message >= TB_ENABLEBUTTON && message <= TB_ADDSTRING) || message == SHCMBM_GETSUBMENU)
+    return Toolbar(bar, message, wParam, lParam);
   switch (message) {
     case WM_PAINT: Paint(bar); return 0;
     case WM_ERASEBKGND: return 1;
