@@ -14,6 +14,7 @@
 #include "CTVTFullScreenMenu.h"
 #include "MessageBox.h"
 #include "ReaderHost.h"
+#include "ReadingScreens.h"
 #include <htmlctrl.h>
 #include "ReaderTesting.h"
 #include "RgbaImage.h"
@@ -417,6 +418,26 @@ TEST_F(ReaderRun, MenuChecksTheSizeAndARowSetsIt) {
     }));
     reader->SetTimer(2, 5, nullptr);
   });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HeadlineList, TheChannelListsRunnerGivesBackTheCounts) {
+  data.WriteArticles(kChannel, Fixture());
+  driver.Add(ScreenDriver::Advance(200));
+  driver.Add(ScreenDriver::Call([] {
+    auto* list = dynamic_cast<CNewsListDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+    ASSERT_NE(list, nullptr);
+    list->BuildArticleRecord(u"http://x/early", u"Unread early");
+    list->PostMessage(WM_CLOSE, 0, 0);
+  }));
+  HeadlineListResult result;
+  EXPECT_TRUE(RunHeadlineList(&main, u"Channel", u"http://x/feed", kChannel, &result));
+  EXPECT_EQ(result.channel, kChannel);
+  EXPECT_EQ(result.itemCount, 5);
+  EXPECT_EQ(result.newItemCount, 3);
 }
 
 }  // namespace
