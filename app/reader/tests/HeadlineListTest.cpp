@@ -441,3 +441,26 @@ TEST_F(HeadlineList, TheChannelListsRunnerGivesBackTheCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReaderRun, AFlickOnThePageStepsThroughTheGestureLayer) {
+  if (!screen.touch) GTEST_SKIP() << "touch only";
+  CString first;
+  Open(1, [&](CNewsListDlg&) {
+    CNewsReadDlg* reader = Reader();
+    ASSERT_NE(reader, nullptr);
+    first = reader->m_article.link;
+    int y = screen.height / 2;
+    driver.Add(ScreenDriver::Drag(POINT{screen.width * 5 / 6, y}, POINT{screen.width / 6, y}, 120, 6));
+    driver.Add(ScreenDriver::Advance(300));
+    driver.Add(ScreenDriver::Call([&] {
+      CNewsReadDlg* r = Reader();
+      ASSERT_NE(r, nullptr);
+      EXPECT_NE(Utf8Of(r->m_article.link), Utf8Of(first));
+      r->PostMessage(WM_CLOSE, 0, 0);
+    }));
+  });
+}
+
+}  // namespace
