@@ -5,6 +5,7 @@
 #include "CChildView.h"
 #include "CMainFrame.h"
 #include "COPMLXML.h"
+#include "CPellumAgency.h"
 #include "CWndDC.h"
 #include "ChannelListHeader.h"
 #include "DIBSectionCE.h"
