@@ -5,7 +5,6 @@
 #include "CChildView.h"
 #include "CMainFrame.h"
 #include "COPMLXML.h"
-#include "CPellumAgency.h"
 #include "CWndDC.h"
 #include "ChannelListHeader.h"
 #include "DIBSectionCE.h"
@@ -91,7 +90,6 @@ CChannelListDlg::~CChannelListDlg() {
     DestroyTouchToolBar(m_pToolBar);
     operator delete(m_pToolBar);
   }
-  delete m_pAgency;
   DeleteObject(m_hFont);
   DeleteObject(m_hBoldFont);
 }
