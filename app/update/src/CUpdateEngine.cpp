@@ -318,9 +318,12 @@ bool CUpdateEngine::Shutdown() {
   if (m_bErrorBoxShowing) {
     if (HWND box = ActiveMessageBox()) PostMessage(box, WM_CLOSE, 0, 0);
   }
-  if (m_manager) m_manager->Shutdown();
+  // The thread ends first: at its end it starts the download manager, whose jobs then see the abort flag.
   WaitForThread();
-  if (m_manager) m_manager->ClearQueue();
+  if (m_manager) {
+    m_manager->ClearQueue();
+    m_manager->Shutdown();
+  }
   ResumeTransfers();
   return true;
 }
