@@ -316,7 +316,7 @@ bool CUpdateEngine::Shutdown() {
   KillTimer(m_hWnd, kJobsTimer);
   if (m_bDownloading || m_bThreadRunning) Cancel(true);
   if (m_bErrorBoxShowing) {
-    if (HWND box = ActiveMessageBox()) PostMessage(box, WM_CLOSE, 0, 0);
+    if (HWND box = ActiveMessageBox()) PostMessage(box, WM_KEYDOWN, VK_RETURN, 0);  // its only button
   }
   // The thread ends first: at its end it starts the download manager, whose jobs then see the abort flag.
   WaitForThread();
