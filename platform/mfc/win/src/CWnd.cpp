@@ -11,11 +11,6 @@
 #include "CStdCtrls.h"
 #include "WindowSystem.h"
 
-namespace shell {
-// The shell's soft keys: F1/F2 press the left/right key of the menu bar of the window or a parent.
-bool PressSoftKey(HWND window, int which);
-}  // namespace shell
-
 namespace {
 
 std::mutex& MapLock() {
@@ -662,12 +657,8 @@ BOOL Idle(CWinApp*, LONG) {
   return FALSE;
 }
 
-// F1/F2 press the soft keys of a menu bar above the message's window (a dialog's own keys are pressed by
-// IsDialogMessage in the walk).
-bool TranslateSoftKey(const MSG* message) {
-  if (message->message != WM_KEYDOWN || (message->wParam != VK_F1 && message->wParam != VK_F2)) return false;
-  return shell::PressSoftKey(message->hwnd, message->wParam == VK_F1 ? 0 : 1);
-}
+// F1/F2 press the soft keys of a shown menu bar above the message's window (once, also after IsDialogMessage).
+bool TranslateSoftKey(const MSG* message) { return user::TranslateSoftKey(message) != FALSE; }
 
 int Run(CWinApp* app) {
   for (;;) {

@@ -245,3 +245,47 @@ TEST_F(MfcDialogs, PumpPressesTheFramesSoftKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enter ends the modal dialog through OnOK; a rotation re-fits only the full-screen dialog.
+TEST_F(MfcDialogs, EnterEndsThroughOnOKAndRotationRefitsFullScreen) {
+  ScreenDriver driver(240, 320, 96);
+  CKeys keys;
+  driver.Add(ScreenDriver::Call([&] { keys.GetDlgItem(IDOK)->SetFocus(); }));
+  driver.Add(ScreenDriver::Key(VK_RETURN));
+  EXPECT_EQ(keys.DoModal(), IDOK);
+  EXPECT_EQ(keys.oks, 1);
+
+  CSmall full(TRUE), kept(FALSE);
+  ASSERT_TRUE(full.Create(210));
+  ASSERT_TRUE(kept.Create(210));
+  CRect before;
+  kept.GetWindowRect(&before);
+  user::RotateScreen();
+  CRect r;
+  full.GetWindowRect(&r);
+  EXPECT_EQ(r.Width(), 320);
+  EXPECT_EQ(r.bottom, 240);
+  EXPECT_EQ(full.m_measured.lastWidth, r.Width());
+  kept.GetWindowRect(&r);
+  EXPECT_EQ(r.Size(), before.Size());
+  user::RotateScreen();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MfcDialogs, EndDialogHidesAModelessDialog) {
+  ScreenDriver driver(240, 320, 96);
+  CSmall dialog(FALSE);
+  ASSERT_TRUE(dialog.Create(210));
+  dialog.ShowWindow(SW_SHOW);
+  dialog.EndDialog(5);
+  EXPECT_TRUE(IsWindow(dialog.m_hWnd));
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_EQ(dialog.m_nModalResult, 5);
+}
+
+}  // namespace
