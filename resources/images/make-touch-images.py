@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the touch lists and tool bar, in a 96-dpi and a 192-dpi size: python3 make-touch-images.py"""
+"""Draws the pictures of the touch lists, tool bar and reader overlay, in a 96-dpi and a 192-dpi size:
+python3 make-touch-images.py"""
 import struct
 import zlib
 
@@ -121,6 +122,25 @@ def pressed(u, v):
     return CLEAR
 
 
+def overlay(u, v):
+    # Leave full-screen reading: a dark translucent plate, four white arrows pointing into its middle.
+    cu, cv = abs(u - 0.5), abs(v - 0.5)
+    r = 0.14
+    if not (0.04 < u < 0.96 and 0.04 < v < 0.96):
+        return CLEAR
+    ex, ey = max(0.0, cu - (0.46 - r)), max(0.0, cv - (0.46 - r))
+    if ex * ex + ey * ey > r * r:
+        return CLEAR
+    # Each quarter holds one arrow along its diagonal, its head at the middle's side.
+    along = (cu + cv) / 2 ** 0.5
+    across = abs(cu - cv) / 2 ** 0.5
+    if 0.2 < along < 0.52 and across < 0.045:
+        return (255, 255, 255, 1)
+    if 0.08 < cu < 0.26 and 0.08 < cv < 0.26 and (abs(cu - 0.08) < 0.05 or abs(cv - 0.08) < 0.05):
+        return (255, 255, 255, 1)
+    return (30, 30, 30, 0.6)
+
+
 images = [
     (248, 298, channel, (16, 16)),
     (255, 280, arrow, (16, 16)),
@@ -130,6 +150,7 @@ images = [
     (326, 327, page((200, 200, 200), (120, 120, 120), None), (16, 16)),
     (324, 325, page((200, 200, 200), (120, 120, 120), (140, 140, 140)), (16, 16)),
     (349, 350, pressed, (40, 36)),
+    (343, 344, overlay, (32, 32)),
 ]
 for small, large, draw, (w, h) in images:
     png("touch-%d.png" % small, (w, h), draw)

@@ -118,3 +118,9 @@ int SelectClipRgn(HDC dc, HRGN region);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 int GetClipBox(HDC dc, RECT* box);
+
+// Keeps the DC's selected objects, colours, modes, clip and pen position; returns the count of states kept (0 on
+// failure). RestoreDC takes back the state a SaveDC returned (a negative level counts back from the last) and
+// drops it and those kept after it.
+int SaveDC(HDC dc);
+BOOL RestoreDC(HDC dc, int savedLevel);

@@ -136,6 +136,22 @@ public:
   Region m_baseClip;
   POINT m_position{0, 0};
 
+  // The states SaveDC kept, oldest first.
+  struct State {
+    HGDIOBJ brushHandle, penHandle, fontHandle, bitmapHandle, paletteHandle;
+    std::shared_ptr<GdiObject> brush, pen, font, bitmap, palette;
+    COLORREF textColor, bkColor;
+    int bkMode;
+    POINT brushOrigin;
+    int stretchMode;
+    bool clipped;
+    Region clip;
+    bool hasBaseClip, baseClipped;
+    Region baseClip;
+    POINT position;
+  };
+  std::vector<State> m_saved;
+
   // The pixels drawn on, of any depth: the frame buffer, the selected bitmap, or the DC's own surface.
   raster::Surface Pixels();
   // The palette of the DC's device-dependent bitmaps (RGB32).

@@ -58,6 +58,53 @@ void FillDeviceRect(DcObject& dc, RECT device, uint32_t pixel) {
 
 }  // namespace gdi
 
+int SaveDC(HDC dc) {
+  auto object = gdi::FindAs<DcObject>(dc);
+  if (!object) return 0;
+  std::lock_guard<std::mutex> guard(object->m_lock);
+  DcObject& d = *object;
+  d.m_saved.push_back(DcObject::State{d.m_brushHandle, d.m_penHandle, d.m_fontHandle, d.m_bitmapHandle,
+                                      d.m_paletteHandle, d.m_brush, d.m_pen, d.m_font, d.m_bitmap, d.m_palette,
+                                      d.m_textColor, d.m_bkColor, d.m_bkMode, d.m_brushOrigin, d.m_stretchMode,
+                                      d.m_clipped, d.m_clip, d.m_hasBaseClip, d.m_baseClipped, d.m_baseClip,
+                                      d.m_position});
+  return static_cast<int>(d.m_saved.size());
+}
+
+BOOL RestoreDC(HDC dc, int savedLevel) {
+  auto object = gdi::FindAs<DcObject>(dc);
+  if (!object) return FALSE;
+  std::lock_guard<std::mutex> guard(object->m_lock);
+  DcObject& d = *object;
+  int count = static_cast<int>(d.m_saved.size());
+  int level = savedLevel < 0 ? count + savedLevel + 1 : savedLevel;
+  if (savedLevel == 0 || level < 1 || level > count) return FALSE;
+  DcObject::State s = std::move(d.m_saved[level - 1]);
+  d.m_saved.resize(level - 1);
+  d.m_brushHandle = s.brushHandle;
+  d.m_brush = s.brush;
+  d.m_penHandle = s.penHandle;
+  d.m_pen = s.pen;
+  d.m_fontHandle = s.fontHandle;
+  d.m_font = s.font;
+  d.m_bitmapHandle = s.bitmapHandle;
+  d.m_bitmap = s.bitmap;
+  d.m_paletteHandle = s.paletteHandle;
+  d.m_palette = s.palette;
+  d.m_textColor = s.textColor;
+  d.m_bkColor = s.bkColor;
+  d.m_bkMode = s.bkMode;
+  d.m_brushOrigin = s.brushOrigin;
+  d.m_stretchMode = s.stretchMode;
+  d.m_clipped = s.clipped;
+  d.m_clip = s.clip;
+  d.m_hasBaseClip = s.hasBaseClip;
+  d.m_baseClipped = s.baseClipped;
+  d.m_baseClip = s.baseClip;
+  d.m_position = s.position;
+  return TRUE;
+}
+
 int GetDeviceCaps(HDC dc, int index) {
   auto object = gdi::FindAs<DcObject>(dc);
   if (!object) return 0;

@@ -64,4 +64,70 @@ TEST_F(DeviceContextTest, HandlesAreNeverReused) {
   DeleteObject(b);
 }
 
+// SaveDC keeps selections, colours and clip; RestoreDC takes back a state by level or counted from the last.
+TEST_F(DeviceContextTest, SaveAndRestoreTheState) {
+  HDC screen = gdi::CreateScreenDc(nullptr, POINT{0, 0}, nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP first = CreateCompatibleBitmap(screen, 20, 20), second = CreateCompatibleBitmap(screen, 20, 20);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+  HGDIOBJ oldBitmap = SelectObject(dc, first);
+  HGDIOBJ oldBrush = SelectObject(dc, red);
+  SetTextColor(dc, RGB(1, 2, 3));
+  struct Look {
+    HGDIOBJ bitmap, brush;
+    COLORREF text;
+    int bkMode;
+    RECT clip;
+    POINT position;
+  };
+  auto look = [&] {
+    Look l{GetCurrentObject(dc, OBJ_BITMAP), GetCurrentObject(dc, OBJ_BRUSH), GetTextColor(dc), GetBkMode(dc), {}, {}};
+    GetClipBox(dc, &l.clip);
+    MoveToEx(dc, 0, 0, &l.position);
+    MoveToEx(dc, l.position.x, l.position.y, nullptr);
+    return l;
+  };
+  auto same = [](const Look& a, const Look& b) {
+    return a.bitmap == b.bitmap && a.brush == b.brush && a.text == b.text && a.bkMode == b.bkMode &&
+           a.clip.left == b.clip.left && a.clip.top == b.clip.top &&
+           a.clip.right == b.clip.right && a.clip.bottom == b.clip.bottom && a.position.x == b.position.x && a.position.y == b.position.y;
+  };
+  Look one = look();
+  EXPECT_EQ(SaveDC(dc), 1);
+  SelectObject(dc, second);
+  SelectObject(dc, blue);
+  SetTextColor(dc, RGB(9, 9, 9));
+  SetBkMode(dc, TRANSPARENT);
+  IntersectClipRect(dc, 2, 3, 10, 12);
+  MoveToEx(dc, 7, 8, nullptr);
+  Look two = look();
+  EXPECT_EQ(SaveDC(dc), 2);
+  SelectObject(dc, first);
+  SelectClipRgn(dc, nullptr);
+  MoveToEx(dc, 1, 1, nullptr);
+  EXPECT_EQ(SaveDC(dc), 3);
+  EXPECT_TRUE(RestoreDC(dc, -2));  // the second state; the third goes with it
+  EXPECT_TRUE(same(look(), two));
+  // Drawing goes to the bitmap and within the clip restored.
+  RECT all{0, 0, 20, 20};
+  FillRect(dc, &all, blue);
+  EXPECT_EQ(GetPixel(dc, 2, 3), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 1, 3), CLR_INVALID);  // outside the clip
+  EXPECT_FALSE(RestoreDC(dc, 2));  // already taken
+  EXPECT_FALSE(RestoreDC(dc, 0));
+  EXPECT_TRUE(RestoreDC(dc, 1));
+  EXPECT_TRUE(same(look(), one));
+  EXPECT_EQ(GetPixel(dc, 2, 3), RGB(0, 0, 0));  // the first bitmap, untouched
+  EXPECT_FALSE(RestoreDC(dc, -1));  // nothing kept
+  EXPECT_EQ(SaveDC(nullptr), 0);
+  EXPECT_FALSE(RestoreDC(nullptr, -1));
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldBitmap);
+  DeleteDC(dc);
+  gdi::ReleaseScreenDc(screen);
+  for (HGDIOBJ o : {static_cast<HGDIOBJ>(first), static_cast<HGDIOBJ>(second), static_cast<HGDIOBJ>(red),
+                    static_cast<HGDIOBJ>(blue)})
+    DeleteObject(o);
+}
+
 }  // namespace

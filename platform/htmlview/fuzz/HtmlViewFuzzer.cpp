@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bitmap = CreateCompatibleBitmap(dc, 120, 200);
   HGDIOBJ old = SelectObject(dc, bitmap);
-  container.BeginDraw(dc);
+  container.BeginDraw(dc, RECT{0, 0, 120, 200});
   litehtml::position clip(0, 0, 120, 200);
   document->draw(reinterpret_cast<litehtml::uint_ptr>(dc), 0, 0, &clip);
   container.EndDraw();

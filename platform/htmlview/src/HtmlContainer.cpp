@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "GdiObjects.h"
+#include "Rect.h"
 #include "Screen.h"
 #include "TextFont.h"
 
@@ -107,16 +108,24 @@ void HtmlContainer::ForgetPictures() {
   m_imageSources.clear();
 }
 
-void HtmlContainer::BeginDraw(HDC dc) {
+void HtmlContainer::BeginDraw(HDC dc, const RECT& area) {
   m_drawDc = dc;
+  m_area = area;
   m_clips.clear();
   SetBkMode(dc, TRANSPARENT);
+  ApplyClip();
 }
 
 void HtmlContainer::EndDraw() {
-  if (m_drawDc && !m_clips.empty()) SelectClipRgn(m_drawDc, nullptr);
+  if (m_drawDc) SelectClipRgn(m_drawDc, nullptr);
   m_clips.clear();
   m_drawDc = nullptr;
+}
+
+std::set<HBITMAP> HtmlContainer::TakeDrawnBitmaps() {
+  std::set<HBITMAP> out;
+  out.swap(m_drawnBitmaps);
+  return out;
 }
 
 litehtml::uint_ptr HtmlContainer::create_font(const litehtml::tchar_t* faceName, int size, int weight,
@@ -255,17 +264,18 @@ void HtmlContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
     HGDIOBJ old = SelectObject(source, picture->bitmap);
     int width = bg.image_size.width > 0 ? bg.image_size.width : info.bmWidth;
     int height = bg.image_size.height > 0 ? bg.image_size.height : info.bmHeight;
-    RECT box{clip.left(), clip.top(), clip.right(), clip.bottom()};
-    HRGN region = CreateRectRgnIndirect(&box);
-    bool clipped = m_clips.empty();
-    if (clipped) SelectClipRgn(dc, region);
+    RECT box{clip.left(), clip.top(), clip.right(), clip.bottom()}, inside;
+    IntersectRect(&inside, &box, &CurrentClip());
+    HRGN region = CreateRectRgnIndirect(&inside);
+    SelectClipRgn(dc, region);
+    DeleteObject(region);
     int x = bg.position_x, y = bg.position_y;  // litehtml gives them on the page
     if (width == info.bmWidth && height == info.bmHeight)
       BitBlt(dc, x, y, width, height, source, 0, 0, SRCCOPY);
     else
       StretchBlt(dc, x, y, width, height, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-    if (clipped) SelectClipRgn(dc, nullptr);
-    DeleteObject(region);
+    m_drawnBitmaps.insert(picture->bitmap);
+    ApplyClip();
     SelectObject(source, old);
     DeleteDC(source);
     return;
@@ -311,8 +321,8 @@ void HtmlContainer::import_css(litehtml::tstring& text, const litehtml::tstring&
 
 void HtmlContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool) {
   RECT r{pos.left(), pos.top(), pos.right(), pos.bottom()};
-  if (!m_clips.empty()) {
-    const RECT& outer = m_clips.back();
+  {
+    const RECT& outer = CurrentClip();
     r.left = std::max(r.left, outer.left);
     r.top = std::max(r.top, outer.top);
     r.right = std::max(r.left, std::min(r.right, outer.right));
@@ -329,11 +339,7 @@ void HtmlContainer::del_clip() {
 
 void HtmlContainer::ApplyClip() {
   if (!m_drawDc) return;
-  if (m_clips.empty()) {
-    SelectClipRgn(m_drawDc, nullptr);
-    return;
-  }
-  HRGN region = CreateRectRgnIndirect(&m_clips.back());
+  HRGN region = CreateRectRgnIndirect(&CurrentClip());
   SelectClipRgn(m_drawDc, region);
   DeleteObject(region);
 }

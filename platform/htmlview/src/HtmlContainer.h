@@ -37,9 +37,11 @@ public:
   std::vector<std::string> TakeRequestedPictures();
   void ForgetPictures();
   bool IsImageElementSource(const std::string& src) const { return m_imageSources.count(src) != 0; }
-  // Drawing goes to this DC, offset so that document (x, y) lands at (x - originX, y - originY).
-  void BeginDraw(HDC dc);
+  // Drawing goes to this DC, within that area of it.
+  void BeginDraw(HDC dc, const RECT& area);
   void EndDraw();
+  // The pictures drawn since the last call.
+  std::set<HBITMAP> TakeDrawnBitmaps();
 
   litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
                                  unsigned int decoration, litehtml::font_metrics* fm) override;
@@ -77,6 +79,7 @@ public:
 
 private:
   void ApplyClip();
+  const RECT& CurrentClip() const { return m_clips.empty() ? m_area : m_clips.back(); }
 
   HDC m_measureDc = nullptr;
   HDC m_drawDc = nullptr;
@@ -87,7 +90,9 @@ private:
   std::vector<std::string> m_requested;
   std::set<std::string> m_requestedSet;
   std::set<std::string> m_imageSources;
+  RECT m_area{};
   std::vector<RECT> m_clips;
+  std::set<HBITMAP> m_drawnBitmaps;
 };
 
 // UTF-8 and UTF-16 without a code page table.

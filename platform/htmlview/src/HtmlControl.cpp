@@ -4,6 +4,7 @@
 
 #include "HtmlContainer.h"
 #include "HtmlViewer.h"
+#include "RemoteLoader.h"
 #include "Screen.h"
 #include "htmlctrl.h"
 
@@ -54,6 +55,12 @@ LRESULT CALLBACK PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_KEYDOWN:
       if (viewer->Key(static_cast<UINT>(wParam))) return 0;
       break;
+    case WM_VSCROLL:
+      viewer->Scroll(LOWORD(wParam));
+      return 0;
+    case htmlview::kRemotePictureMessage:
+      viewer->TakeRemotePictures();
+      return 0;
     case WM_GETDLGCODE:
       return TARVEL_DLGC_WANTARROWS | TARVEL_DLGC_WANTCHARS;
   }

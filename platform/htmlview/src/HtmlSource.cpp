@@ -161,6 +161,19 @@ size_t TagEnd(const std::string& html, size_t from) {
   return html.size();
 }
 
+// A CSS url() of the text, quoted with a quote it does not hold (litehtml reads no escapes).
+std::string CssUrl(const std::string& text) {
+  char quote = text.find('"') == std::string::npos ? '"' : '\'';
+  std::string out = "url(";
+  out += quote;
+  for (char c : text) {
+    if (c == quote) continue;
+    out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  }
+  out += quote;
+  return out + ")";
+}
+
 }  // namespace
 
 // Before gumbo, whose tree building slows with the square of the depth: start tags beyond the limit of open
@@ -284,13 +297,30 @@ std::string GuardedSource(const std::string& html, int maxDepth) {
     if (!name.empty()) {
       out += '<';
       out += name;
+      // litehtml reads no background attribute: it becomes the first declaration of the style.
+      std::string style;
+      bool backgrounds = element.tag == GUMBO_TAG_BODY || IsTablePart(element.tag);
+      for (unsigned i = 0; i < element.attributes.length && backgrounds; ++i) {
+        auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+        if (strcmp(attribute->name, "background") == 0 && *attribute->value)
+          style = "background-image:" + CssUrl(attribute->value) + ";";
+      }
       for (unsigned i = 0; i < element.attributes.length; ++i) {
         auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
         if (!SafeAttributeName(attribute->name)) continue;
+        if (strcmp(attribute->name, "style") == 0 && !style.empty()) {
+          style += attribute->value;
+          continue;
+        }
         out += ' ';
         out += attribute->name;
         out += "=\"";
         AppendEscaped(out, attribute->value, strlen(attribute->value), true);
+        out += '"';
+      }
+      if (!style.empty()) {
+        out += " style=\"";
+        AppendEscaped(out, style.data(), style.size(), true);
         out += '"';
       }
       out += '>';

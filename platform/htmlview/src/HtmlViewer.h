@@ -6,7 +6,10 @@
 
 #include <litehtml.h>
 
+#include <cstdint>
 #include <map>
+#include <set>
+#include <unordered_map>
 #include <memory>
 #include <string>
 
@@ -31,7 +34,9 @@ public:
   void EndOfSource();
   BOOL SetImage(const INLINEIMAGEINFO* info);
   void SetZoom(int level);
-  void SetRemoteImages(bool on) { m_remoteImages = on; }
+  void SetRemoteImages(bool on);
+  // Takes the remote pictures the loader finished for this viewer.
+  void TakeRemotePictures();
   void SetScripting(bool on) { m_scripting = on; }
 
   // Lays the page out again for V's present size.
@@ -40,6 +45,8 @@ public:
   int LayoutHeight() const { return m_layoutHeight; }
   int ScrollY() const { return m_scrollY; }
   void ScrollTo(int y);
+  // WM_VSCROLL's request.
+  void Scroll(int code);
   bool BarShown() const;
 
   void Paint(HDC dc, const RECT& area);
@@ -50,13 +57,32 @@ public:
 
 private:
   void Build();
-  void Notify(const std::string& src);
+  LRESULT Notify(const std::string& src);
+  void CancelFetches();
   void Hotspot(const std::string& href);
   std::string LinkAt(int x, int y) const;
   void ReleaseOwnedPictures();
   int ClientWidth() const;
   int ClientHeight() const;
+  RECT VisibleClient() const;  // V's client rows and columns on the screen
 
+  // A picture of the page's rows [top, top + height) and columns from left, in a memory DC.
+  struct Band {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    int left = 0, top = 0, width = 0, height = 0;
+    bool Make(HDC like, int width, int height);
+    void Release();
+  };
+  bool PrepareBand(HDC like, const RECT& visible);
+  void DrawBandRows(Band& band, int from, int to);
+  void InvalidateBand();
+  void MeasureExtents();
+  void UpdateBar();
+  void ReleaseBand();
+
+  const uint64_t m_id;  // the loader's name for this viewer
   HWND m_frame;
   HWND m_view;
   std::u16string m_source;
@@ -69,11 +95,17 @@ private:
   bool m_building = false;
   bool m_scrollBars = true;
   bool m_remoteImages = false;
+  bool m_fetching = false;  // fetches of this viewer may be under way
   bool m_scripting = false;
   int m_zoom = 2;
   int m_layoutWidth = 0;
   int m_layoutHeight = 0;
   int m_scrollY = 0;
+  Band m_band, m_spare;
+  bool m_bandValid = false;
+  bool m_inLayout = false;
+  std::set<HBITMAP> m_bandBitmaps;  // pictures drawn into the band
+  std::unordered_map<const litehtml::element*, std::pair<int, int>> m_extents;  // page rows of each subtree
   // The pen's stroke.
   bool m_pressed = false;
   std::string m_pressedLink;

@@ -50,11 +50,19 @@ TEST_F(LayoutTest, RefitToTheLaidOutHeightDropsTheBar) {
   SetPage(viewer, LongPage());
   LRESULT height = SendMessage(viewer, DTM_LAYOUTHEIGHT, 0, 0);
   ASSERT_GT(height, 1000);
+  HWND view = GetWindow(viewer, GW_CHILD);
+  EXPECT_TRUE(GetWindowLong(view, GWL_STYLE) & WS_VSCROLL);  // the window system's bar
   MoveWindow(viewer, -1, -1, 242, static_cast<int>(height) + 40, TRUE);
   EXPECT_EQ(SendMessage(viewer, DTM_LAYOUTWIDTH, 0, 0), 240);
+  EXPECT_FALSE(GetWindowLong(view, GWL_STYLE) & WS_VSCROLL);
   LRESULT refitted = SendMessage(viewer, DTM_LAYOUTHEIGHT, 0, 0);
   EXPECT_LE(refitted, height);
   EXPECT_GT(refitted, height * 8 / 10);
+  // A cleared viewer shows no bar either.
+  MoveWindow(viewer, -1, -1, 242, 300, TRUE);
+  EXPECT_TRUE(GetWindowLong(view, GWL_STYLE) & WS_VSCROLL);
+  SendMessage(viewer, DTM_CLEAR, 0, 0);
+  EXPECT_FALSE(GetWindowLong(view, GWL_STYLE) & WS_VSCROLL);
 }
 
 TEST_F(LayoutTest, WideContentCountsInTheWidth) {

@@ -1,4 +1,6 @@
+#include "ScreenDriver.h"
 #include "ViewerTestSupport.h"
+#include "commctrl.h"
 
 using namespace viewertest;
 
@@ -78,30 +80,52 @@ TEST_F(LinksTest, KeysScrollThePageWithinItsEnds) {
   ASSERT_GT(height, 1000);
   SetFocus(viewer);
   EXPECT_EQ(GetFocus(), view);  // F hands its focus to V
-  // The bar's thumb shows where the page stands.
-  auto thumbTop = [&] {
-    RECT r;
-    GetWindowRect(view, &r);
-    int x = r.right - GetSystemMetrics(SM_CXVSCROLL) / 2;
-    for (int y = r.top; y < r.bottom; ++y)
-      if (ScreenPixel(x, y) == 0x808080u) return y - r.top;
-    return -1;
-  };
-  int atTop = thumbTop();
-  ASSERT_EQ(atTop, 0);
+  // The window system's bar shows where the page stands.
+  RECT client;
+  GetClientRect(view, &client);
+  int most = static_cast<int>(height) - client.bottom, pageStep = client.bottom - 16;
+  ASSERT_TRUE(GetWindowLong(view, GWL_STYLE) & WS_VSCROLL);
+  auto position = [&] { return GetScrollPos(view, SB_VERT); };
+  EXPECT_EQ(position(), 0);
   SendMessage(view, WM_KEYDOWN, VK_UP, 0);
-  EXPECT_EQ(thumbTop(), 0);  // clamped at the top
+  EXPECT_EQ(position(), 0);  // clamped at the top
   SendMessage(view, WM_KEYDOWN, VK_DOWN, 0);
-  int oneLine = thumbTop();
-  EXPECT_GT(oneLine, 0);
+  EXPECT_EQ(position(), 16);
   SendMessage(view, WM_KEYDOWN, VK_NEXT, 0);
-  EXPECT_GT(thumbTop(), oneLine);
+  EXPECT_EQ(position(), 16 + pageStep);
   SendMessage(view, WM_KEYDOWN, VK_END, 0);
-  int atEnd = thumbTop();
+  EXPECT_EQ(position(), most);
   SendMessage(view, WM_KEYDOWN, VK_DOWN, 0);
-  EXPECT_EQ(thumbTop(), atEnd);  // clamped at the end
+  EXPECT_EQ(position(), most);  // clamped at the end
   SendMessage(view, WM_KEYDOWN, VK_HOME, 0);
-  EXPECT_EQ(thumbTop(), 0);
+  EXPECT_EQ(position(), 0);
+}
+
+// The pen on the bar scrolls the page: the trough by pages, the thumb dragged as far as it goes.
+TEST_F(LinksTest, ThePenOnTheBarScrollsThePage) {
+  ScreenDriver driver(240, 320, 96);
+  HWND viewer = Viewer(RECT{0, 0, 240, 300});
+  std::u16string page = u"<body>";
+  for (int i = 0; i < 100; ++i) page += u"<p>line</p>";
+  SetPage(viewer, page + u"</body>");
+  HWND view = GetWindow(viewer, GW_CHILD);
+  RECT r, client;
+  GetWindowRect(view, &r);
+  GetClientRect(view, &client);
+  LRESULT height = SendMessage(viewer, DTM_LAYOUTHEIGHT, 0, 0);
+  int x = r.right - GetSystemMetrics(SM_CXVSCROLL) / 2, arrow = GetSystemMetrics(SM_CXVSCROLL);
+  driver.Add(ScreenDriver::Tap(x, r.bottom - 2 * arrow));  // the trough below the thumb
+  driver.Add(ScreenDriver::Call([&] { EXPECT_EQ(GetScrollPos(view, SB_VERT), client.bottom - 16); }));
+  driver.Add(ScreenDriver::Key(VK_HOME));
+  // The thumb, from the top of the track below the arrow, dragged past the bottom: the last position.
+  driver.Add(ScreenDriver::Press(x, r.top + arrow + 2));
+  driver.Add(ScreenDriver::Move(x, r.bottom + 50, 50));
+  driver.Add(ScreenDriver::Release(x, r.bottom + 50, 50));
+  driver.Add(ScreenDriver::Call([&] { EXPECT_EQ(GetScrollPos(view, SB_VERT), height - client.bottom); }));
+  driver.Add(ScreenDriver::Quit());
+  SetFocus(viewer);
+  driver.RunMessageLoop();
+  EXPECT_TRUE(driver.Done());
 }
 
 }  // namespace

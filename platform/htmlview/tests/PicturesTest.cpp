@@ -30,6 +30,16 @@ TEST_F(PicturesTest, OneNotificationPerPictureInDocumentOrderAnsweredInside) {
   DeleteObject(red);
 }
 
+// The background attribute of the body and of table parts asks for its picture like CSS url() does.
+TEST_F(PicturesTest, BackgroundAttributesAskForTheirPictures) {
+  HWND viewer = Viewer(RECT{0, 0, 240, 300});
+  SetPage(viewer, u"<body background='page'><table background=\"ta&quot;ble\" style='color:red'><tr>"
+                  u"<td background='cell'>x</td></tr></table><p background='not-a-table-part'>y</p></body>");
+  std::vector<std::string> asked;
+  for (const Notification& n : Notifications()) asked.push_back(n.target);
+  EXPECT_EQ(asked, (std::vector<std::string>{"page", "ta\"ble", "cell"}));
+}
+
 TEST_F(PicturesTest, StaleCookieIgnoredAndHostBitmapOutlivesClearAndDestroy) {
   HWND viewer = Viewer(RECT{0, 0, 240, 300});
   DWORD cookie = 0;

@@ -1,0 +1,164 @@
+#include "RemotePeers.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "TestPki.h"
+
+namespace {
+
+class PeersEnvironment : public ::testing::Environment {
+public:
+  void TearDown() override { RemotePeers::Get().StopAll(); }
+};
+
+const ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new PeersEnvironment);
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void Put32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+std::string SolidBmp(int width, int height, unsigned char red, unsigned char green, unsigned char blue) {
+  uint32_t pixels = static_cast<uint32_t>(width) * height * 4;
+  std::string out = "BM";
+  Put32(out, 54 + pixels);
+  Put32(out, 0);
+  Put32(out, 54);
+  Put32(out, 40);
+  Put32(out, static_cast<uint32_t>(width));
+  Put32(out, static_cast<uint32_t>(-height));  // top-down
+  out += std::string("\x01\x00\x20\x00", 4);  // one plane, 32 bits
+  for (int i = 0; i < 6; ++i) Put32(out, 0);
+  std::string pixel{static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red), '\0'};
+  out.reserve(out.size() + pixels);
+  for (uint32_t i = 0; i < pixels / 4; ++i) out += pixel;
+  return out;
+}
+
+RemotePeers& RemotePeers::Get() {
+  static RemotePeers* peers = new RemotePeers;
+  return *peers;
+}
+
+RemotePeers::RemotePeers() {
+  char pattern[] = "/tmp/tarvel-htmlview-XXXXXX";
+  m_folder = mkdtemp(pattern);
+  chmod(m_folder.c_str(), 0755);
+}
+
+std::string RemotePeers::Http(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(m_httpPort) + path;
+}
+
+std::string RemotePeers::Https(const std::string& path, const std::string& certificate) const {
+  return "https://localhost:" + std::to_string(certificate == "good" ? m_goodPort : m_wrongPort) + path;
+}
+
+std::string RemotePeers::AccessLog() const { return ReadAll(m_folder + "/nginx/access.log"); }
+
+std::string RemotePeers::Stalled() {
+  if (m_stalledSocket < 0) {
+    m_stalledSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_stalledSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(m_stalledSocket, 16);  // the kernel completes connections; nobody reads them
+    socklen_t size = sizeof address;
+    ::getsockname(m_stalledSocket, reinterpret_cast<sockaddr*>(&address), &size);
+    m_stalledPort = ntohs(address.sin_port);
+  }
+  return "http://127.0.0.1:" + std::to_string(m_stalledPort) + "/stalled.bmp";
+}
+
+void RemotePeers::StopAll() {
+  m_nginx.Stop();
+  if (m_stalledSocket >= 0) ::close(m_stalledSocket);
+  m_stalledSocket = -1;
+  std::error_code ignored;
+  std::filesystem::remove_all(m_folder, ignored);
+}
+
+bool RemotePeers::StartNginx() {
+  if (m_tried) return m_up;
+  m_tried = true;
+  std::string program = PeerProcess::Find("nginx");
+  if (program.empty()) {
+    m_error = "nginx is not installed";
+    return false;
+  }
+  std::string base = m_folder + "/nginx", www = base + "/www";
+  std::filesystem::create_directories(www);
+  std::filesystem::create_directories(base + "/temp");
+  static TestPki* pki = new TestPki(base);
+  std::string goodCertificate, goodKey, wrongCertificate, wrongKey;
+  if (!pki->Ok() || !pki->Make("good", {"localhost", {"localhost"}, -1, 30, false}, goodCertificate, goodKey) ||
+      !pki->Make("wronghost", {"wrong.example", {"wrong.example"}, -1, 30, false}, wrongCertificate, wrongKey)) {
+    m_error = "the test certificates could not be made";
+    return false;
+  }
+  setenv("TARVEL_CA_FILE", pki->CaFile().c_str(), 1);
+  WriteAll(www + "/blue.bmp", SolidBmp(40, 300, 0, 0, 255));
+  WriteAll(www + "/green.bmp", SolidBmp(60, 80, 0, 160, 0));
+  WriteAll(www + "/fits.bmp", SolidBmp(1400, 1400, 0, 0, 255));   // 7.8 MB
+  WriteAll(www + "/big9.bmp", SolidBmp(1536, 1536, 0, 0, 255));   // 9 MB
+  WriteAll(www + "/text.txt", "not a picture\n");
+  m_httpPort = PeerProcess::FreePort();
+  m_goodPort = PeerProcess::FreePort();
+  m_wrongPort = PeerProcess::FreePort();
+  std::ostringstream hops;
+  for (int i = 1; i <= 11; ++i)
+    hops << "    location = /hop" << i << " { return 302 "
+         << (i == 1 ? std::string("/blue.bmp") : "/hop" + std::to_string(i - 1)) << "; }\n";
+  std::ostringstream config;
+  config << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+         << "pid " << base << "/nginx.pid;\nerror_log " << base << "/error.log;\n"
+         << "events { worker_connections 256; }\n"
+         << "http {\n  access_log " << base << "/access.log;\n  absolute_redirect off;\n"
+         << "  client_body_temp_path " << base << "/temp/body;\n  proxy_temp_path " << base << "/temp/proxy;\n"
+         << "  fastcgi_temp_path " << base << "/temp/fastcgi;\n  uwsgi_temp_path " << base << "/temp/uwsgi;\n"
+         << "  scgi_temp_path " << base << "/temp/scgi;\n"
+         << "  types { image/bmp bmp; text/plain txt; }\n  default_type application/octet-stream;\n"
+         << "  root " << www << ";\n"
+         << "  server {\n    listen 127.0.0.1:" << m_httpPort << ";\n"
+         << "    location = /tofile { return 302 file://" << www << "/blue.bmp; }\n"
+         << "    location = /tohttps { return 302 " << Https("/blue.bmp") << "; }\n"
+         << hops.str() << "  }\n"
+         << "  server {\n    listen 127.0.0.1:" << m_goodPort << " ssl;\n"
+         << "    ssl_certificate " << goodCertificate << ";\n    ssl_certificate_key " << goodKey << ";\n"
+         << "    location = /tohttp { return 302 " << Http("/blue.bmp") << "; }\n  }\n"
+         << "  server {\n    listen 127.0.0.1:" << m_wrongPort << " ssl;\n"
+         << "    ssl_certificate " << wrongCertificate << ";\n    ssl_certificate_key " << wrongKey << ";\n  }\n"
+         << "}\n";
+  WriteAll(base + "/nginx.conf", config.str());
+  if (!m_nginx.Start({program, "-p", base, "-c", base + "/nginx.conf"}, base + "/output.log") ||
+      !PeerProcess::WaitForPort(m_httpPort, 5000) || !PeerProcess::WaitForPort(m_goodPort, 5000) ||
+      !PeerProcess::WaitForPort(m_wrongPort, 5000)) {
+    m_error = "nginx did not listen: " + ReadAll(base + "/error.log") + ReadAll(base + "/output.log");
+    m_nginx.Stop();
+    return false;
+  }
+  m_up = true;
+  return true;
+}
