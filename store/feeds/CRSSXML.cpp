@@ -8,6 +8,7 @@
 
 #include "ArticleRecord.h"
 #include "CRSSBinFile.h"
+#include "ChannelInfo.h"
 #include "FeedBytes.h"
 #include "FeedPictures.h"
 #include "FeedSettings.h"
@@ -48,21 +49,6 @@ bool HasChildElement(const TiXmlElement* element) { return element->FirstChildEl
 // A text construct of type "text": plain text, which the stored HTML must show as it is.
 bool IsPlainTextType(const char* type) { return type && (NameIs(type, "text") || NameIs(type, "text/plain")); }
 
-std::string EscapeHtmlUtf8(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // The HTML of a description, summary or content: markup that the element holds as elements is taken as markup
 // (an xhtml div gives its inner markup), a text of type "text" is escaped, any other text is HTML already.
 std::string DescriptionHtml(const TiXmlElement* element) {
@@ -89,39 +75,11 @@ CString FileNameOf(const CString& path, CString* folder = nullptr) {
   return path.Mid(slash + 1);
 }
 
-// Replaces every occurrence of what (compared without regard to case) in text; the number replaced.
-int ReplaceNoCase(CString& text, const WCHAR* what, const WCHAR* with) {
-  CString lower = text;
-  lower.MakeLower();
-  CString needle(what);
-  needle.MakeLower();
-  int n = needle.GetLength();
-  CString out;
-  int count = 0, copied = 0;
-  for (int at = lower.Find(needle); at >= 0; at = lower.Find(needle, at + n)) {
-    out += text.Mid(copied, at - copied);
-    out += with;
-    copied = at + n;
-    ++count;
-  }
-  if (count) text = out + text.Mid(copied);
-  return count;
-}
-
 // Whether the text holds more than white space, as CString::Trim sees it.
 bool HasText(const std::string& text) {
   for (char c : text)
     if (c > ' ' && c < 0x7F) return true;
   return !Utf8ToWide(text.data(), text.size()).Trim().IsEmpty();
-}
-
-CString LocalTimeText() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  CString text;
-  text.Format(u"%04d-%02d-%02d %02d:%02d:%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-              now.wSecond);
-  return text;
 }
 
 int NowSeconds() {
@@ -479,10 +437,15 @@ CString CRSSXML::UniqueLink(const CString& link, CRSSBinFile& file) {
 }
 
 int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
-  int result = 1;
-  Item item;
   CString binPath = file.GetPath();
   if (binPath != nameBinPath) SetNameBases(binPath);
+  Item item;
+  if (!ReadItem(element, item)) return 0;
+  return StoreItem(item, file);
+}
+
+int CRSSXML::ReadItem(TiXmlElement* element, Item& item) {
+  int result = 1;
 
   // Pass 1: the link from "link" elements, else from a "guid" that is a permanent link.
   for (int pass = 0; pass < 2 && item.link.IsEmpty(); ++pass) {
@@ -550,7 +513,10 @@ int CRSSXML::ParseItem(TiXmlElement* element, CRSSBinFile& file) {
     CString key = item.id.IsEmpty() ? item.title + u"\n" + Utf8ToWide(raw.data(), raw.size()) : item.id;
     item.link.Format(u"#%u", FeedTextHash(key));
   }
+  return 1;
+}
 
+int CRSSXML::StoreItem(Item& item, CRSSBinFile& file) {
   std::u16string seenKey = item.id.IsEmpty() ? u"L" + std::u16string(item.link.GetString(), item.link.GetLength())
                                              : u"I" + std::u16string(item.id.GetString(), item.id.GetLength());
   bool queued = false;
@@ -594,39 +560,6 @@ bool CRSSXML::DownloadImagesOn() {
   return downloadImages >= 0 ? downloadImages != 0 : ReadSettingInt(u"DownloadImage", 1) != 0;
 }
 
-namespace {
-
-// Whether the lower-case ASCII text what occurs in text, compared without regard to ASCII case.
-bool ContainsNoCase(const CString& text, const WCHAR* what) {
-  const WCHAR* s = text.GetString();
-  int length = text.GetLength();
-  int n = static_cast<int>(wcslen(what));
-  for (int i = 0; i + n <= length; ++i) {
-    int k = 0;
-    while (k < n) {
-      WCHAR c = s[i + k];
-      if (c >= u'A' && c <= u'Z') c = static_cast<WCHAR>(c + 32);
-      if (c != what[k]) break;
-      ++k;
-    }
-    if (k == n) return true;
-  }
-  return false;
-}
-
-// Whether the address's scheme is http or https (without regard to case).
-bool IsWebAddress(const CString& address) {
-  const WCHAR* s = address.GetString();
-  const char* scheme = "http";
-  int i = 0;
-  for (; i < 4; ++i)
-    if (!s[i] || (s[i] | 0x20) != scheme[i]) return false;
-  if ((s[i] | 0x20) == u's') ++i;
-  return s[i] == u':';
-}
-
-}  // namespace
-
 bool CRSSXML::ScanPictures(Item& item) {
   CString& text = item.description;
   if (text.Find(u'<') < 0 || !DownloadImagesOn()) return true;
@@ -648,7 +581,7 @@ bool CRSSXML::ScanPictures(Item& item) {
     if (address.IsEmpty()) continue;
     if (address.GetLength() >= 2 && address[0] == u'/' && address[1] == u'/') address = (channelScheme.IsEmpty() ? CString(u"http") : channelScheme) + u":" + address;
     if (!IsWebAddress(address)) continue;  // not fetched: the address stays
-    if (ContainsNoCase(address, AdvertImageDomain)) continue;
+    if (FindNoCase(address, AdvertImageDomain) >= 0) continue;
 
     std::u16string key(address.GetString(), address.GetLength());
     CString local;
@@ -692,40 +625,8 @@ int CRSSXML::CountArticles(int& total, int& read) {
 
 namespace {
 
-// The channel elements: the channel information page's lines, and what Walk reports.
-struct ChannelElement {
-  const char* name;
-  const WCHAR* caption;
-};
-const ChannelElement kChannelElements[] = {
-    {"title", u"Title"},
-    {"link", u"Link"},
-    {"description", u"Description"},
-    {"language", u"Language"},
-    {"copyright", u"Copyright"},
-    {"managingEditor", u"ManagingEditor"},
-    {"webMaster", u"WebMaster"},
-    {"pubDate", u"Published Date"},
-    {"lastBuildDate", u"Last Build Date"},
-    {"category", u"Category"},
-    {"generator", u"Generator"},
-    {"docs", u"Docs"},
-    {"cloud", u"Cloud"},
-    {"ttl", u"TTL"},
-    {"image", u"Image"},
-    {"textInput", u"TextInput"},
-    {"skipHours", u"SkipHours"},
-    {"skipDays", u"SkipDays"},
-};
-
 const char* const kItemElements[] = {"title",   "link",      "description", "author",  "category", "comments",
                                      "enclosure", "guid",    "pubDate",     "enclosure", "dc:date", "source"};
-
-const ChannelElement* FindChannelElement(const char* name) {
-  for (const ChannelElement& e : kChannelElements)
-    if (NameIs(name, e.name)) return &e;
-  return nullptr;
-}
 
 bool IsDateName(const char* name) { return strstr(name, "Date") || strstr(name, "date"); }
 
@@ -776,60 +677,4 @@ void CRSSXML::Walk(TiXmlElement* parent, TiXmlElement* node) {
       }
     }
   }
-}
-
-CString& CRSSXML::BuildChannelInfoHtml(CString& out) {
-  out = u"<HTML><BODY>";
-  TiXmlElement* channel = nullptr;
-  if (m_pDocument) {
-    if (TiXmlElement* root = m_pDocument->RootElement()) {
-      HandleNode(nullptr, root);
-      channel = root->FirstChildElement("channel");
-    }
-  }
-  if (kind == FeedKindRss20) {
-    out += u"<B>";
-    out += Translate(u"RSS Version");
-    out += u": </B>2.0<BR>";
-  } else {
-    out += Translate(u"No details Available");
-    out += u".<BR>";
-  }
-  if (channel) {
-    for (TiXmlElement* child = channel->FirstChildElement(); child; child = child->NextSiblingElement()) {
-      const ChannelElement* row = FindChannelElement(child->Value());
-      if (!row) continue;
-      CString text = ElementText(child);
-      if (text.IsEmpty()) continue;
-      // Feed text is shown as text, never as markup of the page.
-      out.AppendFormat(u"<B>%s: </B>%s<BR>\n", row->caption, EscapeHtml(text).GetString());
-    }
-  }
-  out += u"</BODY></HTML>";
-  return out;
-}
-
-CString CRSSXML::BuildChannelInfoHtml() {
-  CString out;
-  BuildChannelInfoHtml(out);
-  return out;
-}
-
-int CRSSXML::DeleteErrorArticle() {
-  CRSSBinFile file(1);
-  file.Open(GetBinPath(), 0, 0);
-  file.DeleteArticle(ErrorArticleLink);
-  return 1;
-}
-
-int CRSSXML::WriteErrorArticle(CString errorText) {
-  DeleteErrorArticle();
-  CRSSBinFile file(1);
-  file.Open(GetBinPath(), 0, 0);
-  errorText.Trim();
-  CString description = Translate(u"An error occured while attempting to download the channel data:");
-  description += EscapeHtml(errorText);
-  description += u".";
-  return file.AddChannelItem(Translate(u"Error occured on last update"), CString(ErrorArticleLink), CString(),
-                             LocalTimeText(), ReadFlagUnread, ArticleKindError, description, CString());
 }

@@ -104,6 +104,10 @@ private:
   CString MakePictureName(const CString& extension);
   bool IsLinkTaken(const CString& link, CRSSBinFile& file);
   CString UniqueLink(const CString& link, CRSSBinFile& file);
+  // The item's link, id, title, date, read mark, text and pictures; 0 when cancelled.
+  int ReadItem(TiXmlElement* element, Item& item);
+  // A read item into the update: a new article when it is not known, a read mark, its picture jobs. 1.
+  int StoreItem(Item& item, CRSSBinFile& file);
   bool ScanPictures(Item& item);
   bool DownloadImagesOn();
   CString DateForReport(const CString& text);

@@ -16,17 +16,6 @@ namespace {
 
 WCHAR AsciiLower(WCHAR c) { return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c + 32) : c; }
 
-// Where the lower-case ASCII text what starts at or after from, compared without regard to ASCII case; -1 if nowhere.
-int FindNoCase(const WCHAR* s, int length, int from, const char* what, int whatLength) {
-  for (int i = from; i + whatLength <= length; ++i) {
-    if (AsciiLower(s[i]) != what[0]) continue;
-    int k = 1;
-    while (k < whatLength && AsciiLower(s[i + k]) == what[k]) ++k;
-    if (k == whatLength) return i;
-  }
-  return -1;
-}
-
 }  // namespace
 
 bool FindPictureSource(const CString& text, int from, int& valueStart, int& valueEnd) {
@@ -34,7 +23,7 @@ bool FindPictureSource(const CString& text, int from, int& valueStart, int& valu
   int length = text.GetLength();
   int p = from < 0 ? 0 : from;
   for (;;) {
-    int tag = FindNoCase(s, length, p, "<img", 4);
+    int tag = FindNoCase(s, length, p, u"<img");
     if (tag < 0) return false;
     int tagEnd = tag + 4;
     if (tagEnd < length && !IsBlank(s[tagEnd]) && s[tagEnd] != u'/') {
@@ -56,7 +45,7 @@ bool FindPictureSource(const CString& text, int from, int& valueStart, int& valu
         continue;
       }
       if (c == u'>') break;
-      if (AsciiLower(c) == u's' && IsBlank(s[i - 1]) && FindNoCase(s, length, i, "src=", 4) == i) {
+      if (AsciiLower(c) == u's' && IsBlank(s[i - 1]) && FindNoCase(s, length, i, u"src=") == i) {
         found = i;
         break;
       }

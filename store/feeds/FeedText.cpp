@@ -7,6 +7,7 @@
 
 #include "CTiXML.h"
 #include "TextUtilities.h"
+#include "XmlWriter.h"
 
 namespace {
 
@@ -245,3 +246,5 @@ unsigned int FeedTextHash(const CString& text) {
   }
   return h;
 }
+
+std::string EscapeHtmlUtf8(const std::string& text) { return EscapeMarkupText(text, true); }

@@ -4,9 +4,12 @@
 #include <afx.h>
 
 #include <cstddef>
+#include <string>
 
 // "&", "<", ">", '"' and "'" as character references, so that a text shows as written.
 CString EscapeHtml(const CString& text);
+// "&", "<", ">" and '"' of UTF-8 text as character references.
+std::string EscapeHtmlUtf8(const std::string& text);
 // The character references of an item's text decoded, except those of the markup-significant characters
 // (&lt; &gt; &amp; &quot; &apos; and their numeric forms), which stay as written so that escaped text stays text.
 CString DecodeFeedEntities(const CString& text);

@@ -158,3 +158,13 @@ CString ResolveFeedUrl(const CString& base, const CString& reference) {
   t.fragment = r.fragment;
   return ToCString(Join(t));
 }
+
+bool IsWebAddress(const CString& address) {
+  const WCHAR* s = address.GetString();
+  const char* scheme = "http";
+  int i = 0;
+  for (; i < 4; ++i)
+    if (!s[i] || (s[i] | 0x20) != scheme[i]) return false;
+  if ((s[i] | 0x20) == u's') ++i;
+  return s[i] == u':';
+}

@@ -8,3 +8,5 @@
 CString ResolveFeedUrl(const CString& base, const CString& reference);
 // The scheme in lower case ("http"), empty when the text has none.
 CString UrlScheme(const CString& url);
+// Whether the address's scheme is http or https (without regard to case).
+bool IsWebAddress(const CString& address);

@@ -286,3 +286,35 @@ void UnescapeJsonText(CString& text) {
   DecodeHtmlEntities(plain);
   text = plain;
 }
+
+int FindNoCase(const WCHAR* s, int length, int from, const WCHAR* what) {
+  int n = 0;
+  while (what[n]) ++n;
+  for (int i = from < 0 ? 0 : from; i + n <= length; ++i) {
+    int k = 0;
+    while (k < n) {
+      WCHAR c = s[i + k];
+      if (c >= u'A' && c <= u'Z') c = static_cast<WCHAR>(c + 32);
+      if (c != what[k]) break;
+      ++k;
+    }
+    if (k == n) return i;
+  }
+  return -1;
+}
+
+int ReplaceNoCase(CString& text, const WCHAR* what, const WCHAR* with) {
+  int n = 0;
+  while (what[n]) ++n;
+  if (n == 0) return 0;
+  CString out;
+  int count = 0, copied = 0;
+  for (int at = FindNoCase(text, what); at >= 0; at = FindNoCase(text, what, at + n)) {
+    out += text.Mid(copied, at - copied);
+    out += with;
+    copied = at + n;
+    ++count;
+  }
+  if (count) text = out + text.Mid(copied);
+  return count;
+}

@@ -22,6 +22,14 @@ int EncodeUtf8Char(unsigned char* buffer, WCHAR unit);
 // Letters and digits stay, white space becomes "+", every other UTF-8 byte "%XX".
 CString UrlEncode(CString text);
 // Decodes the character references (named, decimal, hexadecimal) in place.
+// Where what (lower-case ASCII) starts in the first length units of s at or after from, ASCII case not counting;
+// -1 when nowhere.
+int FindNoCase(const WCHAR* s, int length, int from, const WCHAR* what);
+inline int FindNoCase(const CString& text, const WCHAR* what, int from = 0) {
+  return FindNoCase(text.GetString(), text.GetLength(), from, what);
+}
+// Every occurrence of what (lower-case ASCII) in text replaced by with, ASCII case not counting; the number replaced.
+int ReplaceNoCase(CString& text, const WCHAR* what, const WCHAR* with);
 void DecodeHtmlEntities(CString& text);
 CString DecodeHtmlEntities(const CString& text);
 // JSON string value to plain text in place: escapes, then tags removed, then character references decoded.

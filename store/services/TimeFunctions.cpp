@@ -171,3 +171,12 @@ CString FormatArticleDate(CString date) {
   }
   return result + time;
 }
+
+CString LocalTimeText() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  CString text;
+  text.Format(u"%04d-%02d-%02d %02d:%02d:%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+              now.wSecond);
+  return text;
+}

@@ -21,5 +21,7 @@ CeTimeValue CeMkTime(const struct tm* record);
 // Days since 1970-01-01 of a Gregorian date, and the days of a month (month 1-12).
 long long DaysFromCivil(long long year, unsigned month, unsigned day);
 int DaysInMonth(int year, int month);
+// The local time now as the article file stores dates: "%04d-%02d-%02d %02d:%02d:%02d".
+CString LocalTimeText();
 // "Today, 14:07" or "Mar 05, 14:07" (12-hour locales: "Mar 05, 02:07 PM") from "%04d-%02d-%02d %02d:%02d:%02d".
 CString FormatArticleDate(CString date);

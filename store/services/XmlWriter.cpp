@@ -6,6 +6,17 @@
 
 namespace {
 
+// name="value" of each attribute, each after a blank.
+void AppendAttributes(std::string& out, const TiXmlAttribute* first) {
+  for (const TiXmlAttribute* attribute = first; attribute; attribute = attribute->Next()) {
+    out += ' ';
+    out += attribute->NameTStr();
+    out += "=\"";
+    out += EscapeXmlText(attribute->ValueStr());
+    out += '"';
+  }
+}
+
 class Writer : public TiXmlVisitor {
 public:
   explicit Writer(std::string& out) : m_out(out) {}
@@ -14,13 +25,7 @@ public:
     Indent();
     m_out += '<';
     m_out += element.ValueStr();
-    for (const TiXmlAttribute* attribute = first; attribute; attribute = attribute->Next()) {
-      m_out += ' ';
-      m_out += attribute->NameTStr();
-      m_out += "=\"";
-      m_out += EscapeXmlText(attribute->ValueStr());
-      m_out += '"';
-    }
+    AppendAttributes(m_out, first);
     const TiXmlNode* child = element.FirstChild();
     if (!child) {
       m_out += " />";
@@ -86,26 +91,21 @@ public:
     return true;
   }
 
-  bool Visit(const TiXmlComment& comment) override {
-    Indent();
-    m_out += "<!--";
-    m_out += comment.ValueStr();
-    m_out += "-->";
-    LineBreak();
-    return true;
-  }
+  bool Visit(const TiXmlComment& comment) override { return Line("<!--", comment.ValueStr(), "-->"); }
 
-  bool Visit(const TiXmlUnknown& unknown) override {
-    Indent();
-    m_out += '<';
-    m_out += unknown.ValueStr();
-    m_out += '>';
-    LineBreak();
-    return true;
-  }
+  bool Visit(const TiXmlUnknown& unknown) override { return Line("<", unknown.ValueStr(), ">"); }
 
 private:
   void Indent() { m_out.append(static_cast<size_t>(m_depth) * 4, ' '); }
+  // A line of its own: the value between open and close.
+  bool Line(const char* open, const std::string& value, const char* close) {
+    Indent();
+    m_out += open;
+    m_out += value;
+    m_out += close;
+    LineBreak();
+    return true;
+  }
   void LineBreak() { m_out += '\n'; }
 
   std::string& m_out;
@@ -121,13 +121,7 @@ public:
   bool VisitEnter(const TiXmlElement& element, const TiXmlAttribute* first) override {
     m_out += '<';
     m_out += element.ValueStr();
-    for (const TiXmlAttribute* attribute = first; attribute; attribute = attribute->Next()) {
-      m_out += ' ';
-      m_out += attribute->NameTStr();
-      m_out += "=\"";
-      m_out += EscapeXmlText(attribute->ValueStr());
-      m_out += '"';
-    }
+    AppendAttributes(m_out, first);
     m_out += !element.FirstChild() && IsVoid(element.Value()) ? " />" : ">";
     return true;
   }
@@ -146,12 +140,7 @@ public:
       m_out += text.ValueStr();
       return true;
     }
-    for (char c : text.ValueStr()) {
-      if (c == '&') m_out += "&amp;";
-      else if (c == '<') m_out += "&lt;";
-      else if (c == '>') m_out += "&gt;";
-      else m_out += c;
-    }
+    m_out += EscapeMarkupText(text.ValueStr());
     return true;
   }
 
@@ -211,5 +200,25 @@ std::string WriteXmlDocument(const TiXmlDocument& document, bool bom) {
   if (bom) out += "\xEF\xBB\xBF";
   Writer writer(out);
   document.Accept(&writer);
+  return out;
+}
+
+std::string EscapeMarkupText(const std::string& text, bool quotes) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"':
+        if (quotes) {
+          out += "&quot;";
+          break;
+        }
+        [[fallthrough]];
+      default: out += c;
+    }
+  }
   return out;
 }

@@ -8,6 +8,8 @@
 
 // Markup characters and control characters of a text or attribute value as references.
 std::string EscapeXmlText(const std::string& text);
+// "&", "<" and ">" (with quotes also '"') as character references, every other byte as it is.
+std::string EscapeMarkupText(const std::string& text, bool quotes = false);
 // The document, with a UTF-8 byte-order mark first when bom is set.
 std::string WriteXmlDocument(const TiXmlDocument& document, bool bom);
 // The markup of the nodes inside parent as HTML takes it, with nothing added between them: texts and attribute

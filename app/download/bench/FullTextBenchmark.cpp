@@ -22,34 +22,13 @@
 #include "CDownloadManager.h"
 #include "CRSSBinFile.h"
 #include "FetcherLaunch.h"
+#include "BenchPeers.h"
 #include "PeerProcess.h"
-
-extern char** environ;
+#include "TempFolder.h"
 
 namespace {
 
 const int kJobs = 100;
-
-std::u16string Phone(const std::string& path) {
-  std::u16string out;
-  for (char c : path) out += c == '/' ? u'\\' : char16_t(static_cast<unsigned char>(c));
-  return out;
-}
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-bool Run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 void SetSetting(const WCHAR* name, const std::u16string* text, DWORD number) {
   HKEY key = nullptr;
@@ -65,21 +44,20 @@ void SetSetting(const WCHAR* name, const std::u16string* text, DWORD number) {
 }  // namespace
 
 int main() {
-  std::string nginxProgram = PeerProcess::Find("nginx");
   std::string curl = PeerProcess::Find("curl");
-  if (nginxProgram.empty() || curl.empty()) {
-    std::fprintf(stderr, "nginx and curl are needed\n");
+  if (curl.empty()) {
+    std::fprintf(stderr, "curl is needed\n");
     return 1;
   }
-  char pattern[] = "/tmp/tarvel-fulltext-bench-XXXXXX";
-  std::string folder = mkdtemp(pattern);
+  TempFolder temp("tarvel-fulltext-bench");
+  std::string folder = temp.Path();
   std::filesystem::create_directories(folder + "/www");
   std::filesystem::create_directories(folder + "/config");
   std::filesystem::create_directories(folder + "/Card");
   std::filesystem::create_directories(folder + "/curl");
   setenv("TARVEL_CONFIG_HOME", (folder + "/config").c_str(), 1);
   setenv("TARVEL_STORAGE_CARDS", (folder + "/Card").c_str(), 1);
-  std::u16string card = Phone(folder + "/Card").substr(1);
+  std::u16string card = ToPhonePath(folder + "/Card").substr(1);
   SetSetting(u"UseStorageCard", nullptr, 1);
   SetSetting(u"StorageCardName", &card, 0);
   SetSetting(u"DownloadImage", nullptr, 0);
@@ -93,20 +71,10 @@ int main() {
   std::string page(20000, 'x');
   for (int i = 0; i < kJobs; ++i) std::ofstream(folder + "/www/a" + std::to_string(i) + ".html") << "<p>" << page << "</p>";
 
-  int port = PeerProcess::FreePort();
-  std::ostringstream config;
-  config << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << folder << "/nginx.pid;\n"
-         << "error_log " << folder << "/error.log;\nevents { worker_connections 256; }\n"
-         << "http {\n  access_log off;\n  client_body_temp_path " << folder << "/body;\n"
-         << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << folder << "/www;\n  }\n}\n";
-  std::ofstream(folder + "/nginx.conf") << config.str();
-  PeerProcess nginx;
-  if (!nginx.Start({nginxProgram, "-p", folder, "-c", folder + "/nginx.conf"}, folder + "/nginx.log") ||
-      !PeerProcess::WaitForPort(port, 5000)) {
-    std::fprintf(stderr, "nginx did not start\n");
-    return 1;
-  }
-  std::u16string program = Phone(OMBRIN_PROGRAM);
+  BenchNginx nginx;
+  if (!nginx.Start(folder, false)) return 1;
+  int port = nginx.HttpPort();
+  std::u16string program = ToPhonePath(OMBRIN_PROGRAM);
   SetFetcherProgram(CString(program.c_str()));
   auto Url = [&](int i) { return "http://127.0.0.1:" + std::to_string(port) + "/a" + std::to_string(i) + ".html"; };
 
@@ -135,7 +103,7 @@ int main() {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
-  double managerSeconds = Seconds(start);
+  double managerSeconds = SecondsSince(start);
   int stored = 0;
   for (int i = 0; i < kJobs; ++i) stored += std::filesystem::exists(linuxChannel + "/m" + std::to_string(i) + ".htm");
 
@@ -148,13 +116,13 @@ int main() {
     CString text;
     launched += RunFetcher(CString(Url(i).c_str()), name, CString(), &error, &text, 0) == 0;
   }
-  double launchSeconds = Seconds(start);
+  double launchSeconds = SecondsSince(start);
 
   start = std::chrono::steady_clock::now();
   int fetched = 0;
   for (int i = 0; i < kJobs; ++i)
-    fetched += Run({curl, "-s", "-o", folder + "/curl/c" + std::to_string(i) + ".html", Url(i)});
-  double curlSeconds = Seconds(start);
+    fetched += RunProgram({curl, "-s", "-o", folder + "/curl/c" + std::to_string(i) + ".html", Url(i)});
+  double curlSeconds = SecondsSince(start);
 
   std::printf("%d pages of 20 KB from nginx on loopback, one process each\n", kJobs);
   std::printf("  download manager, %d jobs (%d stored): %.2f s (%.1f ms a job)\n", kJobs, stored, managerSeconds,
@@ -163,7 +131,5 @@ int main() {
               launchSeconds * 1000 / kJobs);
   std::printf("  curl processes (%d ok):              %.2f s (%.1f ms a run)\n", fetched, curlSeconds,
               curlSeconds * 1000 / kJobs);
-  nginx.Stop();
-  std::filesystem::remove_all(folder);
   return 0;
 }

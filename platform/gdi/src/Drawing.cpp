@@ -20,6 +20,23 @@ int RegionKind(const Region& r) {
   return r.IsEmpty() ? NULLREGION : r.Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
+// The clip region with the rectangle (logical units) intersected or taken out; its kind, ERROR without a DC.
+int ChangeClipRect(HDC dc, const RECT& rect, bool exclude) {
+  auto object = gdi::FindAs<DcObject>(dc);
+  if (!object) return ERROR;
+  std::lock_guard<std::mutex> guard(object->m_lock);
+  gdi::KeepBaseClip(*object);
+  Region clip = object->Clip();
+  POINT a = object->ToDevice(rect.left, rect.top), b = object->ToDevice(rect.right, rect.bottom);
+  if (exclude)
+    clip.Subtract(RECT{a.x, a.y, b.x, b.y});
+  else
+    clip.Intersect(RECT{a.x, a.y, b.x, b.y});
+  object->m_clipped = true;
+  object->m_clip = clip;
+  return RegionKind(clip);
+}
+
 }  // namespace
 
 namespace gdi {
@@ -186,29 +203,11 @@ int SelectClipRgn(HDC dc, HRGN region) {
 }
 
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
-  auto object = gdi::FindAs<DcObject>(dc);
-  if (!object) return ERROR;
-  std::lock_guard<std::mutex> guard(object->m_lock);
-  gdi::KeepBaseClip(*object);
-  Region clip = object->Clip();
-  POINT a = object->ToDevice(left, top), b = object->ToDevice(right, bottom);
-  clip.Intersect(RECT{a.x, a.y, b.x, b.y});
-  object->m_clipped = true;
-  object->m_clip = clip;
-  return RegionKind(clip);
+  return ChangeClipRect(dc, RECT{left, top, right, bottom}, false);
 }
 
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
-  auto object = gdi::FindAs<DcObject>(dc);
-  if (!object) return ERROR;
-  std::lock_guard<std::mutex> guard(object->m_lock);
-  gdi::KeepBaseClip(*object);
-  Region clip = object->Clip();
-  POINT a = object->ToDevice(left, top), b = object->ToDevice(right, bottom);
-  clip.Subtract(RECT{a.x, a.y, b.x, b.y});
-  object->m_clipped = true;
-  object->m_clip = clip;
-  return RegionKind(clip);
+  return ChangeClipRect(dc, RECT{left, top, right, bottom}, true);
 }
 
 int GetClipBox(HDC dc, RECT* box) {

@@ -21,6 +21,25 @@ int Length(LPCWSTR text, int length) {
   return length < 0 ? static_cast<int>(wcslen(text)) : length;
 }
 
+// A DC attribute set under the DC's lock: the previous value, or failed when there is no such DC.
+template <typename T>
+T SetDcAttribute(HDC dc, T DcObject::*member, T value, T failed) {
+  auto object = gdi::FindAs<DcObject>(dc);
+  if (!object) return failed;
+  std::lock_guard<std::mutex> guard(object->m_lock);
+  T previous = (*object).*member;
+  (*object).*member = value;
+  return previous;
+}
+
+template <typename T>
+T GetDcAttribute(HDC dc, T DcObject::*member, T failed) {
+  auto object = gdi::FindAs<DcObject>(dc);
+  if (!object) return failed;
+  std::lock_guard<std::mutex> guard(object->m_lock);
+  return (*object).*member;
+}
+
 }  // namespace
 
 std::shared_ptr<raster::TextFont> FontObject::Font() {
@@ -50,52 +69,23 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF color) {
-  auto object = gdi::FindAs<DcObject>(dc);
-  if (!object) return CLR_INVALID;
-  std::lock_guard<std::mutex> guard(object->m_lock);
-  COLORREF previous = object->m_textColor;
-  object->m_textColor = color & 0xFFFFFFu;
-  return previous;
+  return SetDcAttribute(dc, &DcObject::m_textColor, color & 0xFFFFFFu, CLR_INVALID);
 }
 
-COLORREF GetTextColor(HDC dc) {
-  auto object = gdi::FindAs<DcObject>(dc);
-  if (!object) return CLR_INVALID;
-  std::lock_guard<std::mutex> guard(object->m_lock);
-  return object->m_textColor;
-}
+COLORREF GetTextColor(HDC dc) { return GetDcAttribute(dc, &DcObject::m_textColor, CLR_INVALID); }
 
 COLORREF SetBkColor(HDC dc, COLORREF color) {
-  auto object = gdi::FindAs<DcObject>(dc);
-  if (!object) return CLR_INVALID;
-  std::lock_guard<std::mutex> guard(object->m_lock);
-  COLORREF previous = object->m_bkColor;
-  object->m_bkColor = color & 0xFFFFFFu;
-  return previous;
+  return SetDcAttribute(dc, &DcObject::m_bkColor, color & 0xFFFFFFu, CLR_INVALID);
 }
 
-COLORREF GetBkColor(HDC dc) {
-  auto object = gdi::FindAs<DcObject>(dc);
-  if (!object) return CLR_INVALID;
-  std::lock_guard<std::mutex> guard(object->m_lock);
-  return object->m_bkColor;
-}
+COLORREF GetBkColor(HDC dc) { return GetDcAttribute(dc, &DcObject::m_bkColor, CLR_INVALID); }
 
 int SetBkMode(HDC dc, int mode) {
-  auto object = gdi::FindAs<DcObject>(dc);
-  if (!object || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-  std::lock_guard<std::mutex> guard(object->m_lock);
-  int previous = object->m_bkMode;
-  object->m_bkMode = mode;
-  return previous;
+  if (mode != TRANSPARENT && mode != OPAQUE) return 0;
+  return SetDcAttribute(dc, &DcObject::m_bkMode, mode, 0);
 }
 
-int GetBkMode(HDC dc) {
-  auto object = gdi::FindAs<DcObject>(dc);
-  if (!object) return 0;
-  std::lock_guard<std::mutex> guard(object->m_lock);
-  return object->m_bkMode;
-}
+int GetBkMode(HDC dc) { return GetDcAttribute(dc, &DcObject::m_bkMode, 0); }
 
 BOOL GetTextExtentPoint32(HDC dc, LPCWSTR text, int length, SIZE* size) {
   return GetTextExtentExPoint(dc, text, length, 0, nullptr, nullptr, size);
