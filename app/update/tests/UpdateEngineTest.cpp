@@ -97,9 +97,9 @@ const StoredArticle* ErrorArticle(const std::vector<StoredArticle>& articles) {
 }
 
 TestCertificates& Certificates() {
-  static TempFolder* folder = new TempFolder("tarvel-update-pki");
+  static TempFolder folder("tarvel-update-pki");  // removed at exit
   static TestCertificates certificates;
-  static bool made = certificates.Make(folder->Path());
+  static bool made = certificates.Make(folder.Path());
   EXPECT_TRUE(made);
   return certificates;
 }
