@@ -28,4 +28,11 @@ for filter in 'TouchListsOnScreen.*:TouchMenusOnScreen.*:TouchPopupOnScreen.*:To
     status=1
   fi
 done
+# The HTML viewer's picture loader thread against the viewers it fetches for.
+ninja -C "$tsan" platform_htmlview_tests
+if ! (cd "$tsan/tests" && TSAN_OPTIONS=halt_on_error=1 TARVEL_RUNTIME_DIR="$PWD/../runtime/htmlview_tsan" \
+    ./platform_htmlview_tests --gtest_filter='RemoteTest.*' --gtest_brief=1); then
+  echo "HTML viewer remote pictures under ThreadSanitizer FAILED"
+  status=1
+fi
 exit "$status"

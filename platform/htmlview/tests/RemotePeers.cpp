@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,6 +54,31 @@ std::string SolidBmp(int width, int height, unsigned char red, unsigned char gre
   std::string pixel{static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red), '\0'};
   out.reserve(out.size() + pixels);
   for (uint32_t i = 0; i < pixels / 4; ++i) out += pixel;
+  return out;
+}
+
+std::string HarbourBmp(int width, int height) {
+  std::string out = SolidBmp(width, height, 0, 0, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      double u = (x + 0.5) / width, v = (y + 0.5) / height;
+      unsigned char r, g, b;
+      double hill = 0.62 - 0.18 * (1 - std::abs(u - 0.7) * 2.4);
+      if (v > 0.78) {  // water
+        r = 40, g = static_cast<unsigned char>(90 + 40 * (v - 0.78) / 0.22), b = 160;
+      } else if (v > hill) {  // hill
+        r = 70, g = 150, b = 70;
+      } else if ((u - 0.25) * (u - 0.25) + (v - 0.3) * (v - 0.3) < 0.006) {  // sun
+        r = 250, g = 210, b = 70;
+      } else {  // sky, lighter towards the horizon
+        r = static_cast<unsigned char>(120 + 100 * v), g = static_cast<unsigned char>(170 + 60 * v), b = 235;
+      }
+      if (v > 0.66 && v < 0.8 && u > 0.12 && u < 0.3 && v > 0.8 - (0.3 - u) * 0.9) r = 200, g = 60, b = 50;  // boat
+      size_t at = 54 + (static_cast<size_t>(y) * width + x) * 4;
+      out[at] = static_cast<char>(b);
+      out[at + 1] = static_cast<char>(g);
+      out[at + 2] = static_cast<char>(r);
+    }
   return out;
 }
 
@@ -124,6 +150,7 @@ bool RemotePeers::StartNginx() {
   WriteAll(www + "/fits.bmp", SolidBmp(1400, 1400, 0, 0, 255));   // 7.8 MB
   WriteAll(www + "/big9.bmp", SolidBmp(1536, 1536, 0, 0, 255));   // 9 MB
   WriteAll(www + "/text.txt", "not a picture\n");
+  WriteAll(www + "/harbour.bmp", HarbourBmp(200, 120));
   m_httpPort = PeerProcess::FreePort();
   m_goodPort = PeerProcess::FreePort();
   m_wrongPort = PeerProcess::FreePort();

@@ -30,6 +30,8 @@ private:
 
 // A 32-bit BMP of one colour.
 std::string SolidBmp(int width, int height, unsigned char red, unsigned char green, unsigned char blue);
+// A drawn picture of a harbour.
+std::string HarbourBmp(int width, int height);
 
 #define REQUIRE_REMOTE_PEERS()                                                 \
   do {                                                                         \

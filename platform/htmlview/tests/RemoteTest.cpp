@@ -1,5 +1,6 @@
 #include "RemoteLoader.h"
 #include "RemotePeers.h"
+#include "ScreenDriver.h"
 #include "ViewerTestSupport.h"
 
 using htmlview::RemoteLoader;
@@ -173,6 +174,57 @@ TEST_F(RemoteTest, APictureOfAnEarlierPageNeverShowsOnTheNext) {
   Pump();
   EXPECT_EQ(Height(viewer), before);
   EXPECT_NE(ScreenPixel(1 + 8, 1 + 100), 0x0000FFu);
+}
+
+// The article page as the reader builds it in live mode (web links and remote pictures kept, widths disarmed), its
+// picture fetched from the server, at both screen sizes.
+TEST_F(RemoteTest, LiveArticlePageScreenshotsAtBothSizes) {
+  REQUIRE_REMOTE_PEERS();
+  struct Size {
+    int width, height, dpi;
+  };
+  for (Size size : {Size{480, 640, 192}, Size{240, 320, 96}}) {
+    UseScreen(size.width, size.height, size.dpi);
+    int scale = size.dpi / 96;
+    HBITMAP icon = SolidBitmap(16 * scale, 16 * scale, RGB(40, 90, 200));
+    OnNotify() = [&](const NM_HTMLVIEW& nm) -> LRESULT {
+      if (std::string(nm.szTarget) != "news-unread") return 0;
+      INLINEIMAGEINFO info{nm.dwCookie, 0, 0, icon, FALSE};
+      SendMessage(nm.hdr.hwndFrom, DTM_SETIMAGE, 0, reinterpret_cast<LPARAM>(&info));
+      return 1;
+    };
+    std::string page =
+        "<HTML><BODY style=\"word-break:break-all\" scroll=\"no\"><b><font color=\"#000080\"><P>Harbour Gazette</P>"
+        "</font></b><img src=\"news-unread\">&nbsp;<B>Ferry timetable changes from Monday</B><P>"
+        "<img src=\"" + Peers().Http("/harbour.bmp") + "\" width&eq;\"640\"><br>"
+        "The morning crossings move a quarter of an hour earlier, and the last evening boat now leaves at "
+        "<b>22:40</b>. Passengers with season tickets need not do anything; see "
+        "<a href=\"http://ferry.example/timetable\">the operator's page</a>.</P>"
+        "<P><a href=\"http://harbour.example/ferry\">Read More Online...</a></P><P align=\"left\">"
+        "<font color=\"#C0C0C0\">Published: 26/12/2026 18:05</font></P><BR><BR><BR></BODY></HTML>";
+    int b = scale;
+    HWND viewer = Viewer(RECT{-b, -b, size.width + b, size.height + b});
+    SendMessage(viewer, DTM_REMOTEIMAGES, 1, 0);
+    unsigned long begun = Loader().Begun();
+    SetPage(viewer, U16(page));
+    Settle();
+    EXPECT_EQ(Loader().Begun(), begun + 1);  // the picture; links are never followed
+    UpdateWindow(nullptr);
+    Pump();
+    Surface s = Screen::Get().Pixels();
+    int sun = 0;  // the picture's sun is on the screen
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x) sun += (s.Row(y)[x] & 0xFFFFFFu) == 0xFAD246u;
+    EXPECT_GT(sun, 100);
+    std::string name = "htmlview-article-live-" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
+    EXPECT_TRUE(ScreenDriver::SaveScreen(name));
+    DestroyWindow(viewer);
+    OnNotify() = nullptr;
+    DeleteObject(icon);
+    DestroyWindow(m_host);
+    m_host = nullptr;
+    Pump();
+  }
 }
 
 }  // namespace

@@ -85,3 +85,34 @@ TEST_F(ScreenshotsTest, StackedViewersShowTheFirstViewersPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page taller than the viewer, scrolled a little: the window system's bar at the viewer's right edge.
+TEST_F(ScreenshotsTest, LongPageWithTheBarAtBothSizes) {
+  struct Size {
+    int width, height, dpi;
+  };
+  for (Size size : {Size{480, 640, 192}, Size{240, 320, 96}}) {
+    UseScreen(size.width, size.height, size.dpi);
+    int b = size.dpi / 96;
+    HWND viewer = Viewer(RECT{-b, -b, size.width + b, size.height + b});
+    std::u16string page = u"<body><h3>Tide tables</h3>";
+    for (int i = 0; i < 30; ++i)
+      page += u"<p>High water at the inner basin, then the outer moorings; the ferry waits for the tide.</p>";
+    SetPage(viewer, page + u"</body>");
+    HWND view = GetWindow(viewer, GW_CHILD);
+    EXPECT_TRUE(GetWindowLong(view, GWL_STYLE) & WS_VSCROLL);
+    SendMessage(view, WM_KEYDOWN, VK_NEXT, 0);
+    UpdateWindow(nullptr);
+    Pump();
+    std::string name = "htmlview-bar-" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
+    EXPECT_TRUE(ScreenDriver::SaveScreen(name));
+    DestroyWindow(viewer);
+    DestroyWindow(m_host);
+    m_host = nullptr;
+    Pump();
+  }
+}
+
+}  // namespace
