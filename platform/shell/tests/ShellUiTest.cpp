@@ -103,6 +103,14 @@ TEST_F(ShellUiTest, TaskBarAndFullScreenGeometry) {
     EXPECT_EQ(Rect(second).top, 0);
     SHFullScreen(dialog, SHFS_SHOWTASKBAR);
     EXPECT_TRUE(IsWindowVisible(taskBar));
+    // With the task bar gone, a re-fit takes the whole screen.
+    DestroyWindow(taskBar);
+    EXPECT_EQ(FindWindow(u"HHTaskBar", nullptr), nullptr);
+    SHHandleWMSettingChange(dialog, 0, 0, nullptr);
+    r = Rect(dialog);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.bottom, h);
+    EXPECT_EQ(r.right - r.left, w);
     for (HWND hw : user::TopLevelWindows()) DestroyWindow(hw);
     EXPECT_EQ(shell::TaskBar(), nullptr);
   }
@@ -447,6 +455,22 @@ TEST_F(ShellUiTest, TaskBarCaptionFollowsActivation) {
   driver.RunMessageLoop();
   EXPECT_EQ(ScreenDriver::Capture(bar), b);
   DestroyWindow(second);
+}
+
+}  // namespace
+
+namespace {
+
+// A hidden owner-less dialog (the background programs' kind) never brings up the task bar.
+TEST_F(ShellUiTest, HiddenDialogMakesNoTaskBar) {
+  ASSERT_EQ(FindWindow(u"HHTaskBar", nullptr), nullptr);
+  HWND dialog = CreateDialogParam(nullptr, MAKEINTRESOURCE(150), nullptr, Proc, 0);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(IsWindowVisible(dialog));
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  EXPECT_EQ(FindWindow(u"HHTaskBar", nullptr), nullptr);
+  DestroyWindow(dialog);
 }
 
 }  // namespace

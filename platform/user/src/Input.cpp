@@ -87,7 +87,8 @@ void InjectPen(Pen action, int x, int y) {
       }
       Window* root = target;
       while (root->parent) root = root->parent;
-      if (s.active != root->handle) activate = root->handle;
+      // Tool windows (drop-down lists, menus, the bars) take the pen without taking the activation.
+      if (s.active != root->handle && !(root->exStyle & WS_EX_TOOLWINDOW)) activate = root->handle;
     } else if (action == Pen::Up) {
       message = WM_LBUTTONUP;
       if (s.captureImplicit) {

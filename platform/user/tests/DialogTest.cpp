@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -354,6 +355,176 @@ TEST_F(DialogTest, ScreenBeneathShowsAtInitDialog) {
   EXPECT_TRUE(IsWindowVisible(dialog));
   DestroyWindow(dialog);
   DestroyWindow(back);
+}
+
+}  // namespace
+
+namespace {
+
+POINT CenterOf(HWND dialog, int id) {
+  RECT r;
+  GetWindowRect(GetDlgItem(dialog, id), &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// A modal dialog opened from a modal dialog: the outer one is its owner and disabled meanwhile, the outer one's
+// timer keeps running, each ends with its own result, and the owner-less outer one leaves nothing disabled.
+TEST_F(DialogTest, NestedModalDialogs) {
+  ScreenDriver driver(240, 320, 96);
+  HWND outer = nullptr, inner = nullptr;
+  INT_PTR innerResult = 0;
+  bool outerDisabledInside = false, outerEnabledAfter = false;
+  static int s_ticks;
+  s_ticks = 0;
+  int ticksInside = 0;
+  procedure.handler = [&](HWND d, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG && !outer) {
+      outer = d;
+      SetTimer(d, 5, 100, [](HWND, UINT, UINT_PTR, DWORD) { ++s_ticks; });
+    } else if (message == WM_INITDIALOG) {
+      inner = d;
+    }
+    if (message != WM_COMMAND) return FALSE;
+    WORD id = LOWORD(wParam);
+    if (d == outer && id == 1004 && !inner) {
+      innerResult = DialogBoxParam(nullptr, MAKEINTRESOURCE(120), d, TestDialogProc, 0);
+      outerEnabledAfter = IsWindowEnabled(outer) != FALSE;
+      return TRUE;
+    }
+    if (id == IDOK || id == IDCANCEL) EndDialog(d, d == outer ? 10 + id : 20 + id);
+    return TRUE;
+  };
+  driver.Add(ScreenDriver::Call([&] {
+    POINT p = CenterOf(outer, 1004);
+    driver.Add(ScreenDriver::Tap(p.x, p.y));  // opens the inner dialog
+    driver.Add(ScreenDriver::Call([&] {
+      ASSERT_NE(inner, nullptr);
+      EXPECT_EQ(GetWindow(inner, GW_OWNER), outer);
+      EXPECT_EQ(GetActiveWindow(), inner);
+      outerDisabledInside = !IsWindowEnabled(outer);
+      ticksInside = s_ticks;
+    }));
+    driver.Add(ScreenDriver::Advance(350));
+    driver.Add(ScreenDriver::Call([&] { ticksInside = s_ticks - ticksInside; }));
+    driver.Add(ScreenDriver::Key(VK_ESCAPE));  // ends the inner one
+    driver.Add(ScreenDriver::Call([&] { EXPECT_EQ(GetActiveWindow(), outer); }));
+    driver.Add(ScreenDriver::Key(VK_RETURN));  // then the outer one
+  }));
+  INT_PTR outerResult = DialogBoxParam(nullptr, MAKEINTRESOURCE(120), nullptr, TestDialogProc, 0);
+  EXPECT_EQ(outerResult, 10 + IDOK);
+  EXPECT_EQ(innerResult, 20 + IDCANCEL);
+  EXPECT_TRUE(outerDisabledInside);
+  EXPECT_TRUE(outerEnabledAfter);
+  EXPECT_GE(ticksInside, 3);
+  EXPECT_FALSE(IsWindow(outer));
+  EXPECT_FALSE(IsWindow(inner));
+}
+
+// Pen and keys over the dialog of every control kind, as a person would use it, at both sizes.
+TEST_F(DialogTest, PenAndKeySessionOnEveryControlKind) {
+  struct Case {
+    int width, height, dpi;
+  } cases[] = {{240, 320, 96}, {480, 640, 192}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    procedure.log.clear();
+    ScreenDriver driver(c.width, c.height, c.dpi);
+    std::vector<UINT> notes;  // WM_NOTIFY codes
+    HWND dialog = nullptr;
+    procedure.handler = [&](HWND d, UINT message, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+      if (message == WM_INITDIALOG) {
+        dialog = d;
+        for (const char16_t* t : {u"Every hour", u"Every day"}) SendDlgItemMessage(d, 1004, CB_ADDSTRING, 0, LPARAM(t));
+        SendDlgItemMessage(d, 1004, CB_SETCURSEL, 0, 0);
+        HWND list = GetDlgItem(d, 1005);
+        LVCOLUMN col{LVCF_WIDTH, 0, 200};
+        SendMessage(list, LVM_INSERTCOLUMN, 0, LPARAM(&col));
+        for (const char16_t* t : {u"Science", u"World news"}) {
+          LVITEM item{LVIF_TEXT, 99, 0, 0, 0, const_cast<LPWSTR>(t)};
+          SendMessage(list, LVM_INSERTITEM, 0, LPARAM(&item));
+        }
+        SendDlgItemMessage(d, 1006, UDM_SETRANGE, 0, MAKELONG(10, 0));
+        SendDlgItemMessage(d, 1006, UDM_SETPOS, 0, MAKELONG(5, 0));
+        for (const char16_t* name : {u"General", u"Network"}) {
+          TCITEM tab{TCIF_TEXT, 0, 0, const_cast<LPWSTR>(name)};
+          SendDlgItemMessage(d, 1008, TCM_INSERTITEM, 9, LPARAM(&tab));
+        }
+        return TRUE;
+      }
+      if (message == WM_NOTIFY) notes.push_back(reinterpret_cast<const NMHDR*>(lParam)->code);
+      if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) && HIWORD(wParam) == 0)
+        EndDialog(d, LOWORD(wParam));
+      return message == WM_COMMAND;
+    };
+    auto tapOn = [&](int id, int dx = 0, int dy = 0) {
+      POINT p = CenterOf(dialog, id);
+      driver.Add(ScreenDriver::Tap(p.x + dx, p.y + dy));
+      driver.Add(ScreenDriver::Advance(600));  // no double taps
+    };
+    int focusAfterTab = 0;
+    driver.Add(ScreenDriver::Call([&] {
+      tapOn(1002);  // the edit takes the focus and the typing
+      driver.Add(ScreenDriver::Call([&] { SendDlgItemMessage(dialog, 1002, EM_SETSEL, 0xFFFF, 0xFFFF); }));
+      driver.Add(ScreenDriver::Keys(u"!"));
+      tapOn(1003);  // the check box
+      tapOn(1004);  // the combo opens its list; its second row chooses
+      driver.Add(ScreenDriver::Call([&] {
+        EXPECT_TRUE(SendDlgItemMessage(dialog, 1004, CB_GETDROPPEDSTATE, 0, 0));
+        RECT r;
+        GetWindowRect(GetDlgItem(dialog, 1004), &r);
+        int row = static_cast<int>(SendDlgItemMessage(dialog, 1004, CB_GETITEMHEIGHT, 0, 0));
+        driver.Add(ScreenDriver::Tap((r.left + r.right) / 2, r.bottom + 1 + row + row / 2));
+        driver.Add(ScreenDriver::Advance(600));
+        RECT item{LVIR_BOUNDS};
+        SendDlgItemMessage(dialog, 1005, LVM_GETITEMRECT, 1, LPARAM(&item));
+        POINT p{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+        MapWindowPoints(GetDlgItem(dialog, 1005), nullptr, &p, 1);
+        driver.Add(ScreenDriver::Tap(p.x, p.y));  // the list's second row
+        driver.Add(ScreenDriver::Advance(600));
+        RECT up;
+        GetWindowRect(GetDlgItem(dialog, 1006), &up);
+        driver.Add(ScreenDriver::Tap((up.left + up.right) / 2, up.top + 2));  // up-down: the up arrow
+        driver.Add(ScreenDriver::Advance(600));
+        RECT tab{};
+        SendDlgItemMessage(dialog, 1008, TCM_GETITEMRECT, 1, LPARAM(&tab));
+        POINT t{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+        MapWindowPoints(GetDlgItem(dialog, 1008), nullptr, &t, 1);
+        driver.Add(ScreenDriver::Tap(t.x, t.y));  // the second tab
+        driver.Add(ScreenDriver::Advance(600));
+        driver.Add(ScreenDriver::Call([&] { SetFocus(GetDlgItem(dialog, 1003)); }));
+        driver.Add(ScreenDriver::Key(VK_TAB));
+        driver.Add(ScreenDriver::Call([&] {
+          focusAfterTab = GetDlgCtrlID(GetFocus());
+          char16_t text[32] = {};
+          GetDlgItemText(dialog, 1002, text, 32);
+          EXPECT_EQ(std::u16string(text), u"typed!");
+          EXPECT_EQ(IsDlgButtonChecked(dialog, 1003), static_cast<UINT>(BST_CHECKED));
+          EXPECT_EQ(SendDlgItemMessage(dialog, 1004, CB_GETCURSEL, 0, 0), 1);
+          EXPECT_FALSE(SendDlgItemMessage(dialog, 1004, CB_GETDROPPEDSTATE, 0, 0));
+          EXPECT_EQ(SendDlgItemMessage(dialog, 1005, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
+          EXPECT_EQ(LOWORD(SendDlgItemMessage(dialog, 1006, UDM_GETPOS, 0, 0)), 6);
+          EXPECT_EQ(SendDlgItemMessage(dialog, 1008, TCM_GETCURSEL, 0, 0), 1);
+          EXPECT_TRUE(ScreenDriver::SaveScreen(
+              Shot("every-control-session-" + std::to_string(c.width) + "x" + std::to_string(c.height))));
+        }));
+        driver.Add(ScreenDriver::Key(VK_RETURN));  // the default button
+      }));
+    }));
+    INT_PTR result = DialogBoxParam(nullptr, MAKEINTRESOURCE(121), nullptr, TestDialogProc, 0);
+    EXPECT_EQ(result, IDOK);
+    // And each told its parent.
+    EXPECT_NE(std::find(notes.begin(), notes.end(), static_cast<UINT>(LVN_ITEMCHANGED)), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), static_cast<UINT>(NM_CLICK)), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), static_cast<UINT>(UDN_DELTAPOS)), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), static_cast<UINT>(TCN_SELCHANGE)), notes.end());
+    std::vector<WORD> codes;
+    for (const auto& [message, wParam] : procedure.log)
+      if (message == WM_COMMAND) codes.push_back(HIWORD(wParam));
+    EXPECT_NE(std::find(codes.begin(), codes.end(), EN_CHANGE), codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), BN_CLICKED), codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), CBN_SELCHANGE), codes.end());
+    EXPECT_EQ(focusAfterTab, 1004);  // the next tab stop after the check box
+  }
 }
 
 }  // namespace
