@@ -113,7 +113,10 @@ TEST_F(ProgramLinkTest, CallsReachAnotherProgramsWindows) {
 TEST_F(ProgramLinkTest, HungProgramStillAnswersAndPostsNeverBlock) {
   HWND peer = StartPeerWindow();
   ASSERT_NE(peer, nullptr);
+  HANDLE hanging = CreateEvent(nullptr, TRUE, FALSE, u"TarvelPeer.Hanging");
   EXPECT_TRUE(PostMessage(peer, WM_APP + 4, 0, 0));  // hangs its user-interface thread
+  WaitForSingleObject(hanging, INFINITE);  // the post took its own path: wait until it arrived
+  CloseHandle(hanging);
   auto timed = std::async(std::launch::async, [&] {
     DWORD_PTR answer = 0;
     return SendMessageTimeout(peer, WM_APP + 1, 1, 1, SMTO_ABORTIFHUNG, 5000, &answer);
