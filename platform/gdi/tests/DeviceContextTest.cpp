@@ -90,7 +90,8 @@ TEST_F(DeviceContextTest, SaveAndRestoreTheState) {
   auto same = [](const Look& a, const Look& b) {
     return a.bitmap == b.bitmap && a.brush == b.brush && a.text == b.text && a.bkMode == b.bkMode &&
            a.clip.left == b.clip.left && a.clip.top == b.clip.top &&
-           a.clip.right == b.clip.right && a.clip.bottom == b.clip.bottom && a.position.x == b.position.x && a.position.y == b.position.y;
+           a.clip.right == b.clip.right && a.clip.bottom == b.clip.bottom && a.position.x == b.position.x &&
+           a.position.y == b.position.y;
   };
   Look one = look();
   EXPECT_EQ(SaveDC(dc), 1);

@@ -17,7 +17,8 @@ double Now() {
 }
 
 std::u16string Article(int paragraphs) {
-  std::string page = "<HTML><BODY><b><font color=\"#000080\"><P>Harbour Notes</P></font></b><B>Boats and weather</B><P>";
+  std::string page =
+      "<HTML><BODY><b><font color=\"#000080\"><P>Harbour Notes</P></font></b><B>Boats and weather</B><P>";
   for (int i = 0; i < paragraphs; ++i) {
     if (i % 6 == 0) page += "<h3>Section " + std::to_string(i / 6 + 1) + "</h3>";
     page += "<p>The harbour master said on <b>Tuesday</b> that the <a href=\"http://example.org/" +

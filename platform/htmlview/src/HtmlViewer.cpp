@@ -450,7 +450,7 @@ bool HtmlViewer::PrepareBand(HDC like, const RECT& visible) {
       bottom <= m_band.top + m_band.height)
     return true;
   int screen = GetSystemMetrics(SM_CYSCREEN);
-  int height = bottom - top + 2 * screen;
+  int height = std::max(bottom - top, screen) + 2 * screen;  // one size while F moves in and out of the screen
   int bandTop = std::max(0, std::min(top - screen, std::max(m_layoutHeight, bottom) - height));
   bool reuse = m_bandValid && m_band.left == visible.left && m_band.width == width && m_band.height == height;
   if (!reuse) m_bandBitmaps.clear();

@@ -140,7 +140,7 @@ TEST_F(PaintTest, AViewerTallerThanTheScreenMovedByItsHost) {
   int total = static_cast<int>(SendMessage(viewer, DTM_LAYOUTHEIGHT, 0, 0));
   ASSERT_LT(total, tall - 2);  // no bar: the page is shorter than V
   std::vector<uint32_t> reference = Reference(page, picture, 238, tall - 2, tall - 2, false);
-  for (int offset : {0, 150, 470, 1300, 1310, 2900, 600, total - 320}) {
+  for (int offset : {0, 150, 470, 1300, 1310, 2900, 600, total - 320, -40, -7, 20}) {  // below 0: F moved down
     SCOPED_TRACE(offset);
     MoveWindow(viewer, 0, -offset, 240, tall, TRUE);
     int first = std::max(0, offset - 1);  // V's first row on the screen

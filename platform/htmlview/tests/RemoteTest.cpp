@@ -216,7 +216,8 @@ TEST_F(RemoteTest, LiveArticlePageScreenshotsAtBothSizes) {
     for (int y = 0; y < s.height; ++y)
       for (int x = 0; x < s.width; ++x) sun += (s.Row(y)[x] & 0xFFFFFFu) == 0xFAD246u;
     EXPECT_GT(sun, 100);
-    std::string name = "htmlview-article-live-" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
+    std::string name =
+        "htmlview-article-live-" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
     EXPECT_TRUE(ScreenDriver::SaveScreen(name));
     DestroyWindow(viewer);
     OnNotify() = nullptr;
