@@ -64,7 +64,6 @@ std::string DownloadPeers::Https(const std::string& path, const std::string& cer
 void DownloadPeers::StopAll() {
   m_nginx.Stop();
   m_tinyproxy.Stop();
-  // The peers object is never destroyed (its folder's TempFolder neither): the folder goes here.
   std::error_code ignored;
   std::filesystem::remove_all(m_folder, ignored);
 }

@@ -80,7 +80,6 @@ void NetTestPeers::StopAll() {
   m_microsocks.Stop();
   m_tinyproxy.Stop();
   m_strictTinyproxy.Stop();
-  // The peers object is never destroyed (its folder's TempFolder neither): the folder goes here.
   std::error_code ignored;
   std::filesystem::remove_all(m_folder, ignored);
 }

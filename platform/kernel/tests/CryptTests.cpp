@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "TempConfig.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ std::string Text(const DATA_BLOB& blob) { return std::string(reinterpret_cast<ch
 }  // namespace
 
 TEST(Crypt, RoundTripKeepsDataAndDescription) {
-  TempConfig config;
+  ScopedConfigHome config;
   std::string secret = "password: p\xC3\xA4ss", salt = "entropy";
   DATA_BLOB in = Blob(secret), entropy = Blob(salt), sealed{}, opened{};
   ASSERT_TRUE(CryptProtectData(&in, u"Reader", &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &sealed));
@@ -46,7 +46,7 @@ TEST(Crypt, RoundTripKeepsDataAndDescription) {
 }
 
 TEST(Crypt, TamperedWrongEntropyOrForeignBlobFails) {
-  TempConfig config;
+  ScopedConfigHome config;
   std::string secret = "token", salt = "a";
   DATA_BLOB in = Blob(secret), entropy = Blob(salt), sealed{}, opened{};
   ASSERT_TRUE(CryptProtectData(&in, nullptr, &entropy, nullptr, nullptr, 0, &sealed));
@@ -64,7 +64,7 @@ TEST(Crypt, TamperedWrongEntropyOrForeignBlobFails) {
   EXPECT_FALSE(CryptUnprotectData(&sealed, nullptr, &wrong, nullptr, nullptr, 0, &opened));
   EXPECT_FALSE(CryptUnprotectData(&sealed, nullptr, nullptr, nullptr, nullptr, 0, &opened));
   {
-    TempConfig otherUser;  // another key
+    ScopedConfigHome otherUser;  // another key
     EXPECT_FALSE(CryptUnprotectData(&sealed, nullptr, &entropy, nullptr, nullptr, 0, &opened));
   }
   setenv("TARVEL_CONFIG_HOME", config.Root().c_str(), 1);

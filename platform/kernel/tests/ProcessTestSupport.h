@@ -14,23 +14,16 @@
 #include "Files.h"
 #include "Module.h"
 #include "Process.h"
+#include "TempFolder.h"
 
 class TempRuntime {
 public:
-  TempRuntime() {
-    char pattern[] = "/tmp/tarvel-run-XXXXXX";
-    m_root = mkdtemp(pattern);
-    setenv("TARVEL_RUNTIME_DIR", m_root.c_str(), 1);
-  }
-  ~TempRuntime() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_root, ec);
-  }
-  const std::string& Root() const { return m_root; }
-  std::string File(const char* name) const { return m_root + "/" + name; }
+  TempRuntime() { setenv("TARVEL_RUNTIME_DIR", m_folder.Path().c_str(), 1); }
+  const std::string& Root() const { return m_folder.Path(); }
+  std::string File(const char* name) const { return m_folder.File(name); }
 
 private:
-  std::string m_root;
+  TempFolder m_folder{"tarvel-run"};
 };
 
 // The phone path of a program beside the test, named with ".exe" as the programs name one another.

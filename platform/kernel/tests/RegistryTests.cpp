@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "TempConfig.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ std::string FileText(const std::string& path) {
 }  // namespace
 
 TEST(Registry, KeyPathsIgnoreCaseAndLeadingBackslash) {
-  TempConfig config;
+  ScopedConfigHome config;
   ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"\\Software\\Ketterby\\Tarvel Touch\\Settings", u"Language", u"DEU"),
             ERROR_SUCCESS);
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"software\\KETTERBY\\tarvel touch\\settings", u"language"), u"DEU");
@@ -73,7 +73,7 @@ TEST(Registry, KeyPathsIgnoreCaseAndLeadingBackslash) {
 }
 
 TEST(Registry, QuerySizesFollowThePlatform) {
-  TempConfig config;
+  ScopedConfigHome config;
   HKEY key = nullptr;
   DWORD disposition = 0;
   ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"System\\Explorer\\Shell Folders", 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -137,7 +137,7 @@ TEST(Registry, QuerySizesFollowThePlatform) {
 }
 
 TEST(Registry, FileIsReadableAndEveryValueSurvivesIt) {
-  TempConfig config;
+  ScopedConfigHome config;
   std::u16string odd = u"tab\there \"quoted\" back\\slash \u00e9\U0001F600 line\nend";
   odd.push_back(0xD800);  // a lone surrogate
   ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\A", u"Odd", odd), ERROR_SUCCESS);
@@ -168,7 +168,7 @@ TEST(Registry, FileIsReadableAndEveryValueSurvivesIt) {
 }
 
 TEST(Registry, DamagedFileReadsWhatIsWhole) {
-  TempConfig config;
+  ScopedConfigHome config;
   ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\A", u"Name", u"x"), ERROR_SUCCESS);
   const char* damaged[] = {
       "[Software\\\\A]\n\"Name\"=\"ok\"\n\"Cut\"=\"no end\n\"Bad\"=dword:xyz\n\"Hex\"=hex(3):0\n[Soft\\q]\n\"X\"=\"y\"\n",
@@ -189,7 +189,7 @@ TEST(Registry, DamagedFileReadsWhatIsWhole) {
 }
 
 TEST(Registry, WrittenByOneProcessReadByAnother) {
-  TempConfig config;
+  ScopedConfigHome config;
   ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\Shared", u"From", u"parent"), ERROR_SUCCESS);
   pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -207,7 +207,7 @@ TEST(Registry, WrittenByOneProcessReadByAnother) {
 }
 
 TEST(Registry, ConcurrentWritersLoseNoChange) {
-  TempConfig config;
+  ScopedConfigHome config;
   const int kChildren = 4, kWrites = 25;
   std::vector<pid_t> children;
   for (int c = 0; c < kChildren; ++c) {
@@ -238,7 +238,7 @@ TEST(Registry, ConcurrentWritersLoseNoChange) {
 }
 
 TEST(Registry, WriterKilledMidWriteLeavesOldOrNewValue) {
-  TempConfig config;
+  ScopedConfigHome config;
   const size_t kLength = 100000;
   std::u16string a(kLength, u'a'), b(kLength, u'b');
   // The kills are spread over a few writes' time, so that many land inside one.
@@ -302,7 +302,7 @@ TEST(Registry, HiveThatCannotBeReadFailsEveryCall) {
   } cases[] = {{"read error", false}, {"no descriptor left", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempConfig config;
+    ScopedConfigHome config;
     ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\S", u"ArticlesNumber", u"500"), ERROR_SUCCESS);
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\S", 0, KEY_READ, &key), ERROR_SUCCESS);
@@ -353,7 +353,7 @@ TEST(Registry, LineThatDoesNotParseEndsItsKeyAndIsKeptBeforeAWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempConfig config;
+    ScopedConfigHome config;
     std::string hive = config.Folder() + "/HKCU.reg";
     ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\Z", u"Z", u"z"), ERROR_SUCCESS);
     { std::ofstream(hive, std::ios::binary | std::ios::trunc) << c.text; }
@@ -375,7 +375,7 @@ TEST(Registry, LineThatDoesNotParseEndsItsKeyAndIsKeptBeforeAWrite) {
 }
 
 TEST(Registry, StoppedLockHolderBoundsTheWrite) {
-  TempConfig config;
+  ScopedConfigHome config;
   ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\L", u"V", u"before"), ERROR_SUCCESS);
   std::string lock = config.Folder() + "/HKCU.reg.lock";
   int ready[2];
@@ -406,7 +406,7 @@ TEST(Registry, StoppedLockHolderBoundsTheWrite) {
 }
 
 TEST(Registry, WriteRemovesTemporariesOfKilledWritesOnly) {
-  TempConfig config;
+  ScopedConfigHome config;
   ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\T", u"V", u"1"), ERROR_SUCCESS);
   std::string hive = config.Folder() + "/HKCU.reg";
   for (const char* stale : {".tmp", ".Ab12Cd.tmp", ".XyZ987.tmp"})

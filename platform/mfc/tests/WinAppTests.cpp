@@ -9,10 +9,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "../../kernel/tests/TempConfig.h"
+#include "TempFolder.h"
 
 TEST(WinApp, ProfileAndDirectReadsMeetInOneKey) {
-  TempConfig config;
+  ScopedConfigHome config;
   CWinApp app(u"Tarvel Touch");
   EXPECT_EQ(AfxGetApp(), &app);
   EXPECT_EQ(app.GetProfileInt(u"Settings", u"UseStorageCard", 7), 7u);  // no registry key yet
@@ -61,7 +61,7 @@ TEST(WinApp, ProfileAndDirectReadsMeetInOneKey) {
 }
 
 TEST(WinApp, ProfileReadWhileAnotherProcessResizesTheValue) {
-  TempConfig config;
+  ScopedConfigHome config;
   CWinApp app(u"Tarvel Touch");
   app.SetRegistryKey(u"Ketterby");
   const std::u16string shortText(10, u's'), longText(3000, u'l');

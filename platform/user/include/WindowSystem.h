@@ -13,6 +13,9 @@ namespace user {
 // Runs messages until the window dies or ended() says so; nests, and runs on any thread. A WM_QUIT that ends it
 // is posted again for the loop outside, and the call returns false.
 bool RunModalLoop(HWND window, const std::function<bool()>& ended = nullptr);
+// The loop of a box or menu that holds the keys: the same, with every key message sent to the window. A WM_QUIT
+// ends it without being posted again: false, with its code in quitCode.
+bool RunKeyModalLoop(HWND window, const std::function<bool()>& ended, int& quitCode);
 
 // Pen input in screen coordinates, time-stamped with the platform clock. The press captures the pen for the window
 // under it until the release.

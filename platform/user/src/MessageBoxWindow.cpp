@@ -9,6 +9,7 @@
 #include "GdiText.h"
 #include "Screen.h"
 #include "WinUser.h"
+#include "WindowSystem.h"
 
 namespace user {
 
@@ -210,20 +211,9 @@ int RunDrawnMessageBox(const MessageBoxCall& call) {
     ShowWindow(window, SW_SHOW);
     if (call.type & MB_SETFOREGROUND) SetForegroundWindow(window);
     SetFocus(window);
-    bool quit = false;
+    // Keys belong to the box while it shows.
     int quitCode = 0;
-    while (!b.done && IsWindow(window)) {
-      MSG message;
-      if (!GetMessage(&message, nullptr, 0, 0)) {
-        quit = true;
-        quitCode = static_cast<int>(message.wParam);
-        break;
-      }
-      // Keys belong to the box while it shows.
-      if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST) message.hwnd = window;
-      TranslateMessage(&message);
-      DispatchMessage(&message);
-    }
+    bool quit = !RunKeyModalLoop(window, [&] { return b.done; }, quitCode);
     if (b.done) result = b.result;
     g_active = outer;
     if (ownerEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);

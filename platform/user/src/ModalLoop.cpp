@@ -17,4 +17,18 @@ bool RunModalLoop(HWND window, const std::function<bool()>& ended) {
   return true;
 }
 
+bool RunKeyModalLoop(HWND window, const std::function<bool()>& ended, int& quitCode) {
+  while (IsWindow(window) && !ended()) {
+    MSG message;
+    if (!GetMessage(&message, nullptr, 0, 0)) {
+      quitCode = static_cast<int>(message.wParam);
+      return false;
+    }
+    if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST) message.hwnd = window;
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
+  return true;
+}
+
 }  // namespace user

@@ -5,6 +5,7 @@
 #include "GdiDrawing.h"
 #include "GdiText.h"
 #include "PopupMenu.h"
+#include "WindowSystem.h"
 
 namespace {
 
@@ -256,20 +257,9 @@ BOOL Run(HMENU menu, UINT flags, int x, int y, HWND owner, bool nested) {
   HWND focus = GetFocus();
   ShowWindow(window, SW_SHOW);
   SetCapture(window);
-  bool quit = false;
+  // Keys go to the menu while it is open.
   int quitCode = 0;
-  while (!t.done && IsWindow(window) && (!owner || IsWindow(owner))) {
-    MSG message;
-    if (!GetMessage(&message, nullptr, 0, 0)) {
-      quit = true;
-      quitCode = static_cast<int>(message.wParam);
-      break;
-    }
-    // Keys go to the menu while it is open.
-    if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST) message.hwnd = window;
-    TranslateMessage(&message);
-    DispatchMessage(&message);
-  }
+  bool quit = !user::RunKeyModalLoop(window, [&] { return t.done || (owner && !IsWindow(owner)); }, quitCode);
   if (GetCapture() == window) ReleaseCapture();
   g_track = outerTrack;
   g_window = outerWindow;

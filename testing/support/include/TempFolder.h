@@ -21,7 +21,7 @@ private:
 };
 
 // Points TARVEL_CONFIG_HOME at a temporary folder while it lives (the registry and the data-protection key go
-// there); the earlier value comes back at the end.
+// there); an earlier value comes back at the end.
 class ScopedConfigHome {
 public:
   ScopedConfigHome();

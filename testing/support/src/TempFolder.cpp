@@ -33,10 +33,8 @@ ScopedConfigHome::ScopedConfigHome() {
 }
 
 ScopedConfigHome::~ScopedConfigHome() {
-  if (m_hadEarlier)
-    setenv("TARVEL_CONFIG_HOME", m_earlier.c_str(), 1);
-  else
-    unsetenv("TARVEL_CONFIG_HOME");
+  // Without an earlier value it keeps naming the removed folder: a test never falls back to the user's settings.
+  if (m_hadEarlier) setenv("TARVEL_CONFIG_HOME", m_earlier.c_str(), 1);
 }
 
 std::u16string ToPhonePath(const std::string& linuxPath) {
