@@ -113,18 +113,9 @@ CString CTouchListCtrl::EmptyText() const { return Translate(u"No articles avail
 int CTouchListCtrl::DrawItem(TouchRow* base, HDC target, int y, int W, int, bool pressed) {
   auto* row = static_cast<TouchListItem*>(base);
   int p = Pitch();
-  if (row->picture) {
-    BitBlt(target, 0, y, W, p, row->picture->hdc, 0, 0, SRCCOPY);
-    return p;
-  }
-  auto* picture = new MemoryDC;
-  if (!picture->Create(target, W, p).hdc) {
-    picture->Release();
-    delete picture;
-    return 0;
-  }
-  row->picture = picture;
-  HDC dc = picture->hdc;
+  if (row->picture) return BlitRowPicture(row, target, y, W);
+  HDC dc = MakeRowPicture(row, target, W);
+  if (!dc) return 0;
   bool touch = g_bTouchEdition != 0;
   int h = RowHeight();
   int s = Line();

@@ -73,6 +73,24 @@ void CTouchRowList::FreeAllPictures() {
     if (rows[i] && rows[i]->picture) FreeItemCache(rows[i]);
 }
 
+int CTouchRowList::BlitRowPicture(TouchRow* row, HDC target, int y, int width) const {
+  if (!row->picture) return 0;
+  int p = Pitch();
+  BitBlt(target, 0, y, width, p, row->picture->hdc, 0, 0, SRCCOPY);
+  return p;
+}
+
+HDC CTouchRowList::MakeRowPicture(TouchRow* row, HDC target, int width) const {
+  auto* picture = new MemoryDC;
+  if (!picture->Create(target, width, Pitch()).hdc) {
+    picture->Release();
+    delete picture;
+    return nullptr;
+  }
+  row->picture = picture;
+  return picture->hdc;
+}
+
 int CTouchRowList::ValidSelected() const {
   if (selected < 0 || selected >= count || selected >= static_cast<int>(rows.size()) || !rows[selected]) return -1;
   return selected;

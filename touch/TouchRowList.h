@@ -70,6 +70,11 @@ protected:
   void InsertRow(TouchRow* row, int position);
   void DeleteRows();
   void FreeAllPictures();
+  // A row is drawn once into a picture of its own (width x Pitch()), then copied: the row's picture onto target at
+  // y (the pitch drawn), or 0 when it has none yet; MakeRowPicture gives it one and returns its DC (null when it
+  // cannot be made).
+  int BlitRowPicture(TouchRow* row, HDC target, int y, int width) const;
+  HDC MakeRowPicture(TouchRow* row, HDC target, int width) const;
   void SetRowBand(TouchRow* row, int index) const;
   // Runs the call with the lock released; false when the list was deleted meanwhile.
   bool RunOutsideLock(const std::function<void()>& call);

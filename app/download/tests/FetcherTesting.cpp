@@ -1,4 +1,5 @@
 #include "FetcherTesting.h"
+#include "PhoneFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,7 @@ std::u16string Wide(const std::string& text) {
   return std::u16string(wide.GetString(), wide.GetLength());
 }
 
-std::string Utf8(const CString& text) {
-  std::string out;
-  int size = WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return out;
-  out.resize(size);
-  WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), &out[0], size, nullptr, nullptr);
-  return out;
-}
+std::string Utf8(const CString& text) { return Utf8Of(text); }
 
 void WriteSettingString(const WCHAR* name, const std::u16string& value) {
   WithSettingsKey([&](HKEY key) {

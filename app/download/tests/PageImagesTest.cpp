@@ -5,6 +5,7 @@
 
 #include "PageImages.h"
 #include "PageText.h"
+#include "Utf.h"
 
 namespace {
 
@@ -19,9 +20,7 @@ struct Case {
 };
 
 std::string Narrow(const CString& text) {
-  std::string out;
-  for (int i = 0; i < text.GetLength(); ++i) out += static_cast<char>(text.GetAt(i));
-  return out;
+  return LowBytes(std::u16string_view(text.GetString(), static_cast<size_t>(text.GetLength())));
 }
 
 TEST(PageImages, RewriteTable) {

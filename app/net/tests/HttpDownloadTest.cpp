@@ -1,4 +1,5 @@
 #include "HttpDownload.h"
+#include "Utf.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,7 @@ size_t ProgressCount() { return RecordingWindow::Count(WM_URL_DOWNLOAD_PROGRESS)
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-std::string Narrow(const CString& text) {
-  std::string out;
-  for (const WCHAR* c = text; *c; ++c) out += static_cast<char>(*c);
-  return out;
-}
+std::string Narrow(const CString& text) { return LowBytes(std::u16string_view(text.GetString())); }
 
 struct Outcome {
   int result = -1;

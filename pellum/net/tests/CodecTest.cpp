@@ -5,13 +5,12 @@
 #include "Base64.h"
 #include "Md5.h"
 #include "Sha1.h"
+#include "Utf.h"
 
 namespace {
 
 std::string Narrow(const CString& text) {
-  std::string out;
-  for (int i = 0; i < text.GetLength(); ++i) out += static_cast<char>(text[i]);
-  return out;
+  return LowBytes(std::u16string_view(text.GetString(), static_cast<size_t>(text.GetLength())));
 }
 
 CString Wide(const std::string& text) {

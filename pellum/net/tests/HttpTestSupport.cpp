@@ -1,4 +1,5 @@
 #include "HttpTestSupport.h"
+#include "Utf.h"
 
 #include <memory>
 
@@ -6,9 +7,7 @@
 #include "RunLog.h"
 
 std::string Narrow(const CString& text) {
-  std::string out;
-  for (int i = 0; i < text.GetLength(); ++i) out += static_cast<char>(text[i]);
-  return out;
+  return LowBytes(std::u16string_view(text.GetString(), static_cast<size_t>(text.GetLength())));
 }
 
 std::unique_ptr<CHttpResponse> Ask(CHttpConnection& connection, int service, const CString& host, int port,

@@ -4,13 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "Utf.h"
+
 namespace {
 
-std::string Narrow(const WCHAR* text, size_t length) {
-  std::string out;
-  for (size_t i = 0; i < length; ++i) out += static_cast<char>(text[i]);
-  return out;
-}
+std::string Narrow(const WCHAR* text, size_t length) { return LowBytes(std::u16string_view(text, length)); }
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
