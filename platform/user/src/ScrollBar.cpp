@@ -154,26 +154,45 @@ RECT ClientOnScreen(HWND window) {
 }  // namespace
 
 void TrackScrollBar(HWND window, int bar, POINT press) {
+  const UINT_PTR kRepeat = 0xFFF0;  // held arrows and trough repeat: after 400 ms, then every 100 ms
   DWORD style = static_cast<DWORD>(GetWindowLong(window, GWL_STYLE));
   ScrollBarLayout l = LayoutScrollBar(window, bar, ClientOnScreen(window), style);
   bool acts = l.shown && l.active;  // else the press only ends at its release
-  int along = bar == SB_VERT ? press.y : press.x;
-  auto inside = [&](RECT r) { return along >= Lo(r, bar) && along < Hi(r, bar); };
+  POINT pen = press;
+  auto along = [&] { return bar == SB_VERT ? pen.y : pen.x; };
+  auto inside = [&](RECT r) { return along() >= Lo(r, bar) && along() < Hi(r, bar); };
+  auto over = [&](RECT r) { return PtInRect(&r, pen) != 0; };
   bool thumb = acts && inside(l.thumb);
-  int grab = acts ? along - Lo(l.thumb, bar) : 0;
+  int grab = acts ? along() - Lo(l.thumb, bar) : 0;
   SCROLLINFO s{sizeof s, SIF_ALL};
   if (acts) GetScrollInfo(window, bar, &s);
   int track = s.nPos;
-  if (!acts) {
-  } else if (thumb) {
-    SetTracking(window, bar, track);
+  int code = -1;  // the line or page step the press repeats
+  if (!acts || thumb) {
   } else if (inside(l.first)) {
-    Notify(window, bar, SB_LINEUP);
+    code = SB_LINEUP;
   } else if (inside(l.second)) {
-    Notify(window, bar, SB_LINEDOWN);
+    code = SB_LINEDOWN;
   } else {
-    Notify(window, bar, along < Lo(l.thumb, bar) ? SB_PAGEUP : SB_PAGEDOWN);
+    code = along() < Lo(l.thumb, bar) ? SB_PAGEUP : SB_PAGEDOWN;
   }
+  if (thumb) SetTracking(window, bar, track);
+  if (code >= 0) {
+    Notify(window, bar, code);
+    SetTimer(window, kRepeat, 400, nullptr);
+  }
+  // Whether the pen still holds the part it pressed: the same arrow, or the trough on the same side of the thumb.
+  auto stillHeld = [&] {
+    ScrollBarLayout now = LayoutScrollBar(window, bar, ClientOnScreen(window), style);
+    if (!now.active) return false;
+    switch (code) {
+      case SB_LINEUP: return over(now.first);
+      case SB_LINEDOWN: return over(now.second);
+      case SB_PAGEUP: return over(now.bar) && along() >= Hi(now.first, bar) && along() < Lo(now.thumb, bar);
+      case SB_PAGEDOWN: return over(now.bar) && along() >= Hi(now.thumb, bar) && along() < Lo(now.second, bar);
+      default: return false;
+    }
+  };
   // The press captured the pen for the window; its moves and release end here, not in the window.
   bool quit = false;
   int quitCode = 0;
@@ -184,16 +203,21 @@ void TrackScrollBar(HWND window, int bar, POINT press) {
       quitCode = static_cast<int>(m.wParam);
       break;
     }
-    bool pen = m.hwnd == window && (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP);
-    if (!pen) {
+    if (m.hwnd == window && m.message == WM_TIMER && m.wParam == kRepeat) {
+      if (stillHeld()) Notify(window, bar, code);
+      SetTimer(window, kRepeat, 100, nullptr);
+      continue;
+    }
+    bool isPen = m.hwnd == window && (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP);
+    if (!isPen) {
       TranslateMessage(&m);
       DispatchMessage(&m);
       continue;
     }
+    pen = POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+    ClientToScreen(window, &pen);
     if (thumb) {
-      POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
-      ClientToScreen(window, &p);
-      int top = (bar == SB_VERT ? p.y : p.x) - grab - l.trackStart;
+      int top = along() - grab - l.trackStart;
       int span = l.trackLength - l.thumbLength;
       top = std::max(0, std::min(span, top));
       int room = Highest(s) - s.nMin;
@@ -206,6 +230,7 @@ void TrackScrollBar(HWND window, int bar, POINT press) {
     }
     if (m.message == WM_LBUTTONUP) break;
   }
+  if (code >= 0 && IsWindow(window)) KillTimer(window, kRepeat);
   if (thumb) {
     EndTracking(window);
     if (IsWindow(window)) {

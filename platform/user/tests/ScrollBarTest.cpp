@@ -65,7 +65,8 @@ struct ScreenSize {
 };
 const ScreenSize kSizes[] = {{240, 320, 96}, {480, 640, 192}};
 
-// The pen on each part of both bars, at both screen sizes; the window never sees the press itself.
+// The pen on each part of both bars, at both screen sizes; a held arrow or trough repeats after 400 ms, then every
+// 100 ms, while the pen holds it. The window never sees the press itself.
 TEST(ScrollBarTest, PenOnTheBarsScrolls) {
   for (const ScreenSize& size : kSizes) {
     SCOPED_TRACE(size.dpi);
@@ -99,6 +100,16 @@ TEST(ScrollBarTest, PenOnTheBarsScrolls) {
           {WM_VSCROLL, SB_ENDSCROLL, 0}}},
         {"thumb tapped", 0, ScreenDriver::Tap(bar, t + 2),
          {{WM_VSCROLL, SB_THUMBPOSITION, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0}}},
+        {"down arrow held", 0, ScreenDriver::Hold(bar, client - t / 2, 550),
+         {{WM_VSCROLL, SB_LINEDOWN, 0}, {WM_VSCROLL, SB_LINEDOWN, 0}, {WM_VSCROLL, SB_LINEDOWN, 0},
+          {WM_VSCROLL, SB_ENDSCROLL, 0}}},
+        {"trough held until the thumb reaches the pen", 0, ScreenDriver::Hold(bar, client - 2 * t, 2000),
+         {{WM_VSCROLL, SB_PAGEDOWN, 0}, {WM_VSCROLL, SB_PAGEDOWN, 0}, {WM_VSCROLL, SB_PAGEDOWN, 0},
+          {WM_VSCROLL, SB_PAGEDOWN, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0}}},
+        {"arrow held, the pen sliding off it", 5,
+         {ScreenDriver::Press(bar, t / 2), ScreenDriver::Move(bar, client / 2, 100),
+          ScreenDriver::Release(bar, client / 2, 900)},
+         {{WM_VSCROLL, SB_LINEUP, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0}}},
         {"right arrow", 0, ScreenDriver::Tap(client - t / 2, bar),
          {{WM_HSCROLL, SB_LINERIGHT, 0}, {WM_HSCROLL, SB_ENDSCROLL, 0}}},
         {"the corner", 0, ScreenDriver::Tap(bar, bar), {}},
