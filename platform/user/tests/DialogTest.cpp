@@ -10,6 +10,7 @@
 #include "commctrl.h"
 #include "GdiBitmaps.h"
 #include "GdiText.h"
+#include "MessageBox.h"
 #include "ScreenDriver.h"
 #include "Screen.h"
 #include "WindowSystem.h"
@@ -525,6 +526,52 @@ TEST_F(DialogTest, PenAndKeySessionOnEveryControlKind) {
     EXPECT_NE(std::find(codes.begin(), codes.end(), CBN_SELCHANGE), codes.end());
     EXPECT_EQ(focusAfterTab, 1004);  // the next tab stop after the check box
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A message box opened by a modal dialog: the dialog's timer keeps running under it, Escape answers the box only,
+// and the dialog goes on afterwards.
+TEST_F(DialogTest, TimersRunInAMessageBoxNestedInAModalDialog) {
+  ScreenDriver driver(240, 320, 96);
+  SetMessageBoxDrawn(true);
+  static int s_ticks;
+  s_ticks = 0;
+  int ticksUnderTheBox = -1, answer = 0;
+  HWND dialog = nullptr;
+  procedure.handler = [&](HWND d, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG) {
+      dialog = d;
+      SetTimer(d, 3, 100, [](HWND, UINT, UINT_PTR, DWORD) { ++s_ticks; });
+    }
+    if (message != WM_COMMAND || HIWORD(wParam) != 0) return FALSE;
+    if (LOWORD(wParam) == 1004) {
+      int before = s_ticks;
+      answer = MessageBox(d, u"Keep the articles?", u"Keep", MB_YESNO | MB_ICONQUESTION);
+      ticksUnderTheBox = s_ticks - before;
+    }
+    if (LOWORD(wParam) == IDOK) EndDialog(d, IDOK);
+    return TRUE;
+  };
+  driver.Add(ScreenDriver::Call([&] {
+    POINT p = CenterOf(dialog, 1004);
+    driver.Add(ScreenDriver::Tap(p.x, p.y));
+    driver.Add(ScreenDriver::Call([&] { EXPECT_NE(ActiveMessageBox(), nullptr); }));
+    driver.Add(ScreenDriver::Advance(450));
+    driver.Add(ScreenDriver::Key(VK_ESCAPE));  // No, for the box only
+    driver.Add(ScreenDriver::Call([&] {
+      EXPECT_EQ(ActiveMessageBox(), nullptr);
+      EXPECT_TRUE(IsWindowVisible(dialog));
+    }));
+    driver.Add(ScreenDriver::Key(VK_RETURN));
+  }));
+  EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(120), nullptr, TestDialogProc, 0), IDOK);
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_GE(ticksUnderTheBox, 4);
+  SetMessageBoxDrawn(false);
+  TakeMessageBoxCalls();
 }
 
 }  // namespace
