@@ -7,6 +7,7 @@
 #include "HtmlNodeParser.h"
 #include "ScriptEngineHost.h"
 #include "ScriptPrelude.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -79,8 +80,8 @@ double TemplateSeconds(const CString& text, const CString& output) {
 
 int main() {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  char folder[] = "/tmp/tarvel-script-bench-XXXXXX";
-  const std::string dir = mkdtemp(folder);
+  TempFolder temp("tarvel-script-bench");
+  const std::string dir = temp.Path();
   const CString output = CString((dir + "/page.htm").c_str());
   std::printf("%-28s %10s %12s %12s\n", "page", "chars", "ms", "ms per MB");
   for (size_t size : {size_t(100) * 1024, size_t(1024) * 1024, size_t(4) * 1024 * 1024}) {
@@ -106,8 +107,6 @@ int main() {
                 ("unclosed " + std::to_string(tags) + " tags").c_str(), page.size(), build * 1e3,
                 build * 1e6 / tags);
   }
-  std::remove((dir + "/page.htm").c_str());
-  std::remove(dir.c_str());
   CoUninitialize();
   return 0;
 }

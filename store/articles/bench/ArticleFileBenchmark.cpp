@@ -15,6 +15,7 @@
 
 #include "ArticleRecord.h"
 #include "CRSSBinFile.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -113,8 +114,8 @@ void Report(const char* what, double ms, const char* baseline, double baseMs, do
 }  // namespace
 
 int main() {
-  char pattern[] = "/tmp/tarvel-article-bench-XXXXXX";
-  std::string folder = mkdtemp(pattern);
+  TempFolder temp("tarvel-article-bench");
+  std::string folder = temp.Path();
   setenv("TARVEL_CONFIG_HOME", folder.c_str(), 1);
   std::string native = folder + "/Ch101.bin";
   std::string copy = folder + "/copy.bin";
@@ -216,8 +217,6 @@ int main() {
       });
   std::printf("%-34s %9.3f ms   per deleted article %.3f ms\n", "purge 100 of 600 articles", purge, purge / 100);
 
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   if (walked == 0) std::printf("the walk read nothing\n");
   return 0;
 }

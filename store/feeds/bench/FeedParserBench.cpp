@@ -18,6 +18,7 @@
 #include "AppFolder.h"
 #include "CRSSXML.h"
 #include "RunLog.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -122,9 +123,9 @@ void Measure(const char* name, const std::string& bytes, const fs::path& channel
 }  // namespace
 
 int main() {
-  char pattern[] = "/tmp/tarvel-feed-bench-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  fs::path root(pattern);
+  TempFolder temp("tarvel-feed-bench");
+  if (temp.Path().empty()) return 1;
+  fs::path root(temp.Path());
   fs::create_directories(root / "config");
   setenv("TARVEL_CONFIG_HOME", (root / "config").c_str(), 1);
   fs::path channel = root / "Ch100";
@@ -140,6 +141,5 @@ int main() {
   }
   Measure("RSS 2.0", RssFeed(), channel);
   Measure("Atom", AtomFeed(), channel);
-  fs::remove_all(root);
   return 0;
 }
