@@ -10,10 +10,19 @@
 #include <thread>
 
 #include "AppTestSupport.h"
+#include "PeerProcess.h"
 #include "ScreenDriver.h"
 #include "TarvelMessages.h"
 #include "WindowSystem.h"
 #include "WinUser.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+bool ReadShownWindow(const char* displayName, int width, int height, std::vector<uint32_t>* pixels);
 
 namespace {
 
@@ -265,6 +274,67 @@ TEST_F(TarvelProgram, HeadlessRunWritesTheFirstScreen) {
   ASSERT_TRUE(ScreenDriver::LoadPng(std::string(APP_GOLDEN_DIR) + "/welcome-touch-480x640-192.png", &width, &height,
                                     &golden));
   EXPECT_TRUE(shot == golden) << "the first screen is not the welcome page";
+}
+
+// With a display the program shows its screen in an SDL2 window: the window holds the pixels of the headless run.
+TEST_F(TarvelProgram, WindowUnderXvfbShowsTheHeadlessPixels) {
+  if (PeerProcess::Find("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  fs::remove(data.Data("Channels.opml"));
+  setenv("TARVEL_FONT_FACE", "DejaVu Sans Mono", 1);
+  // The headless picture of the same start.
+  unsetenv("TARVEL_SCREEN");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  std::string png = data.Root() + "/headless.png";
+  std::string command = "TARVEL_SCREENSHOT=" + png + " '" + program.Path() + "/Tarvel' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  int width = 0, height = 0;
+  std::vector<uint32_t> headless, shown;
+  ASSERT_TRUE(ScreenDriver::LoadPng(png, &width, &height, &headless));
+  // A private X server.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t server = fork();
+  if (server == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    close(fds[0]);
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (poll(&p, 1, 20000) > 0) {
+    char c;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  std::string display = ":" + number;
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  Started s = Start(program, u"");
+  HWND frame = WaitForFrame(s);
+  bool read = false;
+  for (int i = 0; i < 60 && frame && !(read && shown == headless); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    read = ReadShownWindow(display.c_str(), width, height, &shown);
+  }
+  if (frame) Uninstall(frame);
+  EXPECT_TRUE(s.Ended());
+  unsetenv("DISPLAY");
+  setenv("TARVEL_SCREEN", "headless", 1);
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(read) << "no window of the screen's size on " << display;
+  EXPECT_TRUE(shown == headless) << "the window differs from the headless picture";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "AppScreenTest.h"
 #include "COPMLXML.h"
+#include "ColourEffects.h"
 #include "CWelcomeDlg.h"
 #include "WindowSystem.h"
 #include "aygshell.h"
@@ -61,6 +62,21 @@ TEST_P(FirstRun, NoWelcomePageWithGoogleReaderSync) {
   AppTestFolder::SetSettingNumber(u"Sync", 1, u"Pellum");
   Start();
   Run({ScreenDriver::Advance(300), ScreenDriver::Call([&] { EXPECT_EQ(WelcomePage(), nullptr); })});
+}
+
+TEST_P(FirstRun, HighlightChangeRepaintsTheWelcomePage) {
+  Start();
+  POINT band = {layout.width - 2, GetSystemMetrics(SM_CYMENU) + Scaled(4)};
+  uint32_t before = 0, after = 0;
+  Run({ScreenDriver::Advance(300), ScreenDriver::Call([&] {
+         ASSERT_NE(WelcomePage(), nullptr);
+         before = ScreenDriver::Capture(RECT{band.x, band.y, band.x + 1, band.y + 1})[0];
+       }),
+       ScreenDriver::SetColor(COLOR_HIGHLIGHT, RGB(0, 120, 40)), ScreenDriver::Advance(100), ScreenDriver::Call([&] {
+         after = ScreenDriver::Capture(RECT{band.x, band.y, band.x + 1, band.y + 1})[0];
+       })});
+  EXPECT_NE(before & 0xFFFFFF, after & 0xFFFFFF);
+  EXPECT_EQ(after & 0xFFFFFF, PixelFromColor(MixColor(RGB(0, 0, 0), RGB(0, 120, 40), 160)) & 0xFFFFFF);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FirstRun, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
