@@ -209,7 +209,8 @@ void CChildView::LoadTimer() {
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
   m_bFirstLoadDone = true;
   // In update mode the first load starts the update of all channels.
-  Engine()->OnChannelsLoaded();
+  CTarvelApp* app = TarvelApp();
+  if (app && app->m_bUpdateMode) Engine()->OnChannelsLoaded();
 }
 
 void CChildView::ReloadChannels() {

@@ -158,4 +158,39 @@ TEST_F(ProgramUpdateTest, CloseFromOutsideDuringTheUpdateEndsIt) {
   EXPECT_EQ(Count("/next"), 0);
 }
 
+TEST_F(ProgramUpdateTest, ExitDuringAConnectionWaitEndsTheProgram) {
+  bodies["/good"] = Rss("Good", {"g1"});
+  WriteList({{1, Url("/good")}});
+  WriteText(folder.File("connmgr"), "probe none\nstatus 600000 16\n");
+  setenv("TARVEL_CONNMGR_STATE", folder.File("connmgr").c_str(), 1);
+  Launch();
+  HWND main = nullptr;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(main = FindWindow(u"WCE_TarvelMainWnd", nullptr)) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  unsetenv("TARVEL_CONNMGR_STATE");
+  ASSERT_NE(main, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto start = std::chrono::steady_clock::now();
+  PostMessage(main, RegisterWindowMessage(u"Tarvel.Uninstall"), 0, 0);
+  EXPECT_EQ(WaitForExit(), 0);
+  std::printf("ended after %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  EXPECT_EQ(Count("/good"), 0);
+}
+
+TEST_F(ProgramUpdateTest, UninstallDuringTheUpdateEndsIt) {
+  bodies["/held"] = Rss("Held", {"h1"});
+  held.insert("/held");
+  WriteList({{1, Url("/held")}});
+  Launch();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Count("/held") == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  HWND main = FindWindow(u"WCE_TarvelMainWnd", nullptr);
+  ASSERT_NE(main, nullptr);
+  PostMessage(main, RegisterWindowMessage(u"Tarvel.Uninstall"), 0, 0);
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_EQ(FindWindow(u"WCE_TarvelMainWnd", nullptr), nullptr);
+}
+
 }  // namespace
