@@ -263,4 +263,32 @@ TEST_F(CeListOnScreen, ItsOwnLabelEditingIsAnsweredWithoutTheParent) {
   }
 }
 
+TEST_F(CeListOnScreen, StyledTitlesAndTheRightHandText) {
+  for (int c = 1; c <= 3; ++c) list.InsertColumn(c, u"", LVCFMT_LEFT, 0);
+  list.SetItemText(0, 1, u"12");
+  list.SetItemText(1, 3, u"2");  // red title
+  list.SetItemText(2, 3, u"3");  // bold and red
+  list.SetItemText(2, 1, u"7");
+  auto count = [&](int row, uint32_t colour, bool rightHalf) {
+    RECT label = Rect(row, LVIR_LABEL);
+    RECT area{rightHalf ? (label.left + label.right) / 2 : label.left, label.top, label.right, label.bottom};
+    int n = 0;
+    for (uint32_t p : ScreenDriver::Capture(area)) n += p == colour;
+    return n;
+  };
+  Show();
+  EXPECT_EQ(count(0, 0xFF0000u, false), 0);
+  EXPECT_GT(count(1, 0xFF0000u, false), 0);
+  EXPECT_GT(count(2, 0xFF0000u, false), 0);
+  // One line: the right-hand text in the row's own colour, at the right end.
+  EXPECT_GT(count(0, 0x000000u, true), 0);
+  EXPECT_EQ(count(3, 0x000000u, true), 0);
+  list.SetTwoLineMode(1);
+  list.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  Show();
+  // Two lines: it is grey, on the second line.
+  EXPECT_GT(count(0, 0x808080u, true), 0);
+  ScreenDriver::SaveScreen(screen.Name("ce-list-styles"));
+}
+
 }  // namespace

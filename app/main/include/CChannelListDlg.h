@@ -75,7 +75,7 @@ public:
   CList<CString> m_labels{10};
   CList<CString> m_readerFeeds{10};
   int m_bDownloading = 0;
-  CPellumAgency* m_pAgency = nullptr;
+  CPellumAgency* m_pAgency = nullptr;  // the update engine's agency (it owns and releases it)
   CTouchChannelCtrl* m_pChannelCtrl = nullptr;
   TouchToolBar* m_pToolBar = nullptr;
   CTouchPopupMenu* m_pPopupMenu = nullptr;

@@ -90,7 +90,6 @@ CChannelListDlg::~CChannelListDlg() {
     DestroyTouchToolBar(m_pToolBar);
     operator delete(m_pToolBar);
   }
-  delete m_pAgency;
   DeleteObject(m_hFont);
   DeleteObject(m_hBoldFont);
 }

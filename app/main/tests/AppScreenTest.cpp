@@ -7,6 +7,7 @@
 
 #include "COPMLXML.h"
 #include "MessageBox.h"
+#include "WindowSystem.h"
 #include "aygshell.h"
 
 const char kFixtureChannels[] =
@@ -27,6 +28,7 @@ void MainProgram::SetUp() {
   driver = std::make_unique<ScreenDriver>(layout.width, layout.height, layout.dpi);
   ::Screen::Get().SetPlatformType(layout.touch ? u"pocketpc" : u"smartphone");
   g_bTouchEdition = 1;
+  highlight = GetSysColor(COLOR_HIGHLIGHT);
   folder = std::make_unique<AppTestFolder>();
   shell::SetGestureAnswer(-1);
   SetMessageBoxHook(nullptr);
@@ -50,6 +52,7 @@ void MainProgram::TearDown() {
   shell::SetGestureAnswer(-1);
   SetHeadlineListRunner(nullptr);
   g_bTouchEdition = 1;
+  user::SetSysColor(COLOR_HIGHLIGHT, highlight);
   ::Screen::Get().SetPlatformType(u"pocketpc");
   folder.reset();
   driver.reset();

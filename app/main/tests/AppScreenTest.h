@@ -78,4 +78,5 @@ protected:
   std::unique_ptr<AppTestFolder> folder;
   std::unique_ptr<CTarvelApp> app;
   bool started = false;
+  COLORREF highlight = 0;
 };
