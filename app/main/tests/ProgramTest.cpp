@@ -240,6 +240,19 @@ TEST_F(TarvelProgram, StringMessagesFromOutsideTouchNoFile) {
   EXPECT_TRUE(s.Ended());
 }
 
+// A close from outside ends the program the way Exit does (the instance mutex is free afterwards).
+TEST_F(TarvelProgram, CloseFromOutsideEndsTheProgram) {
+  Started s = Start(program, u"");
+  HWND frame = WaitForFrame(s);
+  ASSERT_NE(frame, nullptr);
+  ::PostMessage(frame, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(s.Ended());
+  HANDLE free = CreateMutex(nullptr, TRUE, u"Tarvel Mobile");
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  ReleaseMutex(free);
+  CloseHandle(free);
+}
+
 TEST_F(TarvelProgram, ProgramFolderListAndFirstRun) {
   struct {
     bool programFolderList;
