@@ -105,8 +105,6 @@ END_MESSAGE_MAP()
 
 CNewsReadDlg::CNewsReadDlg(const ReaderArticle& article, CWnd* parent)
     : CDialog(IDD_NEWS_READ, parent), m_article(article) {
-  // The reader places itself, full screen or below the task bar.
-  CDialog::m_bFullScreen = FALSE;
   m_crHighlight = GetSysColor(COLOR_HIGHLIGHT);
 }
 

@@ -10,6 +10,7 @@
 #include "ArticleRecord.h"
 #include "CNewsListDlg.h"
 #include "CNewsReadDlg.h"
+#include "CDownloadManager.h"
 #include "CRSSBinFile.h"
 #include "CTVTFullScreenMenu.h"
 #include "MessageBox.h"
@@ -460,6 +461,73 @@ TEST_F(ReaderRun, AFlickOnThePageStepsThroughTheGestureLayer) {
       EXPECT_NE(Utf8Of(r->m_article.link), Utf8Of(first));
       r->PostMessage(WM_CLOSE, 0, 0);
     }));
+  });
+}
+
+}  // namespace
+
+namespace {
+
+CDownloadManager* g_manager = nullptr;
+
+TEST_F(HeadlineList, PendingFullTextAndTheRefreshButtonFollowTheDownloadManager) {
+  data.WriteArticles(kChannel, Fixture());
+  CDownloadManager manager;
+  g_manager = &manager;
+  ReaderHost host;
+  host.downloadManager = [] { return g_manager; };
+  SetReaderHost(host);
+  manager.AddJob(u"http://x/early", u"early.htm", u"", kChannel, nullptr, nullptr);
+  CNewsListDlg dialog(u"Channel", u"http://x/feed", kChannel, nullptr);
+  Run(dialog, [&] {
+    for (int i = 0; i < dialog.m_pList->count; ++i) {
+      TouchListItem* row = dialog.m_pList->Row(i);
+      EXPECT_EQ(row->pending, row->link == u"http://x/early" ? 1 : 0) << Utf8Of(row->link);
+    }
+    EXPECT_EQ(dialog.m_bShowCancel, screen.touch ? 1 : 0);
+  });
+  manager.ClearQueue();
+  SetReaderHost(ReaderHost());
+  g_manager = nullptr;
+}
+
+TEST_F(HeadlineList, AHighlightChangeRelaysTheList) {
+  data.WriteArticles(kChannel, Fixture());
+  CNewsListDlg dialog(u"Channel", u"http://x/feed", kChannel, nullptr);
+  const COLORREF before = GetSysColor(COLOR_HIGHLIGHT);
+  driver.Add(ScreenDriver::Advance(200));
+  driver.Add(ScreenDriver::SetColor(COLOR_HIGHLIGHT, RGB(160, 20, 20)));
+  driver.Add(ScreenDriver::Advance(100));
+  driver.Add(ScreenDriver::Call([&] {
+    EXPECT_EQ(dialog.m_crHighlight, RGB(160, 20, 20));
+    Save("headline-list-red");
+    dialog.PostMessage(WM_CLOSE, 0, 0);
+  }));
+  dialog.DoModal();
+  EXPECT_TRUE(driver.Done()) << driver.Failure();
+  // System colours are the process's: the later tests see the usual one.
+  const int index = COLOR_HIGHLIGHT;
+  SetSysColors(1, &index, &before);
+}
+
+TEST_F(ReaderRun, ARotationRefitsAndAResizeMovesTheChild) {
+  Open(1, [&](CNewsListDlg&) {
+    CNewsReadDlg* reader = Reader();
+    ASSERT_NE(reader, nullptr);
+    driver.Add(ScreenDriver::Rotate());
+    driver.Add(ScreenDriver::Advance(300));
+    driver.Add(ScreenDriver::Call([&] {
+      CNewsReadDlg* r = Reader();
+      ASSERT_NE(r, nullptr);
+      RECT child;
+      r->m_pHtml->GetWindowRect(&child);
+      int lx = screen.dpi / 96;
+      // The child spans the turned screen's width plus its borders.
+      EXPECT_EQ(child.right - child.left, GetSystemMetrics(SM_CXSCREEN) + 2 * lx);
+      EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), screen.height);
+      r->PostMessage(WM_CLOSE, 0, 0);
+    }));
+    driver.Add(ScreenDriver::Rotate());
   });
 }
 
