@@ -31,3 +31,5 @@ echo "== HTML viewer drag"
 "$TARVEL_BENCH_BUILD/bench/HtmlViewBenchmark"
 echo "== reading screens"
 "$TARVEL_BENCH_BUILD/bench/ReaderBenchmark"
+echo "== feed update of the program against newsboat"
+bash app/update/bench/run.sh
