@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "AppScreenTest.h"
@@ -6,8 +10,11 @@
 #include "ChannelCommands.h"
 #include "MessageBox.h"
 #include "TarvelCommands.h"
+#include "commdlg.h"
 
 namespace {
+
+HWND TarvelViewWindow();
 
 class ChannelCommands : public MainProgram {
 protected:
@@ -145,6 +152,89 @@ TEST_P(ChannelCommands, DeleteAllDataKeepsListTemplatesAndFoldersAndIsRefusedInA
     EXPECT_EQ(!captions.empty() && captions.back() == u"Error", refused) << "case " << index;
     // Before the question when already updating.
     if (c.updating) EXPECT_EQ(captions.size(), 1u);
+    TearDown();
+    SetUp();
+    ++index;
+  }
+}
+
+CChildView* g_view = nullptr;
+HWND TarvelViewWindow() { return g_view ? g_view->m_hWnd : nullptr; }
+
+// The save dialog gets the target's path (relative to its start folder, the root) and OK.
+std::vector<ScreenDriver::Step> ExportTo(const CString& target, std::u16string* title) {
+  return {ScreenDriver::Advance(300), ScreenDriver::Call([] {
+            ::PostMessage(TarvelViewWindow(), WM_COMMAND, ID_EXPORT, 0);
+          }),
+          ScreenDriver::Advance(300), ScreenDriver::Call([=] {
+            HWND dialog = GetForegroundWindow();
+            WCHAR text[100] = {0};
+            GetWindowText(dialog, text, 100);
+            *title = text;
+            SetDlgItemText(dialog, IDC_FILEDLG_NAME, CString(target).Mid(1));
+          }),
+          ScreenDriver::Key(VK_F1)};
+}
+
+TEST_P(ChannelCommands, ExportCopiesTheListByteForByteAndReportsAFailedCopy) {
+  WCHAR appFolder[MAX_PATH] = {};
+  GetAppFolder(appFolder);
+  std::string programList = AppTestFolder::Linux(CString(appFolder)) + "/ChannelData/Channels.opml";
+  struct {
+    bool dataList;       // the data root holds a list
+    const char* target;  // under the test's folder
+    const char* expected;
+  } cases[] = {
+      {true, "out/export", "data"},
+      {true, "out/existing.opml", "data"},  // replaced
+      {false, "out/program.opml", "program"},
+      {true, "missing/folder/export.opml", nullptr},
+  };
+  const std::string data = std::string(kFixtureChannels) + "\r\n\xEF\xBB\xBF";
+  const std::string program = "<?xml version=\"1.0\"?><opml><body/></opml>";
+  int index = 0;
+  for (const auto& c : cases) {
+    WriteChannels(data);
+    std::filesystem::create_directories(folder->Root() + "/out");
+    WriteText(folder->Root() + "/out/existing.opml", "old");
+    // The program folder is the test program's, shared by the test processes: one case at a time holds it.
+    int guard = -1;
+    if (!c.dataList) {
+      std::filesystem::create_directories(std::filesystem::path(programList).parent_path());
+      guard = open((programList + ".lock").c_str(), O_CREAT | O_RDWR, 0600);
+      ASSERT_GE(guard, 0);
+      flock(guard, LOCK_EX);
+      ASSERT_FALSE(std::filesystem::exists(programList));
+      std::filesystem::create_directories(std::filesystem::path(programList).parent_path());
+      WriteText(programList, program);
+    }
+    Start();
+    g_view = View();
+    if (!c.dataList) std::filesystem::remove(folder->Data("Channels.opml"));
+    std::vector<std::u16string> captions;
+    SetMessageBoxHook([&](const MessageBoxCall& call) {
+      captions.push_back(call.caption);
+      return IDOK;
+    });
+    std::u16string title;
+    std::string target = folder->Root() + "/" + c.target;
+    if (target.find('.') == std::string::npos || target.rfind(".opml") != target.size() - 5) target += ".opml";
+    Run(ExportTo(AppTestFolder::Phone(folder->Root() + "/" + c.target), &title));
+    EXPECT_EQ(title, u"Name File to Export to") << "case " << index;
+    if (c.expected) {
+      EXPECT_EQ(ReadText(target), std::string(c.expected) == "data" ? data : program) << "case " << index;
+      EXPECT_TRUE(captions.empty()) << "case " << index;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(target)) << "case " << index;
+      EXPECT_FALSE(std::filesystem::exists(target + ".part")) << "case " << index;
+      ASSERT_EQ(captions.size(), 1u) << "case " << index;
+      EXPECT_EQ(captions[0], u"Error");
+    }
+    EXPECT_EQ(ReadText(folder->Root() + "/out/existing.opml"), c.target == std::string("out/existing.opml") ? data : "old");
+    if (!c.dataList) {
+      std::filesystem::remove(programList);
+      close(guard);
+    }
     TearDown();
     SetUp();
     ++index;
