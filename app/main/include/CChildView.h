@@ -10,8 +10,10 @@
 
 #include "CWnd.h"
 #include "ChannelListWalk.h"
+#include "IUpdateHost.h"
 
 class CChannelListDlg;
+class CUpdateEngine;
 
 // A pen press on the view began in the bottom strip.
 extern int g_bPenInBar;
@@ -49,6 +51,13 @@ public:
   bool HandleUpdateMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   // Timers of the update engine (3); true when handled.
   bool HandleUpdateTimer(UINT_PTR id);
+  // The update engine, made at its first use.
+  CUpdateEngine* Engine();
+  // Exit: stops the update and the full-text jobs and waits for them; false when it cannot wait now (post Exit again).
+  bool StopUpdate();
+  // The running update's queue holds the address; the headline phase runs.
+  bool IsQueued(const CString& feedUrl);
+  bool IsHeadlinePhase() const;
 
   // Set once the first load ended (list shown, or the first-run road taken).
   bool FirstLoadDone() const { return m_bFirstLoadDone; }
@@ -77,4 +86,7 @@ private:
   CChannelListWalk m_walk;
   bool m_bFirstLoadDone = false;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  class UpdateHost;
+  std::unique_ptr<IUpdateHost> m_pUpdateHost;
+  std::unique_ptr<CUpdateEngine> m_pEngine;  // last: goes first, while the screen is still there
 };
