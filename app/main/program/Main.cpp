@@ -1,4 +1,5 @@
 // The main program Tarvel.
+#include "CChannelListMenuDlg.h"
 #include "CTarvelApp.h"
 #include "ReadingScreens.h"
 #include "TarvelMain.h"
@@ -7,5 +8,6 @@ CTarvelApp theApp;
 
 int main(int argc, char** argv) {
   InstallReadingScreens();
+  InstallMenuScreens();
   return TarvelMain(argc, argv);
 }
