@@ -33,8 +33,8 @@ INT_PTR ShowAboutBox(AboutBoxInfo* info);
 // The program's about box, as the About command and the menus' About rows show it.
 INT_PTR ShowProgramAboutBox();
 
-extern const WCHAR* const kSupportAddress;
-extern const WCHAR* const kMakerWebAddress;
-extern const WCHAR* const kMakerLine;
+extern const WCHAR* const kAboutSupportAddress;
+extern const WCHAR* const kAboutWebAddress;
+extern const WCHAR* const kAboutMakerLine;
 // The about box on screen (null when none): for tests.
 HWND CurrentAboutBox();

@@ -9,9 +9,9 @@
 #include "TouchEdition.h"
 #include "Translation.h"
 
-const WCHAR* const kSupportAddress = u"support@ketterby.example";
-const WCHAR* const kMakerWebAddress = u"https://ketterby.example";
-const WCHAR* const kMakerLine = u" Ketterby Software. All rights reserved.";
+const WCHAR* const kAboutSupportAddress = u"support@ketterby.com";
+const WCHAR* const kAboutWebAddress = u"https://www.ketterby.com";
+const WCHAR* const kAboutMakerLine = u" Ketterby Software. All rights reserved.";
 
 namespace {
 
@@ -95,13 +95,13 @@ void Paint(HWND box) {
   }
   SelectObject(dc, g_normalFont);
   rect.top += ScaleY(10, 0);
-  CString support = CString(g_info->supportLabel.GetText()) + u": " + kSupportAddress;
+  CString support = CString(g_info->supportLabel.GetText()) + u": " + kAboutSupportAddress;
   height = LineHeight(dc, support, rect);
   DrawText(dc, support, -1, &rect, DT_CENTER | DT_SINGLELINE | DT_TOP);
   rect.top += height + ScaleY(8, 0);
   SetTextColor(dc, RGB(160, 160, 160));
-  CString maker = CString(g_info->year.GetText()) + kMakerLine + u"\n" + Translate(u"Visit us") + u": " +
-                  kMakerWebAddress;
+  CString maker = CString(g_info->year.GetText()) + kAboutMakerLine + u"\n" + Translate(u"Visit us") + u": " +
+                  kAboutWebAddress;
   RECT measure = rect;
   int b = DrawText(dc, maker, -1, &measure, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
   rect.left = 0;
@@ -117,6 +117,7 @@ void Paint(HWND box) {
 INT_PTR CALLBACK AboutProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
+      InitDpiScale();
       g_normalFont = MakeFont(100);
       g_boldFont = MakeFont(700);
       std::memset(&g_activate, 0, sizeof g_activate);

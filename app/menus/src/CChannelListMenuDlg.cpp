@@ -48,7 +48,7 @@ const Row kSettingsRows[] = {{u"General", 258, 277, 101},
                              {u"Network", 260, 279, 104},
                              {u"About", 256, 268, 4}};
 
-const WCHAR* const kDefaultMoreApps = u"https://apps.ketterby.example/mobile_project_list.php?osid=1&referral_pid=64";
+const WCHAR* const kDefaultMoreApps = u"https://www.ketterby.com/mobile_project_list.php?osid=1&referral_pid=64";
 
 CChannelListMenuDlg* DialogOf(HWND owner) {
   return dynamic_cast<CChannelListMenuDlg*>(CWnd::FromHandlePermanent(owner));

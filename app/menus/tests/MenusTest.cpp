@@ -272,7 +272,7 @@ TEST_F(MenuScreen, GetMoreAppsOpensTheAddress) {
     std::getline(in, opened);
     if (opened.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(opened, "https://apps.ketterby.example/mobile_project_list.php?osid=1&referral_pid=64");
+  EXPECT_EQ(opened, "https://www.ketterby.com/mobile_project_list.php?osid=1&referral_pid=64");
 }
 
 TEST_F(MenuScreen, LanguageListMarksAndStoresTheChoice) {
