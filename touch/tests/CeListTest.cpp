@@ -12,6 +12,7 @@
 #include "Files.h"
 #include "ScreenDriver.h"
 #include "TestScreen.h"
+#include "ResourceTable.h"
 #include "ScreenScale.h"
 #include "TempFolder.h"
 
@@ -289,6 +290,42 @@ TEST_F(CeListOnScreen, StyledTitlesAndTheRightHandText) {
   // Two lines: it is grey, on the second line.
   EXPECT_GT(count(0, 0x808080u, true), 0);
   ScreenDriver::SaveScreen(screen.Name("ce-list-styles"));
+}
+
+
+// A tap-and-hold menu of the test: one popup with "Rename" (1013).
+const unsigned char kHoldMenu[] = {0, 0, 0, 0, 0x90, 0, 'P', 0, 0, 0, 0x80, 0, 0xF5, 0x03,
+                                   'R', 0, 'e', 0, 'n', 0, 'a', 0, 'm', 0, 'e', 0, 0, 0};
+const tarvel::ResourceEntry kHoldMenuEntry[] = {{nullptr, 4, nullptr, 900, kHoldMenu, sizeof kHoldMenu}};
+
+TEST_F(CeListOnScreen, AHeldRowOpensTheMenuAndTheEmptyAreaNone) {
+  static const bool registered = [] {
+    tarvel::RegisterResourceTable(kHoldMenuEntry, 1, kHoldMenuEntry);
+    return true;
+  }();
+  (void)registered;
+  shell::SetGestureAnswer(GN_CONTEXTMENU);
+  list.m_nMenuId = 900;
+  POINT top{0, 0};
+  list.GetItemPosition(1, &top);
+  bool opened = false;
+  driver.Script({ScreenDriver::Call([&] {
+                   opened = ActivePopupMenu() != nullptr;
+                   ScreenDriver::SaveScreen(screen.Name("ce-list-hold-menu"));
+                 }),
+                 ScreenDriver::Key(VK_ESCAPE)});
+  list.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(40, top.y + 2));
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+  // Below the rows, with row 1 still selected: no menu.
+  RECT last = Rect(3, LVIR_BOUNDS);
+  opened = false;
+  driver.Script({ScreenDriver::Call([&] { opened = ActivePopupMenu() != nullptr; }), ScreenDriver::Key(VK_ESCAPE)});
+  list.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(40, last.bottom + 5));
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(driver.Done());  // nothing waited for the steps
+  driver.Script({});
 }
 
 }  // namespace

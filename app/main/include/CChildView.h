@@ -10,8 +10,16 @@
 
 #include "CWnd.h"
 #include "ChannelListWalk.h"
+#include "IUpdateHost.h"
 
 class CChannelListDlg;
+class CUpdateEngine;
+class CChildView;
+
+// The channel commands (mark, delete all data, change category, export, properties): installed by the channel
+// screens; without one the commands do nothing.
+typedef void (*ChannelCommandRunner)(CChildView* view, UINT id);
+void SetChannelCommandRunner(ChannelCommandRunner runner);
 
 // A pen press on the view began in the bottom strip.
 extern int g_bPenInBar;
@@ -49,9 +57,18 @@ public:
   bool HandleUpdateMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   // Timers of the update engine (3); true when handled.
   bool HandleUpdateTimer(UINT_PTR id);
+  // The update engine, made at its first use.
+  CUpdateEngine* Engine();
+  // Exit: stops the update and the full-text jobs and waits for them; false when it cannot wait now (post Exit again).
+  bool StopUpdate();
+  // The running update's queue holds the address; the headline phase runs.
+  bool IsQueued(const CString& feedUrl);
+  bool IsHeadlinePhase() const;
 
   // Set once the first load ended (list shown, or the first-run road taken).
   bool FirstLoadDone() const { return m_bFirstLoadDone; }
+  // False once the view is gone: a command checks it after its modal part.
+  std::shared_ptr<bool> AliveFlag() const { return m_alive; }
 
 protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -68,6 +85,7 @@ protected:
   afx_msg void OnChannelCommand(UINT id);
   afx_msg void OnUpdateSelectedCommand(CCmdUI* cmd);
   afx_msg void OnUpdateAllChannelsCommand(CCmdUI* cmd);
+  afx_msg void OnUpdateIdleCommand(CCmdUI* cmd);
   DECLARE_MESSAGE_MAP()
 
 private:
@@ -78,4 +96,7 @@ private:
   CChannelListWalk m_walk;
   bool m_bFirstLoadDone = false;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  class UpdateHost;
+  std::unique_ptr<IUpdateHost> m_pUpdateHost;
+  std::unique_ptr<CUpdateEngine> m_pEngine;  // last: goes first, while the screen is still there
 };

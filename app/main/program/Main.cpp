@@ -1,6 +1,7 @@
 // The main program Tarvel.
 #include "CChannelListMenuDlg.h"
 #include "CTarvelApp.h"
+#include "ChannelCommands.h"
 #include "ReadingScreens.h"
 #include "TarvelMain.h"
 
@@ -8,6 +9,7 @@ CTarvelApp theApp;
 
 int main(int argc, char** argv) {
   InstallReadingScreens();
+  InstallChannelScreens();
   InstallMenuScreens();
   return TarvelMain(argc, argv);
 }

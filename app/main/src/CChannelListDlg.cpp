@@ -117,7 +117,10 @@ int CChannelListDlg::BandHeight() const { return g_bTouchEdition ? 40 * m_dpiY /
 int CChannelListDlg::BarHeight() const { return 40 * m_dpiY / 96; }
 
 bool CChannelListDlg::IsQueuedForUpdate(const CString& feedUrl) const {
-  return m_bDownloading && m_updateQueue.Find(feedUrl) != nullptr;
+  if (m_bDownloading && m_updateQueue.Find(feedUrl) != nullptr) return true;
+  // The update engine keeps the queue of the running update.
+  CChildView* view = View();
+  return view && view->IsHeadlinePhase() && view->IsQueued(feedUrl);
 }
 
 BOOL CChannelListDlg::OnInitDialog() {

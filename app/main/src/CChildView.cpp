@@ -6,6 +6,7 @@
 #include "CMainFrame.h"
 #include "COPMLXML.h"
 #include "CTarvelApp.h"
+#include "CUpdateEngine.h"
 #include "CWelcomeDlg.h"
 #include "ChannelFiles.h"
 #include "MessageBox.h"
@@ -53,6 +54,7 @@ BEGIN_MESSAGE_MAP(CChildView, CWnd)
   ON_UPDATE_COMMAND_UI(ID_REFRESH_CHANNEL, &CChildView::OnUpdateSelectedCommand)
   ON_UPDATE_COMMAND_UI(ID_MARK_ALL_READ, &CChildView::OnUpdateAllChannelsCommand)
   ON_UPDATE_COMMAND_UI(ID_MARK_ALL_UNREAD, &CChildView::OnUpdateAllChannelsCommand)
+  ON_UPDATE_COMMAND_UI(ID_DELETE_ALL_DATA, &CChildView::OnUpdateIdleCommand)
 END_MESSAGE_MAP()
 
 CChildView::CChildView() {
@@ -62,6 +64,9 @@ CChildView::CChildView() {
 
 CChildView::~CChildView() {
   *m_alive = false;
+  // The update ends while the screen it works on is still there.
+  if (m_pEngine) m_pEngine->Shutdown();
+  m_pEngine.reset();
   if (m_pChannelList) {
     if (m_pChannelList->m_hWnd && ::IsWindow(m_pChannelList->m_hWnd)) m_pChannelList->DestroyWindow();
     delete m_pChannelList;
@@ -126,7 +131,7 @@ ChannelListTargets CChildView::Targets() {
   targets.channelCtrl = screen->m_pChannelCtrl;
   targets.categories = &screen->m_categories;
   targets.labels = &screen->m_labels;
-  targets.isQueued = [screen](const CString& url) { return screen->m_updateQueue.Find(url) != nullptr; };
+  targets.isQueued = [this](const CString& url) { return IsQueued(url); };
   return targets;
 }
 
@@ -169,6 +174,17 @@ void CChildView::FirstLoad() {
   if (main && main->m_hWnd) ::SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(main->m_hWnd) | 1));
   m_bFirstLoadDone = true;
   CWinApp* app = AfxGetApp();
+  CTarvelApp* tarvel = TarvelApp();
+  if (tarvel && tarvel->m_bUpdateMode) {
+    // No welcome page in update mode: the subscriptions fill the empty list, or there is nothing to update.
+    if (app && app->GetProfileInt(kSectionPellum, kPellumSync, 0)) {
+      m_pChannelList->m_pStore->CreateDefault();
+      Engine()->OnChannelsLoaded();
+    } else {
+      Engine()->OnNothingToUpdate();
+    }
+    return;
+  }
   if (app && app->GetProfileInt(kSectionPellum, kPellumSync, 0)) return;
   std::shared_ptr<bool> alive = m_alive;
   {
@@ -193,8 +209,9 @@ void CChildView::LoadTimer() {
   }
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
   m_bFirstLoadDone = true;
+  // In update mode the first load starts the update of all channels.
   CTarvelApp* app = TarvelApp();
-  if (app && app->m_bUpdateMode) OnRefreshAll();
+  if (app && app->m_bUpdateMode) Engine()->OnChannelsLoaded();
 }
 
 void CChildView::ReloadChannels() {
@@ -315,9 +332,17 @@ void CChildView::OnOptionsDialog(UINT id) {
   // The option pages open here once they exist.
 }
 
-void CChildView::OnChannelCommand(UINT id) {
-  // The channel commands act here once they exist.
+namespace {
+ChannelCommandRunner g_channelCommandRunner = nullptr;
 }
+
+void SetChannelCommandRunner(ChannelCommandRunner runner) { g_channelCommandRunner = runner; }
+
+void CChildView::OnChannelCommand(UINT id) {
+  if (g_channelCommandRunner) g_channelCommandRunner(this, id);
+}
+
+void CChildView::OnUpdateIdleCommand(CCmdUI* cmd) { cmd->Enable(!m_bDownloading); }
 
 bool CChildView::HasSelectedRow() const {
   CTouchChannelCtrl* ctrl = m_pChannelList ? m_pChannelList->m_pChannelCtrl : nullptr;

@@ -193,6 +193,11 @@ void CMainFrame::SetMenuKeyEnabled(bool on) {
 void CMainFrame::OnExit() {
   StopUpdateSchedule();
   AbortDownload();
+  // The update thread and the full-text jobs end before the windows they use.
+  if (!m_wndView.StopUpdate()) {
+    PostMessage(WM_COMMAND, ID_EXIT, 0);
+    return;
+  }
   // The sync library keeps its response file in a folder of its own: nothing to delete here.
   m_bExiting = true;
   SendMessage(WM_CLOSE);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "AppTestSupport.h"
+#include "LoopbackHttpServer.h"
 #include "PeerProcess.h"
 #include "ScreenDriver.h"
 #include "TarvelMessages.h"
@@ -43,6 +44,7 @@ public:
     fs::create_directories(m_path);
     m_path = fs::canonical(m_path).string();
     Place(std::string(TARVEL_PROGRAM_DIR) + "/Tarvel", "Tarvel");
+    Place(std::string(TARVEL_PROGRAM_DIR) + "/libPellum.so", "libPellum.so");  // loaded from the program's folder
   }
   ~ProgramFolder() {
     std::error_code ignored;
@@ -70,7 +72,15 @@ protected:
     setenv("TARVEL_SCREEN", "headless", 1);
     setenv("TARVEL_NO_MONITOR", "1", 1);
     setenv("TARVEL_PLATFORM_TYPE", "pocketpc", 1);
-    WriteText(data.Data("Channels.opml"), kOneChannel);
+    // The channel's feed is held: an update (update mode's) stays until the program is ended.
+    held.Start([](const HttpTestRequest&) {
+      HttpTestResponse response;
+      response.delayMilliseconds = 60000;
+      return response;
+    });
+    std::string list = kOneChannel;
+    list.replace(list.find("http://127.0.0.1/"), 17, "http://127.0.0.1:" + std::to_string(held.Port()) + "/");
+    WriteText(data.Data("Channels.opml"), list);
   }
   void TearDown() override {
     for (Started& s : started) {
@@ -115,6 +125,7 @@ protected:
   }
   static void Uninstall(HWND frame) { ::PostMessage(frame, RegisterWindowMessage(TARVEL_MSG_UNINSTALL), 0, 0); }
 
+  LoopbackHttpServer held;
   AppTestFolder data;
   ProgramFolder program;
   std::vector<Started> started;

@@ -532,3 +532,42 @@ TEST_F(ReaderRun, ARotationRefitsAndAResizeMovesTheChild) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HeadlineList, SoftKeysBottomBandTakesNoPen) {
+  if (screen.touch) GTEST_SKIP() << "soft keys only";
+  std::vector<FixtureArticle> many;
+  for (int i = 0; i < 20; ++i) {
+    FixtureArticle a;
+    a.title.Format(u"Article %d", i);
+    a.link.Format(u"http://x/%d", i);
+    a.date.Format(u"2026-01-01 %02d:00:00", i);
+    many.push_back(a);
+  }
+  data.WriteArticles(kChannel, many);
+  CNewsListDlg dialog(u"Channel", u"http://x/feed", kChannel, nullptr);
+  POINT band{0, 0};
+  driver.Add(ScreenDriver::Advance(200));
+  driver.Add(ScreenDriver::Call([&] {
+    RECT client;
+    dialog.GetClientRect(&client);
+    band = POINT{client.right / 2, client.bottom - 3};
+    dialog.ClientToScreen(&band);
+    EXPECT_GT(dialog.m_pList->count * dialog.m_pList->Pitch() + dialog.HeaderHeight(), client.bottom);
+    driver.Add(ScreenDriver::Tap(band.x, band.y));
+    driver.Add(ScreenDriver::Advance(600));
+    driver.Add(ScreenDriver::Call([&] {
+      // No reader opened and no row was read.
+      EXPECT_EQ(CWnd::FromHandlePermanent(GetForegroundWindow()), &dialog);
+      int unread = 0;
+      dialog.GetCounts(nullptr, nullptr, &unread);
+      EXPECT_EQ(unread, 20);
+      dialog.PostMessage(WM_CLOSE, 0, 0);
+    }));
+  }));
+  dialog.DoModal();
+  EXPECT_TRUE(driver.Done()) << driver.Failure();
+}
+
+}  // namespace
