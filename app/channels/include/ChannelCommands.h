@@ -16,3 +16,4 @@ void RunChannelCommand(CChildView* view, UINT id);
 void MarkChannels(CChildView* view, int all, int read);
 void DeleteAllData(CChildView* view);
 void ExportOpml(CChildView* view);
+void ChangeCategory(CChildView* view);

@@ -1,7 +1,9 @@
 #include "ChannelCommands.h"
 
 #include "AppFolder.h"
+#include "CCategoryEditDlg.h"
 #include "CChannelListDlg.h"
+#include "CategoryNames.h"
 #include "CChildView.h"
 #include "CFileDialog.h"
 #include "COPMLXML.h"
@@ -39,6 +41,7 @@ void RunChannelCommand(CChildView* view, UINT id) {
     case ID_MARK_ALL_UNREAD: MarkChannels(view, 1, 0); break;
     case ID_DELETE_ALL_DATA: DeleteAllData(view); break;
     case ID_EXPORT: ExportOpml(view); break;
+    case ID_CHANGE_CATEGORY: ChangeCategory(view); break;
     default: break;
   }
 }
@@ -138,4 +141,23 @@ void ExportOpml(CChildView* view) {
     ::MessageBox(view->m_hWnd, Translate(u"The channel list could not be exported."), Translate(u"Error"),
                  MB_OK | MB_ICONERROR);
   }
+}
+
+void ChangeCategory(CChildView* view) {
+  CChannelListDlg* screen = view->m_pChannelList;
+  CTouchChannelCtrl* ctrl = screen ? screen->m_pChannelCtrl : nullptr;
+  if (!ctrl || !screen->m_pStore) return;
+  int index = ctrl->ValidSelected();
+  if (index < 0) return;
+  CString url = ctrl->Row(index)->feedUrl;
+  CCategoryEditDlg dialog(1, nullptr, nullptr);
+  // "Google Reader" and its labels are the sync service's: no channel is moved there by hand.
+  for (POSITION pos = screen->m_categories.GetHeadPosition(); pos;) {
+    const CString& name = screen->m_categories.GetNext(pos);
+    if (!IsReaderCategoryName(name)) dialog.AddCategory(name);
+  }
+  std::shared_ptr<bool> alive = view->AliveFlag();
+  if (dialog.DoModal() != IDOK || !*alive || !view->m_pChannelList || !view->m_pChannelList->m_pStore) return;
+  // The rows carry their category, which the update reads: the list is loaded again.
+  if (view->m_pChannelList->m_pStore->MoveChannel(url, dialog.GetCategory())) view->ReloadChannels();
 }

@@ -629,3 +629,35 @@ TEST_F(ReaderRun, ErrorArticleTitleAndPictureNamesOfAnOldPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReaderRun, MenuKeysMoveAndRunTheRowsAndPassTheOthersOn) {
+  SetSetting(u"HtmlFontSize", 2);
+  Open(1, [&](CNewsListDlg&) {
+    CNewsReadDlg* reader = Reader();
+    ASSERT_NE(reader, nullptr);
+    driver.Add(ScreenDriver::Advance(50));
+    driver.Add(ScreenDriver::Call([&] {
+      auto* menu = dynamic_cast<CNewsReadMenuDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+      ASSERT_NE(menu, nullptr);
+      MSG key{menu->GetSafeHwnd(), WM_KEYDOWN, VK_DOWN, 0};
+      EXPECT_TRUE(menu->PreTranslateMessage(&key));
+      key.wParam = VK_RIGHT;
+      EXPECT_TRUE(menu->PreTranslateMessage(&key));
+      key.wParam = VK_UP;
+      EXPECT_TRUE(menu->PreTranslateMessage(&key));
+      // Soft keys start on the first row, touch on none: the selection is now the second row or the first.
+      key.wParam = VK_RETURN;
+      EXPECT_TRUE(menu->PreTranslateMessage(&key));
+      driver.Add(ScreenDriver::Advance(300));
+      driver.Add(ScreenDriver::Call([&] {
+        EXPECT_EQ(ReaderFontSize(), screen.touch ? 0 : 1);
+        Reader()->PostMessage(WM_CLOSE, 0, 0);
+      }));
+    }));
+    reader->SetTimer(2, 5, nullptr);
+  });
+}
+
+}  // namespace
