@@ -6,7 +6,7 @@ bash scripts/install-deps.sh
 export TARVEL_BENCH_BUILD=${TARVEL_BENCH_BUILD:-build-bench}
 cmake -S . -B "$TARVEL_BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_SANITIZE=OFF -DTARVEL_TESTS=OFF >/dev/null
 ninja -C "$TARVEL_BENCH_BUILD" ArticleFileBenchmark store_feeds_bench NetBenchmark WindowBenchmark GdiBenchmark \
-  ProgramLinkBenchmark ScriptBenchmark TouchListBenchmark HtmlViewBenchmark
+  ProgramLinkBenchmark ScriptBenchmark TouchListBenchmark HtmlViewBenchmark ReaderBenchmark ReaderDragBenchmark
 echo "== article file"
 "$TARVEL_BENCH_BUILD/bench/ArticleFileBenchmark"
 echo "== feed update"
@@ -29,3 +29,7 @@ echo "== touch list scrolling"
 "$TARVEL_BENCH_BUILD/bench/TouchListBenchmark"
 echo "== HTML viewer drag"
 "$TARVEL_BENCH_BUILD/bench/HtmlViewBenchmark"
+echo "== reading screens"
+"$TARVEL_BENCH_BUILD/bench/ReaderBenchmark"
+echo "== reader gesture drag"
+"$TARVEL_BENCH_BUILD/bench/ReaderDragBenchmark"

@@ -20,8 +20,8 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS="-fsanit
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
   -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
 ninja -C "$tsan" touch_tests
-for filter in 'TouchListsOnScreen.*:TouchMenusOnScreen.*:TouchPopupOnScreen.*:TouchFileDialogOnScreen.*' \
-    '-TouchListsOnScreen.*:TouchMenusOnScreen.*:TouchPopupOnScreen.*:TouchFileDialogOnScreen.*'; do
+for filter in '*OnScreen.*' \
+    '-*OnScreen.*'; do
   if ! (cd "$tsan/tests" && TSAN_OPTIONS=halt_on_error=1 TARVEL_RUNTIME_DIR="$PWD/../runtime/touch_tsan" \
       ./touch_tests --gtest_filter="$filter" --gtest_brief=1); then
     echo "touch controls under ThreadSanitizer FAILED ($filter)"

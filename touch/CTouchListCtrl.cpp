@@ -55,7 +55,8 @@ void CTouchListCtrl::InsertArticle(LPCWSTR title, LPCWSTR dateKey, LPCWSTR link,
   row->SetImage(imagePath);
   int position = 0;
   if (row->link.Compare(ErrorArticleLink) != 0) {
-    int lo = 0, hi = count - 1;
+    // The error article stays on top whatever comes after it.
+    int lo = count > 0 && Row(0)->link.Compare(ErrorArticleLink) == 0 ? 1 : 0, hi = count - 1;
     while (lo <= hi) {
       int mid = (lo + hi) / 2;
       TouchListItem* other = Row(mid);

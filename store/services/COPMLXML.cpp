@@ -80,30 +80,39 @@ void COPMLXML::SetAttributeText(TiXmlElement* element, const char* name, const W
   delete[] narrow;
 }
 
+// Under rss-only a feed whose type is neither "rss" nor "atom" is dropped with everything it holds; an outline
+// without "xmlUrl" is a folder and is kept whatever its type.
+bool COPMLXML::IsDropped(const TiXmlElement* element) const {
+  if (!m_bRssOnly || !IsOutline(element)) return false;
+  bool feed = false;
+  const TiXmlAttribute* type = nullptr;
+  for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+    if (strcasecmp(a->Name(), "xmlUrl") == 0) feed = true;
+    if (strcasecmp(a->Name(), "type") == 0 && !type) type = a;
+  }
+  if (!feed || !type) return false;
+  CString value = Trimmed(ToWide(type->ValueStr()));
+  return value.CompareNoCase(u"rss") != 0 && value.CompareNoCase(u"atom") != 0;
+}
+
 void COPMLXML::HandleNode(TiXmlElement* parent, TiXmlElement* element) {
   Guard guard(Lock());
-  if (!IsOutline(element)) return;
+  if (!IsOutline(element) || IsDropped(element)) return;
+  for (const TiXmlNode* above = parent; above; above = above->Parent())
+    if (IsDropped(above->ToElement())) return;
   CString category;
   if (IsOutline(parent)) {
     for (const TiXmlAttribute* a = parent->FirstAttribute(); a; a = a->Next()) {
       CString name = ToWide(a->NameTStr());
-      CString value = Trimmed(ToWide(a->ValueStr()));
-      if (m_bRssOnly && name.CompareNoCase(u"type") == 0 && value.CompareNoCase(u"rss") != 0) return;
-      if (name.CompareNoCase(u"text") == 0 || name.CompareNoCase(u"title") == 0) category = value;
+      if (name.CompareNoCase(u"text") == 0 || name.CompareNoCase(u"title") == 0)
+        category = Trimmed(ToWide(a->ValueStr()));
     }
   }
   // Attributes straight from the element, so that a value holding "|" or ":" arrives whole.
-  bool reported = false;
-  for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
-    CString name = ToWide(a->NameTStr());
-    CString value = Trimmed(ToWide(a->ValueStr()));
-    if (m_bRssOnly && name.CompareNoCase(u"type") == 0 && value.CompareNoCase(u"rss") != 0) return;
-    if (m_callback) {
-      m_callback(m_context, category, name, value);
-      reported = true;
-    }
-  }
-  if (reported) m_callback(m_context, category, CString(), CString());
+  if (!m_callback || !element->FirstAttribute()) return;
+  for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
+    m_callback(m_context, category, ToWide(a->NameTStr()), Trimmed(ToWide(a->ValueStr())));
+  m_callback(m_context, category, CString(), CString());
 }
 
 int COPMLXML::CreateDefault() {

@@ -51,6 +51,7 @@ protected:
   void OnLoadFailed(const WCHAR* path, LoadFailure failure, bool namedPath) override;
 
 private:
+  bool IsDropped(const TiXmlElement* element) const;
   TiXmlElement* GetBody() const;
   TiXmlElement* EnsureBody();
   TiXmlElement* FindByAttribute(const char* attribute, const WCHAR* value, TiXmlElement** parent) const;

@@ -20,6 +20,8 @@ void RemoveOwn() {
 }
 
 __attribute__((constructor(102))) void TakeOwnRuntimeFolder() {
+  // No test starts the update monitor unless it asks for it (the main program starts it when none runs).
+  setenv("TARVEL_NO_MONITOR", "1", 0);
   const char* base = getenv("TARVEL_RUNTIME_DIR");
   if (!base || base[0] != '/') return;
   mkdir(base, 0700);

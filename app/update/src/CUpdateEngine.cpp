@@ -316,11 +316,14 @@ bool CUpdateEngine::Shutdown() {
   KillTimer(m_hWnd, kJobsTimer);
   if (m_bDownloading || m_bThreadRunning) Cancel(true);
   if (m_bErrorBoxShowing) {
-    if (HWND box = ActiveMessageBox()) PostMessage(box, WM_CLOSE, 0, 0);
+    if (HWND box = ActiveMessageBox()) PostMessage(box, WM_KEYDOWN, VK_RETURN, 0);  // its only button
   }
-  if (m_manager) m_manager->Shutdown();
+  // The thread ends first: at its end it starts the download manager, whose jobs then see the abort flag.
   WaitForThread();
-  if (m_manager) m_manager->ClearQueue();
+  if (m_manager) {
+    m_manager->ClearQueue();
+    m_manager->Shutdown();
+  }
   ResumeTransfers();
   return true;
 }

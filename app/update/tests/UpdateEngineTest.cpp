@@ -97,9 +97,9 @@ const StoredArticle* ErrorArticle(const std::vector<StoredArticle>& articles) {
 }
 
 TestCertificates& Certificates() {
-  static TempFolder* folder = new TempFolder("tarvel-update-pki");
+  static TempFolder folder("tarvel-update-pki");  // removed at exit
   static TestCertificates certificates;
-  static bool made = certificates.Make(folder->Path());
+  static bool made = certificates.Make(folder.Path());
   EXPECT_TRUE(made);
   return certificates;
 }
@@ -344,11 +344,16 @@ TEST_F(UpdateEngineTest, ExitDuringAnUpdateStopsAndWaits) {
   feeds.Set("/held", Rss("Held", {"h1"}));
   feeds.Hold("/held");
   feeds.Set("/next", Rss("Next", {"n1"}));
-  Start(ChannelList({{"News", "Held", 1, feeds.Url("/held")}, {"News", "Next", 2, feeds.Url("/next")}}));
+  feeds.Set("/jobs", Rss("Jobs", {"j1", "j2"}));
+  SetSetting(u"DownloadFulltext", 1);
+  WriteText(root.Linux(root.Root() + u"\\Ch003.tpl"), "<template name=\"t\"/>");
+  Start(ChannelList({{"News", "Jobs", 3, feeds.Url("/jobs")}, {"News", "Held", 1, feeds.Url("/held")},
+                     {"News", "Next", 2, feeds.Url("/next")}}));
   engine->OnRefreshAll();
   ASSERT_TRUE(PumpUntil([&] { return feeds.Count("/held") == 1; }));
   EXPECT_TRUE(engine->Shutdown());
   EXPECT_FALSE(engine->IsHeadlinePhase());
+  EXPECT_TRUE(manager.IsIdle());  // the jobs the update queued do not run on
   EXPECT_EQ(feeds.Count("/next"), 0);
 }
 

@@ -19,6 +19,7 @@
 #include "AppFolder.h"
 #include "Md5.h"
 #include "TempFolder.h"
+#include "TestSettings.h"
 #include "Utf.h"
 
 CString ToPhone(const std::string& linuxPath) { return CString(ToPhonePath(linuxPath).c_str()); }
@@ -28,20 +29,10 @@ std::string Narrow(const CString& text) {
 }
 
 void SetSettingString(const WCHAR* name, const CString& value) {
-  HKEY key = nullptr;
-  DWORD disposition = 0;
-  RegCreateKeyEx(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition);
-  RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.GetString()),
-                static_cast<DWORD>((value.GetLength() + 1) * sizeof(WCHAR)));
-  RegCloseKey(key);
+  PutSettingString(name, std::u16string(value.GetString(), static_cast<size_t>(value.GetLength())));
 }
 
-void DeleteSetting(const WCHAR* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, kSettingsKeyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  RegDeleteValue(key, name);
-  RegCloseKey(key);
-}
+void DeleteSetting(const WCHAR* name) { RemoveSetting(name); }
 
 std::string Md5Hex(const std::string& text) {
   Md5Context context;

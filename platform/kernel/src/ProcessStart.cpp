@@ -1,6 +1,7 @@
 // Runs before every static constructor of the program: takes the channel from the parent, so that no grandchild
 // sees it, and sees that every normal exit hands its code on.
 #include <fcntl.h>
+#include <link.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -39,9 +40,30 @@ bool ReadAll(int fd, void* buffer, size_t size) {
 
 void OnExit(int status, void*) { process_channel::WriteExitCode(static_cast<DWORD>(status)); }
 
+// A shared library that carries the kernel too (the sync library) has its own copy of this file, whose constructor
+// runs first: only the program's copy takes the channel.
+bool InProgram() {
+  struct Probe {
+    uintptr_t address;
+    bool inside;
+  } probe{reinterpret_cast<uintptr_t>(&g_channel), false};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* p = static_cast<Probe*>(data);
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& header = info->dlpi_phdr[i];
+          uintptr_t start = info->dlpi_addr + header.p_vaddr;
+          if (header.p_type == PT_LOAD && p->address >= start && p->address < start + header.p_memsz) p->inside = true;
+        }
+        return 1;  // the first object is the program
+      },
+      &probe);
+  return probe.inside;
+}
+
 __attribute__((constructor(101))) void TakeChannel() {
   const char* name = getenv(TARVEL_PROCESS_CHANNEL);
-  if (!name) return;
+  if (!name || !InProgram()) return;
   char* end = nullptr;
   long fd = strtol(name, &end, 10);
   unsetenv(TARVEL_PROCESS_CHANNEL);

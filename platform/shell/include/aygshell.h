@@ -82,6 +82,9 @@ typedef SHMENUBARINFO* PSHMENUBARINFO;
 BOOL SHCreateMenuBar(PSHMENUBARINFO info);
 HWND SHFindMenuBar(HWND window);
 
+// The popup that the button with command lParam drops (null when none); the bar keeps owning it.
+#define SHCMBM_GETSUBMENU (WM_USER + 401)
+
 // Tool-bar messages of the menu bar. Buttons are named by command id unless said otherwise.
 #define TB_ENABLEBUTTON (WM_USER + 1)
 #define TB_HIDEBUTTON (WM_USER + 4)

@@ -207,6 +207,12 @@ LRESULT Toolbar(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
       int index = IndexOf(*b, static_cast<int>(wParam));
       return index >= 0 && (b->buttons[static_cast<size_t>(index)].state & TBSTATE_HIDDEN);
     }
+    case SHCMBM_GETSUBMENU: {
+      int index = IndexOf(*b, static_cast<int>(lParam));
+      if (index < 0 || !b->menu) return 0;
+      int popup = b->buttons[static_cast<size_t>(index)].popup;
+      return popup >= 0 ? reinterpret_cast<LRESULT>(GetSubMenu(b->menu, popup)) : 0;
+    }
     case TB_SETCMDID:
       if (wParam >= b->buttons.size()) return FALSE;
       b->buttons[wParam].command = static_cast<int>(lParam);
@@ -262,7 +268,8 @@ LRESULT Toolbar(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message >= TB_ENABLEBUTTON && message <= TB_ADDSTRING) return Toolbar(bar, message, wParam, lParam);
+  if ((message >= TB_ENABLEBUTTON && message <= TB_ADDSTRING) || message == SHCMBM_GETSUBMENU)
+    return Toolbar(bar, message, wParam, lParam);
   switch (message) {
     case WM_PAINT: Paint(bar); return 0;
     case WM_ERASEBKGND: return 1;

@@ -83,4 +83,11 @@ int ShowCursor(BOOL show);
 BOOL GetCursorPos(LPPOINT point);
 BOOL SetCursorPos(int x, int y);
 
+// The caret of the focused edit box: hidden until the box gets the focus again (or ShowCaret).
+BOOL HideCaret(HWND window);
+BOOL ShowCaret(HWND window);
+namespace user {
+bool CaretHidden(HWND window);
+}  // namespace user
+
 #define LoadCursorW LoadCursor

@@ -283,7 +283,7 @@ void Paint(HWND edit) {
     }
     bool caretHere = s->caret >= line.start && s->caret <= line.start + line.length &&
                      (k + 1 == lines.size() || s->caret < lines[k + 1].start);
-    if (focused && from == to && caretHere) {
+    if (focused && from == to && caretHere && !user::CaretHidden(edit)) {
       int cx = x + measure.Width(text.data() + line.start, s->caret - line.start);
       RECT caret{cx, y, cx + std::max(1, height / 12), y + height};
       HBRUSH inkBrush = CreateSolidBrush(ink);
@@ -397,6 +397,7 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_LBUTTONDBLCLK: SetSelection(edit, 0, -1); return 0;
     case WM_SETFOCUS:
+      ShowCaret(edit);  // a new caret with every focus
       InvalidateRect(edit, nullptr, TRUE);
       TellSipPreference(edit, true, reinterpret_cast<HWND>(wParam));
       Notify(edit, EN_SETFOCUS);

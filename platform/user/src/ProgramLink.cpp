@@ -431,9 +431,16 @@ void Carry(Request& request, UINT message, LPARAM lParam, std::string& data) {
 
 // Threads that run calls for waiting senders, kept for the next call once done.
 // Never destroyed: the helpers still wait on them while the program exits.
+// Made on first use: a program's static constructors (its application object) may already call across programs.
 std::mutex g_helpersLock;
-std::condition_variable& g_helpersWake = *new std::condition_variable;
-std::deque<std::function<void()>>* g_jobs = new std::deque<std::function<void()>>;  // never destroyed
+std::condition_variable& HelpersWake() {
+  static auto* wake = new std::condition_variable;
+  return *wake;
+}
+std::deque<std::function<void()>>& Jobs() {
+  static auto* jobs = new std::deque<std::function<void()>>;
+  return *jobs;
+}
 int g_idleHelpers = 0;
 
 void Helper() {
@@ -442,10 +449,10 @@ void Helper() {
     {
       std::unique_lock<std::mutex> guard(g_helpersLock);
       ++g_idleHelpers;
-      g_helpersWake.wait(guard, [] { return !g_jobs->empty(); });
+      HelpersWake().wait(guard, [] { return !Jobs().empty(); });
       --g_idleHelpers;
-      job = std::move(g_jobs->front());
-      g_jobs->pop_front();
+      job = std::move(Jobs().front());
+      Jobs().pop_front();
     }
     job();
   }
@@ -453,9 +460,9 @@ void Helper() {
 
 void RunOnHelper(std::function<void()> job) {
   std::lock_guard<std::mutex> guard(g_helpersLock);
-  g_jobs->push_back(std::move(job));
-  if (g_idleHelpers >= static_cast<int>(g_jobs->size()))
-    g_helpersWake.notify_one();
+  Jobs().push_back(std::move(job));
+  if (g_idleHelpers >= static_cast<int>(Jobs().size()))
+    HelpersWake().notify_one();
   else
     std::thread(Helper).detach();
 }

@@ -256,6 +256,19 @@ TEST_F(ProgramLinkTest, FindWindowWorksInStaticConstructors) {
   PROCESS_INFORMATION info = StartPeer(u"find x", ProgramBeside("user_peer"));
   unsetenv("TARVEL_PEER_FIND");
   EXPECT_EQ(Finish(info), 1u);
+
+  // Bringing it forward from there uses the link's helper threads, made on first use.
+  setenv("TARVEL_PEER_FIND", "Recording", 1);
+  setenv("TARVEL_PEER_FOREGROUND", "1", 1);
+  info = StartPeer(u"find x", ProgramBeside("user_peer"));
+  unsetenv("TARVEL_PEER_FOREGROUND");
+  unsetenv("TARVEL_PEER_FIND");
+  while (MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+  }
+  EXPECT_EQ(Finish(info), 3u);
+  EXPECT_EQ(GetForegroundWindow(), own);
 }
 
 }  // namespace

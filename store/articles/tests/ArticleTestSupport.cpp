@@ -5,6 +5,7 @@
 
 #include "ArticleRecordFormat.h"
 #include "CRSSBinFile.h"
+#include "TestSettings.h"
 
 namespace {
 
@@ -13,8 +14,6 @@ namespace {
 std::optional<ScopedConfigHome> g_configHome = getenv("TARVEL_ARTICLES_KILL_CHILD")
                                                   ? std::optional<ScopedConfigHome>()
                                                   : std::optional<ScopedConfigHome>(std::in_place);
-
-const WCHAR kSettings[] = u"\\Software\\Ketterby\\Tarvel Touch\\Settings";
 
 }  // namespace
 
@@ -32,20 +31,9 @@ void PrintTo(const CString& text, std::ostream* out) {
   *out << '"';
 }
 
-void SetSettingDword(const WCHAR* name, DWORD value) {
-  HKEY key = nullptr;
-  DWORD disposition = 0;
-  RegCreateKeyEx(HKEY_CURRENT_USER, kSettings, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition);
-  RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-  RegCloseKey(key);
-}
+void SetSettingDword(const WCHAR* name, DWORD value) { PutSettingDword(name, value); }
 
-void DeleteSetting(const WCHAR* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, kSettings, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  RegDeleteValue(key, name);
-  RegCloseKey(key);
-}
+void DeleteSetting(const WCHAR* name) { RemoveSetting(name); }
 
 std::vector<uint8_t> ReadNative(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "COPMLXML.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ void Drop(int) {}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A private configuration folder: the operations read settings.
-  char pattern[] = "/tmp/tarvel-fuzz-config-XXXXXX";
-  if (const char* folder = mkdtemp(pattern)) setenv("TARVEL_CONFIG_HOME", folder, 1);
+  static ScopedConfigHome home;
   return 0;
 }
 

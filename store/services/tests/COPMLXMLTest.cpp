@@ -247,9 +247,13 @@ TEST_F(ChannelList, WalkReportsOutlinesForTheScreens) {
   Report report;
   COPMLXML store(Report::Callback, &report, 1);
   Open(store);
+  // Outlines without "xmlUrl" are folders and stay whatever their type.
   std::vector<std::string> expected = {"|text|News",          "|type|rss",   "||",          "News|text|A | B: C",
                                        "News|type|rss",       "News|xmlUrl|http://127.0.0.1/a.xml", "News||",
-                                       "|text|Mixed",         "|title|Folder", "|text|Padded", "|TYPE|RSS", "||"};
+                                       "|text|Mixed",         "|type|link",  "|url|http://127.0.0.1/", "||",
+                                       "|title|Folder",       "|type|folder", "||",
+                                       "Folder|text|Hidden",  "Folder|type|rss", "Folder||",
+                                       "|text|Padded", "|TYPE|RSS", "||"};
   EXPECT_EQ(report.calls, expected);
 
   // Without the rss-only switch everything is reported, and "title" names the category.
@@ -258,6 +262,33 @@ TEST_F(ChannelList, WalkReportsOutlinesForTheScreens) {
   ASSERT_EQ(reader.LoadAndWalk(path), 1);
   EXPECT_NE(std::find(all.calls.begin(), all.calls.end(), "Folder|text|Hidden"), all.calls.end());
   EXPECT_NE(std::find(all.calls.begin(), all.calls.end(), "|url|http://127.0.0.1/"), all.calls.end());
+}
+
+// Under rss-only a feed of another type reports nothing, nor does anything inside it, so none of its attributes
+// reaches the next outline; feeds typed rss or atom in any case are kept.
+TEST_F(ChannelList, RssOnlyDropsFeedsOfOtherTypesWhole) {
+  struct {
+    const char* outlines;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"<outline text=\"L\" xmlUrl=\"http://127.0.0.1/l\" type=\"link\"/><outline text=\"B\" xmlUrl=\"u\"/>",
+       {"|text|B", "|xmlUrl|u", "||"}},
+      {"<outline xmlUrl=\"http://127.0.0.1/l\" text=\"L\" TYPE=\" Link \"/><outline text=\"B\"/>", {"|text|B", "||"}},
+      {"<outline text=\"A\" xmlUrl=\"a\" type=\"ATOM\"/><outline text=\"R\" xmlUrl=\"r\" type=\"Rss\"/>",
+       {"|text|A", "|xmlUrl|a", "|type|ATOM", "||", "|text|R", "|xmlUrl|r", "|type|Rss", "||"}},
+      {"<outline text=\"F\" type=\"link\" xmlUrl=\"f\"><outline text=\"In\" xmlUrl=\"i\">"
+       "<outline text=\"Deep\"/></outline></outline><outline text=\"N\"/>",
+       {"|text|N", "||"}},
+      {"<outline text=\"Dir\" type=\"link\"><outline text=\"In\" xmlUrl=\"i\" type=\"rss\"/></outline>",
+       {"|text|Dir", "|type|link", "||", "Dir|text|In", "Dir|xmlUrl|i", "Dir|type|rss", "Dir||"}},
+  };
+  for (const auto& c : cases) {
+    WriteList(c.outlines);
+    Report report;
+    COPMLXML store(Report::Callback, &report, 1);
+    Open(store);
+    EXPECT_EQ(report.calls, c.expected) << c.outlines;
+  }
 }
 
 TEST_F(ChannelList, OpmlInEveryEncodingReadsWhole) {

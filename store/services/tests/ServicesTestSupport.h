@@ -13,6 +13,7 @@
 
 #include "FileBytes.h"
 #include "PhoneFolder.h"
+#include "TestSettings.h"
 
 inline std::string ReadBytes(const std::string& path) { return ReadFileBytes(path); }
 inline void WriteBytes(const std::string& path, const std::string& bytes) { WriteFileBytes(path, bytes); }
@@ -22,13 +23,7 @@ inline std::string FixturePath(const std::string& relative) {
 }
 
 inline void SetSettingString(const WCHAR* name, const CString& value) {
-  HKEY key = nullptr;
-  DWORD disposition = 0;
-  RegCreateKeyEx(HKEY_CURRENT_USER, u"\\Software\\Ketterby\\Tarvel Touch\\Settings", 0, nullptr, 0, KEY_ALL_ACCESS,
-                 nullptr, &key, &disposition);
-  RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.GetString()),
-                static_cast<DWORD>((value.GetLength() + 1) * sizeof(WCHAR)));
-  RegCloseKey(key);
+  PutSettingString(name, std::u16string(value.GetString(), static_cast<size_t>(value.GetLength())));
 }
 
 // UTF-8 of a wide text, for readable failure messages.

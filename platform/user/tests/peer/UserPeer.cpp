@@ -25,8 +25,11 @@ UINT g_ping;
 // Runs before main, as a program's static objects do.
 struct FindAtStart {
   HWND found = nullptr;
+  bool foreground = false;
   FindAtStart() {
     if (const char* name = getenv("TARVEL_PEER_FIND")) found = FindWindow(tarvel::Utf8ToWide(name).c_str(), nullptr);
+    // A second start brings the first program forward from its application object's constructor.
+    if (found && getenv("TARVEL_PEER_FOREGROUND")) foreground = SetForegroundWindow(found);
   }
 } g_atStart;
 
@@ -75,7 +78,7 @@ LRESULT CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2 && std::strcmp(argv[1], "find") == 0) return g_atStart.found ? 1 : 0;
+  if (argc > 2 && std::strcmp(argv[1], "find") == 0) return (g_atStart.found ? 1 : 0) + (g_atStart.foreground ? 2 : 0);
   if (argc > 1 && std::strcmp(argv[1], "fixedclock") == 0) {
     // A fixed clock that moves 6 s each time "TarvelPeer.Advance" is set; "TarvelPeer.Advanced" follows.
     PlatformClock::SetFixed(FILETIME{0, 30000000});

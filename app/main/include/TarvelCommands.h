@@ -1,0 +1,31 @@
+// Command identifiers of the main menu, the soft keys and the channel commands.
+#pragma once
+
+#define ID_MARK_READ 32802
+#define ID_MARK_UNREAD 32804
+#define ID_MARK_ALL_READ 32806
+#define ID_MARK_ALL_UNREAD 32808
+#define ID_REFRESH 32793
+#define ID_NEW 32795
+#define ID_MENU 32797
+#define ID_AUTO_UPDATE 32821
+#define ID_DATA_STORAGE 32822
+#define ID_EXPORT 32826
+#define ID_PROPERTIES 32827
+#define ID_NO_ACTION 32829
+#define ID_DELETE_CHANNEL 32831
+#define ID_CHANGE_CATEGORY 32832
+#define ID_NETWORK 32848
+#define ID_EXIT 32852
+#define ID_GENERAL 32853
+#define ID_REFRESH_CHANNEL 32879
+#define ID_DELETE_ALL_DATA 32887
+#define ID_LANGUAGE 32888
+#define ID_CHANGE_CATEGORY_TOP 32891
+#define ID_ALL_CATEGORIES 16640
+#define ID_CATEGORY_NONE 16641
+#define ID_ABOUT 57664
+
+#define IDR_MAINFRAME 128
+#define IDR_WELCOME_MENU 347
+#define IDS_APP_TITLE 57344

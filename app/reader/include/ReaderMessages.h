@@ -1,0 +1,3 @@
+// Window messages the reading screens handle: the program's catalogue.
+#pragma once
+#include "TarvelMessages.h"

@@ -1,0 +1,229 @@
+#include <aygshell.h>
+
+#include "CNewsReadDlg.h"
+#include "CTVTFullScreenMenu.h"
+#include "ColourEffects.h"
+#include "MemoryDC.h"
+#include "ReaderSettings.h"
+#include "ScreenScale.h"
+#include "TouchDrawing.h"
+#include "TouchEdition.h"
+#include "Translation.h"
+
+namespace {
+
+int ScreenDpi(int index) {
+  HDC screen = GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen, index);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+bool Large() { return ScreenDpi(LOGPIXELSY) == 192; }
+
+// Tool-bar press of the reader menu.
+int g_menuBarPressed = 0;
+int g_menuBarCommand = -1;
+
+struct Row {
+  const WCHAR* text;
+  int command;
+  int size;
+};
+const Row kRows[5] = {{u"Smallest Font", 6, 0},
+                      {u"Smaller Font", 5, 1},
+                      {u"Medium Font", 4, 2},
+                      {u"Larger Font", 3, 3},
+                      {u"Largest Font", 2, 4}};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CNewsReadMenuDlg, CXTHtmlDialog)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_WM_PAINT()
+  ON_WM_ERASEBKGND()
+  ON_WM_ACTIVATE()
+  ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+CNewsReadMenuDlg::CNewsReadMenuDlg(CWnd* parent) : CXTHtmlDialog(IDD_NEWS_READ_MENU, parent, 0) {
+  m_crHighlight = GetSysColor(COLOR_HIGHLIGHT);
+}
+
+CNewsReadMenuDlg::~CNewsReadMenuDlg() {
+  delete m_pMenu;
+  delete m_pToolBar;
+}
+
+int CNewsReadMenuDlg::Bar() const { return 40 * ScreenDpi(LOGPIXELSY) / 96; }
+
+int CNewsReadMenuDlg::BarTop() const {
+  RECT window;
+  GetWindowRect(&window);
+  return GetSystemMetrics(SM_CYSCREEN) - Bar() - window.top;
+}
+
+int CNewsReadMenuDlg::OnCreate(LPCREATESTRUCT cs) { return CWnd::OnCreate(cs) == -1 ? -1 : 0; }
+
+BOOL CNewsReadMenuDlg::OnInitDialog() {
+  CXTHtmlDialog::OnInitDialog();
+  SetWindowText(g_bTouchEdition ? u"Tarvel Touch" : u"Tarvel");
+  InitDpiScale();
+  SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
+  if (HWND bar = SHFindMenuBar(m_hWnd)) ::ShowWindow(bar, SW_HIDE);
+  RECT window;
+  GetWindowRect(&window);
+  MoveWindow(window.left, window.top, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - window.top,
+             TRUE);
+  RECT client;
+  GetClientRect(&client);
+  HINSTANCE instance = AfxGetResourceHandle();
+  int userValue = static_cast<int>(reinterpret_cast<INT_PTR>(instance) & 0x7FFFFFFF);
+  m_pMenu = new CTVTFullScreenMenu(true, true);
+  m_pMenu->Create(userValue, m_hWnd, 0, 0, client.right, client.bottom - Bar(), &ReaderMenuCallback);
+  int current = ReaderSettingInt(u"HtmlFontSize", 2);
+  int check = g_bTouchEdition ? (Large() ? 301 : 265) : 378;
+  for (const Row& row : kRows)
+    m_pMenu->AddItem(Translate(row.text), instance, row.size == current ? check : -1, -1, row.command);
+  m_pMenu->Refresh(0);
+  m_pToolBar = new TouchToolBar();
+  m_pToolBar->EnsureImage(instance, Large() ? 350 : 349);
+  m_pToolBar->SetButton(4, instance, Large() ? 282 : 261, 1);
+  return TRUE;
+}
+
+void CNewsReadMenuDlg::ReaderMenuCallback(HWND owner, int, int command, CTouchMenuItem*) {
+  static const UINT kCommands[7] = {0, 0, ID_FONT_LARGEST, ID_FONT_LARGER, ID_FONT_MEDIUM, ID_FONT_SMALLER,
+                                    ID_FONT_SMALLEST};
+  if (command == 1) {
+    ::PostMessage(owner, WM_CLOSE, 0, 0);
+    return;
+  }
+  if (command < 2 || command > 6) return;
+  HWND parent = ::GetParent(owner);
+  if (!parent) parent = ::GetWindow(owner, GW_OWNER);
+  ::PostMessage(owner, WM_CLOSE, 0, 0);
+  if (parent && CWnd::FromHandlePermanent(parent)) ::SendMessage(parent, WM_COMMAND, kCommands[command], 0);
+}
+
+LRESULT CNewsReadMenuDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (m_pMenu && m_pToolBar) {
+    int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+    RECT client;
+    GetClientRect(&client);
+    bool inBar = y > client.bottom - Bar();
+    auto redraw = [&] {
+      HDC dc = ::GetDC(m_hWnd);
+      m_pToolBar->Draw(dc, client.left, BarTop(), client.right, Bar());
+      ::ReleaseDC(m_hWnd, dc);
+    };
+    switch (message) {
+      case WM_TIMER:
+        m_pMenu->OnTimer(m_hWnd, wParam);
+        return 0;
+      case WM_MOUSEMOVE:
+        if (inBar) {
+          if (g_menuBarPressed) {
+            int command = m_pToolBar->PressAt(x, y);
+            if (command != g_menuBarCommand) {
+              g_menuBarCommand = command;
+              redraw();
+            }
+          }
+          return -1;
+        }
+        return g_menuBarPressed ? -1 : m_pMenu->OnMouseMove(m_hWnd, wParam, lParam);
+      case WM_LBUTTONDOWN:
+        if (!inBar) return m_pMenu->OnLButtonDown(m_hWnd, wParam, lParam);
+        g_menuBarPressed = 1;
+        g_menuBarCommand = m_pToolBar->PressAt(x, y);
+        redraw();
+        return -1;
+      case WM_LBUTTONUP: {
+        if (!g_menuBarPressed) return m_pMenu->OnLButtonUp(m_hWnd, wParam, lParam);
+        int command = m_pToolBar->ReleaseAt(x, y);
+        redraw();
+        g_menuBarPressed = 0;
+        if (command == 1) OnOK();
+        return 1;
+      }
+      default:
+        break;
+    }
+  }
+  return CXTHtmlDialog::WindowProc(message, wParam, lParam);
+}
+
+BOOL CNewsReadMenuDlg::PreTranslateMessage(MSG* message) {
+  if (message->message == WM_KEYDOWN && m_pMenu) {
+    switch (message->wParam) {
+      case VK_LEFT:
+      case VK_UP:
+        m_pMenu->SelectPrevious();
+        return TRUE;
+      case VK_RIGHT:
+      case VK_DOWN:
+        m_pMenu->SelectNext();
+        return TRUE;
+      case VK_RETURN:
+        m_pMenu->InvokeCallback(m_hWnd);
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  return CXTHtmlDialog::PreTranslateMessage(message);
+}
+
+void CNewsReadMenuDlg::OnPaint() {
+  PAINTSTRUCT paint;
+  HDC dc = ::BeginPaint(m_hWnd, &paint);
+  RECT client;
+  GetClientRect(&client);
+  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  if (highlight != m_crHighlight && m_pMenu) {
+    int bottom = g_bTouchEdition ? BarTop() : client.bottom;
+    m_pMenu->Resize(client.right - client.left, bottom - client.top);
+    m_pMenu->Refresh(0);
+    if (m_pToolBar) m_pToolBar->ResetBackground();
+    m_crHighlight = highlight;
+  }
+  if (m_pMenu) m_pMenu->scroller.Blit(dc);
+  if (m_pToolBar) m_pToolBar->Draw(dc, client.left, BarTop(), client.right, Bar());
+  ::EndPaint(m_hWnd, &paint);
+}
+
+BOOL CNewsReadMenuDlg::OnEraseBkgnd(CDC* target) {
+  RECT client;
+  GetClientRect(&client);
+  int width = client.right, height = client.bottom + ScreenDpi(LOGPIXELSY) / 96;
+  if (width <= 0 || height <= 0) return TRUE;
+  MemoryDC buffer;
+  buffer.Create(target->GetSafeHdc(), width, height);
+  FillSolid(buffer.hdc, RECT{0, 0, width, height}, MixColor(RGB(0, 0, 0), GetSysColor(COLOR_HIGHLIGHT), 160));
+  if (m_pToolBar) m_pToolBar->Draw(buffer.hdc, client.left, BarTop(), client.right, Bar());
+  BitBlt(target->GetSafeHdc(), 0, 0, width, height, buffer.hdc, 0, 0, SRCCOPY);
+  buffer.Release();
+  return TRUE;
+}
+
+void CNewsReadMenuDlg::OnActivate(UINT state, CWnd* other, BOOL minimized) {
+  CDialog::OnActivate(state, other, minimized);
+  SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
+}
+
+void CNewsReadMenuDlg::OnSize(UINT type, int cx, int cy) {
+  CXTHtmlDialog::OnSize(type, cx, cy);
+  SetWindowText(g_bTouchEdition ? u"Tarvel Touch" : u"Tarvel");
+  if (m_pMenu && m_pToolBar) {
+    RECT client;
+    GetClientRect(&client);
+    m_pMenu->Resize(client.right - client.left, BarTop() - client.top);
+  }
+}
+
+void CNewsReadMenuDlg::OnDestroy() {
+  CDialog::OnDestroy();
+  delete m_pToolBar;
+  m_pToolBar = nullptr;
+}

@@ -1,0 +1,89 @@
+#include "ReaderTesting.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "AppFolder.h"
+#include "CRSSBinFile.h"
+#include "TouchEdition.h"
+
+namespace fs = std::filesystem;
+
+std::string ReaderScreen::Name() const {
+  return std::to_string(width) + "x" + std::to_string(height) + (touch ? "-touch" : "-softkeys");
+}
+
+ReaderScreen TestScreen() {
+  ReaderScreen screen;
+  if (const char* text = std::getenv("READER_TEST_SCREEN"))
+    std::sscanf(text, "%dx%dx%d", &screen.width, &screen.height, &screen.dpi);
+  const char* type = std::getenv("TARVEL_PLATFORM_TYPE");
+  screen.touch = !type || std::string(type) == "pocketpc";
+  g_bTouchEdition = screen.touch ? 1 : 0;
+  return screen;
+}
+
+void SetSetting(const WCHAR* name, int value) { AfxGetApp()->WriteProfileInt(u"Settings", name, value); }
+void SetSetting(const WCHAR* name, const CString& value) {
+  AfxGetApp()->WriteProfileString(u"Settings", name, value);
+}
+void ClearSetting(const WCHAR* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Ketterby\\Tarvel Touch\\Settings", 0, KEY_ALL_ACCESS, &key) ==
+      ERROR_SUCCESS) {
+    RegDeleteValue(key, name);
+    RegCloseKey(key);
+  }
+}
+
+ReaderData::ReaderData() {
+  std::string card = folder.File("Card");
+  fs::create_directories(card);
+  setenv("TARVEL_STORAGE_CARDS", card.c_str(), 1);
+  SetSetting(u"UseStorageCard", 1);
+  std::u16string name = ToPhonePath(card).substr(1);
+  SetSetting(u"StorageCardName", CString(name.c_str()));
+  ResetPathCache();
+  WCHAR path[MAX_PATH] = {};
+  GetStorageRoot(path);
+  root = path;
+  fs::create_directories(Linux(root + u"\\ChannelData"));
+}
+
+ReaderData::~ReaderData() {
+  unsetenv("TARVEL_STORAGE_CARDS");
+  SetSetting(u"UseStorageCard", 0);
+  ResetPathCache();
+}
+
+std::string ReaderData::Linux(const CString& phone) const {
+  std::string path = Utf8Of(phone);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+CString ReaderData::ChannelFolder(int channel) const {
+  CString path;
+  path.Format(u"%s\\ChannelData\\Ch%03d", root.GetString(), channel);
+  return path;
+}
+
+void ReaderData::WriteArticles(int channel, const std::vector<FixtureArticle>& articles) const {
+  fs::create_directories(Linux(ChannelFolder(channel)));
+  CString path;
+  path.Format(u"%s\\Ch%03d.bin", ChannelFolder(channel).GetString(), channel);
+  CRSSBinFile file(0);
+  file.Open(path, 0, 0);
+  for (const FixtureArticle& a : articles)
+    file.AddPendingItem(a.title, a.link, u"", a.date, a.readFlag, a.type, a.description, a.pageFile);
+  ASSERT_EQ(file.SaveBufToFile(), 1);
+}
+
+void ReaderData::WriteFile(int channel, const std::string& name, const std::string& bytes) const {
+  fs::create_directories(Linux(ChannelFolder(channel)));
+  std::ofstream out(Linux(ChannelFolder(channel)) + "/" + name, std::ios::binary);
+  out << bytes;
+}
