@@ -82,7 +82,7 @@ protected:
     for (HWND h : user::TopLevelWindows())
       if (IsWindow(h)) DestroyWindow(h);
     MSG left;
-    while (PeekMessage(&left, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessage(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
     if (HWND bar = shell::TaskBar()) DestroyWindow(bar);
     CWnd::DeleteTempMap();
@@ -276,7 +276,7 @@ TEST_F(DownloadDialog, ConnectionDecidesWhenTheDownloadStarts) {
     EXPECT_EQ(dialog.m_bFailed, c.failed ? 1 : 0) << c.state;
     EXPECT_EQ(m_server.Requests().size(), c.requests) << c.state;
     MSG left;
-    while (PeekMessage(&left, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessage(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
   }
 }

@@ -23,7 +23,7 @@ protected:
     for (HWND h : user::TopLevelWindows())
       if (IsWindow(h)) DestroyWindow(h);
     MSG left;
-    while (PeekMessage(&left, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessage(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
     if (HWND bar = shell::TaskBar()) DestroyWindow(bar);
     CWnd::DeleteTempMap();
@@ -60,7 +60,7 @@ TEST_F(EditorDialog, SaveTakesTheTypedLineAndCancelKeepsTheValue) {
       if (save) EXPECT_EQ(Utf8Of(editor.GetText()), "http://abc");
       if (HWND bar = shell::TaskBar()) DestroyWindow(bar);
       MSG left;  // the driver's quit after the script
-      while (PeekMessage(&left, nullptr, 0, 0, PM_REMOVE)) {
+      while (PeekMessage(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
       }
     }
   }
