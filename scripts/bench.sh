@@ -33,3 +33,5 @@ echo "== reading screens"
 "$TARVEL_BENCH_BUILD/bench/ReaderBenchmark"
 echo "== reader gesture drag"
 "$TARVEL_BENCH_BUILD/bench/ReaderDragBenchmark"
+echo "== feed update of the program against newsboat"
+bash app/update/bench/run.sh

@@ -268,9 +268,24 @@ int COPMLXML::AddChannel(const WCHAR* category, const WCHAR* title, const WCHAR*
 }
 
 int COPMLXML::AddCategory(const WCHAR* name) {
-  if (!name || !*name) return 0;
-  AddChannel(name, nullptr, nullptr);
-  return 0;
+  if (!name || !*name) return kCategoryFailed;
+  Guard guard(Lock());
+  std::unique_ptr<TiXmlDocument> snapshot = Snapshot();
+  TiXmlElement* body = EnsureBody();
+  if (!body) return kCategoryFailed;
+  bool existed = FindCategory(name, true) != nullptr;
+  int number = TakeChannelNumber(body);
+  if (!existed) {
+    CString numberText;
+    numberText.Format(u"%d", number);
+    TiXmlElement outline("outline");
+    SetAttributeText(&outline, "type", u"rss");
+    SetAttributeText(&outline, "text", name);
+    SetAttributeText(&outline, "uniqueID", numberText);
+    body->InsertEndChild(outline);
+  }
+  if (!Commit(std::move(snapshot))) return kCategoryFailed;
+  return existed ? kCategoryExisted : kCategoryAdded;
 }
 
 int COPMLXML::SetChannelAttribute(const WCHAR* address, const WCHAR* name, const WCHAR* value) {
@@ -347,14 +362,16 @@ int COPMLXML::MoveChannel(const WCHAR* address, const WCHAR* category) {
 }
 
 int COPMLXML::RenameOutline(const WCHAR* oldText, const WCHAR* newText) {
-  if (!newText || !*newText) return 0;
+  if (!newText || !*newText) return kRenameFailed;
   Guard guard(Lock());
   std::unique_ptr<TiXmlDocument> snapshot = Snapshot();
-  if (!EnsureBody()) return 0;
+  if (!EnsureBody()) return kRenameFailed;
   TiXmlElement* category = FindCategory(oldText, false);
-  if (!category) return 0;
+  if (!category) return kRenameNoSuchCategory;
+  TiXmlElement* holder = FindCategory(newText, true);
+  if (holder && holder != category) return kRenameNameTaken;
   SetAttributeText(category, "text", newText);
-  return Commit(std::move(snapshot)) ? 1 : 0;
+  return Commit(std::move(snapshot)) ? kRenamed : kRenameFailed;
 }
 
 int COPMLXML::DeleteOutline(const WCHAR* text, DeletedChannelCallback callback) {

@@ -30,7 +30,9 @@ public:
   // The new channel's number, 0 when nothing was added (or the save failed). Null title or address: only makes sure
   // the category exists.
   int AddChannel(const WCHAR* category, const WCHAR* title, const WCHAR* address);
-  // Adds the category when missing; always 0.
+  // Results of AddCategory.
+  enum { kCategoryFailed = 0, kCategoryAdded = 1, kCategoryExisted = 2 };
+  // Adds the category when none of that name (any case) exists. Failed for an empty name or a failed save.
   int AddCategory(const WCHAR* name);
   int SetChannelAttribute(const WCHAR* address, const WCHAR* name, const WCHAR* value);
   int GetChannelAttribute(const WCHAR* address, const WCHAR* name, CString& value);
@@ -38,7 +40,10 @@ public:
   int DeleteChannel(const WCHAR* address) { return FindChannel(address, 1); }
   int HasChannel(const WCHAR* address) { return FindChannel(address, 0); }
   int MoveChannel(const WCHAR* address, const WCHAR* category);
-  // Renames a category.
+  // Results of RenameOutline.
+  enum { kRenameFailed = 0, kRenamed = 1, kRenameNoSuchCategory = 2, kRenameNameTaken = 3 };
+  // Renames a category; refuses a name another category holds (any case). Failed for an empty name or a failed
+  // save, and then nothing changes.
   int RenameOutline(const WCHAR* oldText, const WCHAR* newText);
   // Deletes a category with its channels; the callback hears each removed channel's number after the save.
   int DeleteOutline(const WCHAR* text, DeletedChannelCallback callback);

@@ -14,6 +14,12 @@
 
 class CChannelListDlg;
 class CUpdateEngine;
+class CChildView;
+
+// The channel commands (mark, delete all data, change category, export, properties): installed by the channel
+// screens; without one the commands do nothing.
+typedef void (*ChannelCommandRunner)(CChildView* view, UINT id);
+void SetChannelCommandRunner(ChannelCommandRunner runner);
 
 // A pen press on the view began in the bottom strip.
 extern int g_bPenInBar;
@@ -61,6 +67,8 @@ public:
 
   // Set once the first load ended (list shown, or the first-run road taken).
   bool FirstLoadDone() const { return m_bFirstLoadDone; }
+  // False once the view is gone: a command checks it after its modal part.
+  std::shared_ptr<bool> AliveFlag() const { return m_alive; }
 
 protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -76,6 +84,7 @@ protected:
   afx_msg void OnChannelCommand(UINT id);
   afx_msg void OnUpdateSelectedCommand(CCmdUI* cmd);
   afx_msg void OnUpdateAllChannelsCommand(CCmdUI* cmd);
+  afx_msg void OnUpdateIdleCommand(CCmdUI* cmd);
   DECLARE_MESSAGE_MAP()
 
 private:

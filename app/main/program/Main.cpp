@@ -1,5 +1,6 @@
 // The main program Tarvel.
 #include "CTarvelApp.h"
+#include "ChannelCommands.h"
 #include "ReadingScreens.h"
 #include "TarvelMain.h"
 
@@ -7,5 +8,6 @@ CTarvelApp theApp;
 
 int main(int argc, char** argv) {
   InstallReadingScreens();
+  InstallChannelScreens();
   return TarvelMain(argc, argv);
 }

@@ -54,6 +54,7 @@ BEGIN_MESSAGE_MAP(CChildView, CWnd)
   ON_UPDATE_COMMAND_UI(ID_REFRESH_CHANNEL, &CChildView::OnUpdateSelectedCommand)
   ON_UPDATE_COMMAND_UI(ID_MARK_ALL_READ, &CChildView::OnUpdateAllChannelsCommand)
   ON_UPDATE_COMMAND_UI(ID_MARK_ALL_UNREAD, &CChildView::OnUpdateAllChannelsCommand)
+  ON_UPDATE_COMMAND_UI(ID_DELETE_ALL_DATA, &CChildView::OnUpdateIdleCommand)
 END_MESSAGE_MAP()
 
 CChildView::CChildView() {
@@ -328,9 +329,17 @@ void CChildView::OnOptionsDialog(UINT id) {
   // The option pages open here once they exist.
 }
 
-void CChildView::OnChannelCommand(UINT id) {
-  // The channel commands act here once they exist.
+namespace {
+ChannelCommandRunner g_channelCommandRunner = nullptr;
 }
+
+void SetChannelCommandRunner(ChannelCommandRunner runner) { g_channelCommandRunner = runner; }
+
+void CChildView::OnChannelCommand(UINT id) {
+  if (g_channelCommandRunner) g_channelCommandRunner(this, id);
+}
+
+void CChildView::OnUpdateIdleCommand(CCmdUI* cmd) { cmd->Enable(!m_bDownloading); }
 
 bool CChildView::HasSelectedRow() const {
   CTouchChannelCtrl* ctrl = m_pChannelList ? m_pChannelList->m_pChannelCtrl : nullptr;

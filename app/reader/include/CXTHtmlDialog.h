@@ -29,6 +29,8 @@ public:
   // The caller keeps owning the bitmap and frees it only after the viewers were cleared or destroyed.
   void SetImage(HBITMAP bitmap, const CString& name);
   HBITMAP FindImage(const CString& name) const;
+  // Forgets the name; a bitmap the dialog owns is freed with the viewers.
+  void RemoveImage(const CString& name);
 
   HWND CurrentView() const { return m_hViews[m_nCurrent]; }
   HWND OtherView() const { return m_hViews[(m_nCurrent + 1) % 2]; }

@@ -230,9 +230,13 @@ void CNewsReadDlg::NavigateArticle(int step) {
   if (!list->m_pList || list->m_pList->count <= 0) return;
   m_article = list->GetNeighbourArticle(step, m_article.link, m_article.link);
   // The old page's viewer still shows these until the next page replaces it.
-  for (HBITMAP& bitmap : m_hContent) {
-    if (bitmap) m_retired.push_back(bitmap);
-    bitmap = nullptr;
+  // No name may lead the next page to a freed picture.
+  for (int i = 0; i < 12; ++i) {
+    if (m_hContent[i]) m_retired.push_back(m_hContent[i]);
+    m_hContent[i] = nullptr;
+    CString name;
+    name.Format(u"newscontent%02d", i + 1);
+    if (m_pHtml) m_pHtml->RemoveImage(name);
   }
   m_deleteRequested = 0;
   m_bImagesRegistered = 1;

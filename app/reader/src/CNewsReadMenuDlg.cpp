@@ -8,6 +8,7 @@
 #include "ScreenScale.h"
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
+#include "TouchMenuKeys.h"
 #include "Translation.h"
 
 namespace {
@@ -155,23 +156,7 @@ LRESULT CNewsReadMenuDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 BOOL CNewsReadMenuDlg::PreTranslateMessage(MSG* message) {
-  if (message->message == WM_KEYDOWN && m_pMenu) {
-    switch (message->wParam) {
-      case VK_LEFT:
-      case VK_UP:
-        m_pMenu->SelectPrevious();
-        return TRUE;
-      case VK_RIGHT:
-      case VK_DOWN:
-        m_pMenu->SelectNext();
-        return TRUE;
-      case VK_RETURN:
-        m_pMenu->InvokeCallback(m_hWnd);
-        return TRUE;
-      default:
-        break;
-    }
-  }
+  if (HandleTouchMenuKey(m_pMenu, m_hWnd, message)) return TRUE;
   return CXTHtmlDialog::PreTranslateMessage(message);
 }
 

@@ -211,6 +211,13 @@ HBITMAP CXTHtmlDialog::FindImage(const CString& name) const {
   return found == m_images.end() ? nullptr : found->second.bitmap;
 }
 
+void CXTHtmlDialog::RemoveImage(const CString& name) {
+  auto found = m_images.find(name);
+  if (found == m_images.end()) return;
+  if (found->second.owned && found->second.bitmap) m_retired.push_back(found->second.bitmap);
+  m_images.erase(found);
+}
+
 void CXTHtmlDialog::ClearImages() { FreeOwnedImages(); }
 
 void CXTHtmlDialog::OnLink(const CString& link) {

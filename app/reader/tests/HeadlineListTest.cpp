@@ -571,3 +571,93 @@ TEST_F(HeadlineList, SoftKeysBottomBandTakesNoPen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 24-bit 4 x 3 .bmp.
+std::string SmallBitmap() {
+  const int w = 4, h = 3, stride = 12;
+  std::string bits(stride * h, '\x40');
+  std::string file = "BM";
+  auto put32 = [&](uint32_t v) { file.append(reinterpret_cast<const char*>(&v), 4); };
+  auto put16 = [&](uint16_t v) { file.append(reinterpret_cast<const char*>(&v), 2); };
+  put32(54 + bits.size()), put32(0), put32(54);
+  put32(40), put32(w), put32(h), put16(1), put16(24), put32(0), put32(bits.size()), put32(2835), put32(2835),
+      put32(0), put32(0);
+  return file + bits;
+}
+
+TEST_F(ReaderRun, ErrorArticleTitleAndPictureNamesOfAnOldPage) {
+  data.WriteFile(kChannel, "pic.bmp", SmallBitmap());
+  std::vector<FixtureArticle> articles = Fixture();
+  articles[2].description = u"<img src=pic.bmp> early";
+  data.WriteArticles(kChannel, articles);
+  driver.Add(ScreenDriver::Advance(200));
+  driver.Add(ScreenDriver::Call([&] {
+    // Row 0 is the error article.
+    ReaderArticle article = list.BuildArticleRecord(list.m_pList->Row(0)->link, list.m_pList->Row(0)->title);
+    driver.Add(ScreenDriver::Advance(300));
+    driver.Add(ScreenDriver::Call([&] {
+      CNewsReadDlg* reader = Reader();
+      ASSERT_NE(reader, nullptr);
+      EXPECT_EQ(Utf8Of(reader->m_article.title), "Feed failed");
+      // Step to the article with the picture: it is registered; the next page drops the name.
+      int row = -1;
+      for (int i = 0; i < list.m_pList->count; ++i)
+        if (list.m_pList->Row(i)->link == u"http://x/early") row = i;
+      ASSERT_GT(row, 0);
+      for (int i = 0; i < row; ++i) reader->NavigateArticle(1);
+      driver.Add(ScreenDriver::Advance(300));
+      driver.Add(ScreenDriver::Call([&] {
+        CNewsReadDlg* r = Reader();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(Utf8Of(r->m_article.link), "http://x/early");
+        EXPECT_NE(r->m_pHtml->FindImage(u"newscontent01"), nullptr);
+        EXPECT_NE(r->m_article.body.Find(u"src=\"newscontent01\""), -1) << Utf8Of(r->m_article.body);
+        r->NavigateArticle(1);
+        EXPECT_EQ(r->m_pHtml->FindImage(u"newscontent01"), nullptr);
+        driver.Add(ScreenDriver::Advance(300));
+        driver.Add(ScreenDriver::Call([&] { Reader()->PostMessage(WM_CLOSE, 0, 0); }));
+      }));
+    }));
+    CNewsReadDlg reader(article, &list);
+    reader.DoModal();
+    driver.Add(ScreenDriver::Call([&] { list.PostMessage(WM_CLOSE, 0, 0); }));
+  }));
+  list.DoModal();
+  EXPECT_TRUE(driver.Done()) << driver.Failure();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReaderRun, MenuKeysMoveAndRunTheRowsAndPassTheOthersOn) {
+  SetSetting(u"HtmlFontSize", 2);
+  Open(1, [&](CNewsListDlg&) {
+    CNewsReadDlg* reader = Reader();
+    ASSERT_NE(reader, nullptr);
+    driver.Add(ScreenDriver::Advance(50));
+    driver.Add(ScreenDriver::Call([&] {
+      auto* menu = dynamic_cast<CNewsReadMenuDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+      ASSERT_NE(menu, nullptr);
+      MSG key{menu->GetSafeHwnd(), WM_KEYDOWN, VK_DOWN, 0};
+      EXPECT_TRUE(menu->PreTranslateMessage(&key));
+      key.wParam = VK_RIGHT;
+      EXPECT_TRUE(menu->PreTranslateMessage(&key));
+      key.wParam = VK_UP;
+      EXPECT_TRUE(menu->PreTranslateMessage(&key));
+      // Soft keys start on the first row, touch on none: the selection is now the second row or the first.
+      key.wParam = VK_RETURN;
+      EXPECT_TRUE(menu->PreTranslateMessage(&key));
+      driver.Add(ScreenDriver::Advance(300));
+      driver.Add(ScreenDriver::Call([&] {
+        EXPECT_EQ(ReaderFontSize(), screen.touch ? 0 : 1);
+        Reader()->PostMessage(WM_CLOSE, 0, 0);
+      }));
+    }));
+    reader->SetTimer(2, 5, nullptr);
+  });
+}
+
+}  // namespace

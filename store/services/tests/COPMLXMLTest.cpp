@@ -84,7 +84,7 @@ TEST_F(ChannelList, GoldenFileAfterAddsCategoryEditsAndCounts) {
   Open(store);
   EXPECT_EQ(store.AddChannel(u"News", u"A", kUrlA), 100);
   EXPECT_EQ(store.AddChannel(u"news", u"B", kUrlB), 101);  // the category matches without case
-  EXPECT_EQ(store.AddCategory(u"Sport"), 0);
+  EXPECT_EQ(store.AddCategory(u"Sport"), COPMLXML::kCategoryAdded);
   EXPECT_EQ(store.AddChannel(nullptr, u"Top | Stories", kUrlTop), 103);
   EXPECT_EQ(store.SetChannelAttribute(kUrlA, u"itemCount", u"12"), 1);
   EXPECT_EQ(store.SetChannelAttribute(kUrlA, u"newItemCount", u"3"), 1);
@@ -93,7 +93,7 @@ TEST_F(ChannelList, GoldenFileAfterAddsCategoryEditsAndCounts) {
   EXPECT_EQ(store.SetChannelAttribute(kUrlB, u"label", u"Tech;Caf\u00e9 & <Bar>"), 1);
   EXPECT_EQ(store.RenameOutline(u"Sport", u"Sports"), 1);
   EXPECT_EQ(store.MoveChannel(kUrlB, u"Sports"), 1);
-  EXPECT_EQ(store.AddCategory(u"Empty"), 0);
+  EXPECT_EQ(store.AddCategory(u"Empty"), COPMLXML::kCategoryAdded);
   EXPECT_EQ(store.DeleteOutline(u"Empty", OnDeleted), 1);
   EXPECT_TRUE(g_deleted.empty());
   EXPECT_EQ(ReadBytes(file), ReadBytes(FixturePath("golden/Channels-edited.opml")));
@@ -122,9 +122,9 @@ TEST_F(ChannelList, AddingFollowsTheRulesOfTheList) {
   EXPECT_EQ(store.AddChannel(nullptr, u"News", kUrlB), 0);  // a top-level outline of that title exists
   EXPECT_EQ(store.AddChannel(u"Other", u"A", kUrlB), 103);  // the same title in another category is fine
   std::string before = DocumentText(store);
-  EXPECT_EQ(store.AddCategory(u""), 0);
+  EXPECT_EQ(store.AddCategory(u""), COPMLXML::kCategoryFailed);
   EXPECT_EQ(DocumentText(store), before);
-  EXPECT_EQ(store.AddCategory(u"News"), 0);  // only nextID moves
+  EXPECT_EQ(store.AddCategory(u"News"), COPMLXML::kCategoryExisted);  // only nextID moves
   std::string after = DocumentText(store);
   EXPECT_NE(after.find("nextID=\"105\""), std::string::npos);
   EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(before.begin(), before.end(), '\n'));
@@ -169,8 +169,8 @@ TEST_F(ChannelList, CategoryOperationsNeverTouchChannels) {
   EXPECT_EQ(category->Attribute("xmlUrl"), nullptr);
   EXPECT_STREQ(category->FirstChildElement()->Attribute("text"), "X");
 
-  EXPECT_EQ(store.RenameOutline(u"Inner", u"Renamed"), 0);  // a channel inside a category
-  EXPECT_EQ(store.RenameOutline(u"Self", u"Renamed"), 0);   // a top-level channel
+  EXPECT_EQ(store.RenameOutline(u"Inner", u"Renamed"), COPMLXML::kRenameNoSuchCategory);  // a channel inside a category
+  EXPECT_EQ(store.RenameOutline(u"Self", u"Renamed"), COPMLXML::kRenameNoSuchCategory);  // a top-level channel
   EXPECT_EQ(store.DeleteOutline(u"Self", OnDeleted), 0);
   EXPECT_EQ(store.DeleteOutline(u"Inner", OnDeleted), 0);
   EXPECT_EQ(store.HasChannel(u"http://127.0.0.1/b.xml"), 1);
@@ -327,7 +327,7 @@ TEST_F(ChannelList, ConvertedListIsSavedAsUtf8) {
 
   WriteBytes(file, ReadBytes(FixturePath("xml/opml-utf-8-bom.opml")));
   Open(store);
-  EXPECT_EQ(store.AddCategory(u"More"), 0);
+  EXPECT_EQ(store.AddCategory(u"More"), COPMLXML::kCategoryAdded);
   EXPECT_EQ(ReadBytes(file).compare(0, 3, "\xEF\xBB\xBF"), 0);  // the mark stays
 }
 
@@ -511,11 +511,11 @@ TEST_F(ChannelList, FailedSaveLeavesMemoryAndDiskAsTheyWere) {
   auto full = std::make_unique<ScopedFileSizeLimit>(16);
 
   EXPECT_EQ(store.AddChannel(u"News", u"C", u"http://127.0.0.1/c.xml"), 0);
-  EXPECT_EQ(store.AddCategory(u"Fresh"), 0);
+  EXPECT_EQ(store.AddCategory(u"Fresh"), COPMLXML::kCategoryFailed);
   EXPECT_EQ(store.SetChannelAttribute(kUrlA, u"itemCount", u"6"), 0);
   EXPECT_EQ(store.SetChannelAttribute(kUrlA, u"itemCount", u"5"), 1);  // no change, nothing to save
   EXPECT_EQ(store.MoveChannel(kUrlA, u"Old"), 0);
-  EXPECT_EQ(store.RenameOutline(u"News", u"Renamed"), 0);
+  EXPECT_EQ(store.RenameOutline(u"News", u"Renamed"), COPMLXML::kRenameFailed);
   EXPECT_EQ(store.DeleteOutline(u"Old", OnDeleted), 0);
   EXPECT_TRUE(g_deleted.empty());  // the channel files stay while the list names them
   EXPECT_EQ(store.DeleteChannel(kUrlB), 0);
@@ -672,3 +672,32 @@ TEST_F(ChannelList, ForeignDocumentsAndNoDocument) {
 }
 
 }  // namespace
+
+TEST_F(ChannelList, RenameTellsWhatHappenedAndRefusesATakenName) {
+  COPMLXML store(nullptr, nullptr, 1);
+  Open(store);
+  ASSERT_EQ(store.AddChannel(u"News", u"A", kUrlA), 100);
+  ASSERT_EQ(store.AddCategory(u"Sport"), COPMLXML::kCategoryAdded);
+  struct Case {
+    const char16_t* from;
+    const char16_t* to;
+    int result;
+    const char* category;  // a category that must be there afterwards
+  } cases[] = {
+      {u"Sport", u"NEWS", COPMLXML::kRenameNameTaken, "Sport"},
+      {u"Sport", u"News", COPMLXML::kRenameNameTaken, "Sport"},
+      {u"Missing", u"Other", COPMLXML::kRenameNoSuchCategory, "Sport"},
+      {u"sport", u"Other", COPMLXML::kRenameNoSuchCategory, "Sport"},  // the old name matches exactly
+      {u"Sport", u"", COPMLXML::kRenameFailed, "Sport"},
+      {u"Sport", u"SPORT", COPMLXML::kRenamed, "SPORT"},  // its own name in another case
+      {u"SPORT", u"Games", COPMLXML::kRenamed, "Games"},
+  };
+  for (const Case& c : cases) {
+    std::string disk = ReadBytes(file);
+    EXPECT_EQ(store.RenameOutline(c.from, c.to), c.result) << Narrow(c.from) << " -> " << Narrow(c.to);
+    if (c.result != COPMLXML::kRenamed) EXPECT_EQ(ReadBytes(file), disk);
+    std::string wanted = std::string("text=\"") + c.category + "\"";
+    EXPECT_NE(ReadBytes(file).find(wanted), std::string::npos) << wanted;
+  }
+  EXPECT_NE(ReadBytes(file).find("text=\"News\""), std::string::npos);
+}
