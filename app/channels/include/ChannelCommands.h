@@ -17,3 +17,4 @@ void MarkChannels(CChildView* view, int all, int read);
 void DeleteAllData(CChildView* view);
 void ExportOpml(CChildView* view);
 void ChangeCategory(CChildView* view);
+void ChannelProperties(CChildView* view);

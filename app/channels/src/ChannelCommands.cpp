@@ -3,6 +3,7 @@
 #include "AppFolder.h"
 #include "CCategoryEditDlg.h"
 #include "CChannelListDlg.h"
+#include "COptionChannelInfoMainDialog.h"
 #include "CategoryNames.h"
 #include "CChildView.h"
 #include "CFileDialog.h"
@@ -42,6 +43,7 @@ void RunChannelCommand(CChildView* view, UINT id) {
     case ID_DELETE_ALL_DATA: DeleteAllData(view); break;
     case ID_EXPORT: ExportOpml(view); break;
     case ID_CHANGE_CATEGORY: ChangeCategory(view); break;
+    case ID_PROPERTIES: ChannelProperties(view); break;
     default: break;
   }
 }
@@ -160,4 +162,19 @@ void ChangeCategory(CChildView* view) {
   if (dialog.DoModal() != IDOK || !*alive || !view->m_pChannelList || !view->m_pChannelList->m_pStore) return;
   // The rows carry their category, which the update reads: the list is loaded again.
   if (view->m_pChannelList->m_pStore->MoveChannel(url, dialog.GetCategory())) view->ReloadChannels();
+}
+
+void ChannelProperties(CChildView* view) {
+  CChannelListDlg* screen = view->m_pChannelList;
+  CTouchChannelCtrl* ctrl = screen ? screen->m_pChannelCtrl : nullptr;
+  if (!ctrl) return;
+  int index = ctrl->ValidSelected();
+  if (index < 0 || index >= ctrl->count) return;
+  COptionChannelInfoMainDialog dialog;
+  CString number;
+  number.Format(u"%d", ctrl->Row(index)->channel);
+  dialog.SetValue(u"UniqueID", number);
+  dialog.SetValue(u"URL", ctrl->Row(index)->feedUrl);
+  dialog.SetValue(u"Title", ctrl->Row(index)->name);
+  dialog.DoModal();
 }

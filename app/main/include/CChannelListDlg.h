@@ -30,6 +30,12 @@ typedef bool (*HeadlineListRunner)(CWnd* parent, const CString& name, const CStr
                                    HeadlineListResult* result);
 // The headline list screen installs itself here; until then a tap opens nothing.
 void SetHeadlineListRunner(HeadlineListRunner runner);
+// The channel list's menu (mode 1 main menu, 3 language list) and the about box install themselves here.
+typedef void (*ChannelMenuRunner)(CWnd* parent, int mode);
+typedef void (*AboutBoxRunner)();
+void SetChannelMenuRunners(ChannelMenuRunner menu, AboutBoxRunner about);
+void RunChannelMenu(CWnd* parent, int mode);
+void RunAboutBox();
 
 class CChannelListDlg : public CDialog {
 public:

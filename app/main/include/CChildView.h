@@ -78,6 +78,7 @@ protected:
   afx_msg void OnNew();
   afx_msg void OnChangeCategoryTop();
   afx_msg void OnLanguage();
+  afx_msg void OnAbout();
   afx_msg void OnDeleteChannel();
   afx_msg void OnNoAction() {}
   afx_msg void OnOptionsDialog(UINT id);

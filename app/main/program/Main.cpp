@@ -1,4 +1,5 @@
 // The main program Tarvel.
+#include "CChannelListMenuDlg.h"
 #include "CTarvelApp.h"
 #include "ChannelCommands.h"
 #include "ReadingScreens.h"
@@ -9,5 +10,6 @@ CTarvelApp theApp;
 int main(int argc, char** argv) {
   InstallReadingScreens();
   InstallChannelScreens();
+  InstallMenuScreens();
   return TarvelMain(argc, argv);
 }

@@ -53,6 +53,22 @@ const MenuRow kChannelMenu[] = {
 
 void SetHeadlineListRunner(HeadlineListRunner runner) { g_headlineListRunner = runner; }
 
+namespace {
+ChannelMenuRunner g_menuRunner = nullptr;
+AboutBoxRunner g_aboutRunner = nullptr;
+}  // namespace
+
+void SetChannelMenuRunners(ChannelMenuRunner menu, AboutBoxRunner about) {
+  g_menuRunner = menu;
+  g_aboutRunner = about;
+}
+void RunChannelMenu(CWnd* parent, int mode) {
+  if (g_menuRunner) g_menuRunner(parent, mode);
+}
+void RunAboutBox() {
+  if (g_aboutRunner) g_aboutRunner();
+}
+
 BEGIN_MESSAGE_MAP(CChannelListDlg, CDialog)
   ON_WM_SIZE()
   ON_WM_TIMER()
@@ -254,7 +270,7 @@ void CChannelListDlg::RunBarCommand(int command) {
 void CChannelListDlg::OnTimer(UINT_PTR id) {
   if (id == 1) {
     KillTimer(1);
-    // The main menu opens here once it exists.
+    RunChannelMenu(this, 1);
   } else if (id == 2) {
     KillTimer(2);
     // The category picker opens here once it exists; the soft keys are made again after it.

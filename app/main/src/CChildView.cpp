@@ -36,7 +36,7 @@ BEGIN_MESSAGE_MAP(CChildView, CWnd)
   ON_COMMAND(ID_CHANGE_CATEGORY_TOP, &CChildView::OnChangeCategoryTop)
   ON_COMMAND(ID_LANGUAGE, &CChildView::OnLanguage)
   ON_COMMAND(ID_DELETE_CHANNEL, &CChildView::OnDeleteChannel)
-  ON_COMMAND(ID_ABOUT, &CChildView::OnNoAction)
+  ON_COMMAND(ID_ABOUT, &CChildView::OnAbout)
   ON_COMMAND_RANGE(ID_MARK_READ, ID_MARK_READ, &CChildView::OnChannelCommand)
   ON_COMMAND_RANGE(ID_MARK_UNREAD, ID_MARK_UNREAD, &CChildView::OnChannelCommand)
   ON_COMMAND_RANGE(ID_MARK_ALL_READ, ID_MARK_ALL_READ, &CChildView::OnChannelCommand)
@@ -320,10 +320,13 @@ void CChildView::OnChangeCategoryTop() {
 }
 
 void CChildView::OnLanguage() {
-  // The language list opens here once it exists; the soft keys are translated again after it.
+  RunChannelMenu(this, 3);
+  // The soft keys in the chosen language.
   CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
   if (frame) frame->CreateSoftKeyBar();
 }
+
+void CChildView::OnAbout() { RunAboutBox(); }
 
 void CChildView::OnOptionsDialog(UINT id) {
   // The option pages open here once they exist.
