@@ -95,24 +95,52 @@ bool COPMLXML::IsDropped(const TiXmlElement* element) const {
   return value.CompareNoCase(u"rss") != 0 && value.CompareNoCase(u"atom") != 0;
 }
 
+void COPMLXML::SetOutlineCallback(OpmlOutlineCallback callback, void* context) {
+  Guard guard(Lock());
+  m_outlineCallback = callback;
+  m_outlineContext = context;
+}
+
 void COPMLXML::HandleNode(TiXmlElement* parent, TiXmlElement* element) {
   Guard guard(Lock());
   if (!IsOutline(element) || IsDropped(element)) return;
   for (const TiXmlNode* above = parent; above; above = above->Parent())
     if (IsDropped(above->ToElement())) return;
   CString category;
-  if (IsOutline(parent)) {
-    for (const TiXmlAttribute* a = parent->FirstAttribute(); a; a = a->Next()) {
-      CString name = ToWide(a->NameTStr());
-      if (name.CompareNoCase(u"text") == 0 || name.CompareNoCase(u"title") == 0)
-        category = Trimmed(ToWide(a->ValueStr()));
-    }
+  if (IsOutline(parent)) category = OutlineName(parent);
+  std::vector<CString> folders;
+  if (m_outlineCallback) {
+    for (const TiXmlNode* above = parent; above && IsOutline(above->ToElement()); above = above->Parent())
+      folders.insert(folders.begin(), OutlineName(above->ToElement()));
   }
   // Attributes straight from the element, so that a value holding "|" or ":" arrives whole.
-  if (!m_callback || !element->FirstAttribute()) return;
+  if (!element->FirstAttribute()) return;
+  for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+    CString name = ToWide(a->NameTStr());
+    CString value = Trimmed(ToWide(a->ValueStr()));
+    if (m_callback) m_callback(m_context, category, name, value);
+    if (m_outlineCallback) m_outlineCallback(m_outlineContext, folders, name, value);
+  }
+  if (m_callback) m_callback(m_context, category, CString(), CString());
+  if (m_outlineCallback) m_outlineCallback(m_outlineContext, folders, CString(), CString());
+}
+
+// The outline's name: its "text" or "title", whichever comes last.
+CString COPMLXML::OutlineName(const TiXmlElement* element) const {
+  CString name;
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
-    m_callback(m_context, category, ToWide(a->NameTStr()), Trimmed(ToWide(a->ValueStr())));
-  m_callback(m_context, category, CString(), CString());
+    if (strcasecmp(a->Name(), "text") == 0 || strcasecmp(a->Name(), "title") == 0)
+      name = Trimmed(ToWide(a->ValueStr()));
+  return name;
+}
+
+bool COPMLXML::HoldsAddress(const TiXmlNode* node, const CString& address, int depth) const {
+  if (depth > 600) return false;
+  for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    if (IsOutline(child) && child->Attribute("xmlUrl") && AttributeText(child, "xmlUrl") == address) return true;
+    if (HoldsAddress(child, address, depth + 1)) return true;
+  }
+  return false;
 }
 
 int COPMLXML::CreateDefault() {
@@ -227,8 +255,17 @@ bool COPMLXML::Commit(std::unique_ptr<TiXmlDocument> snapshot) {
   return false;
 }
 
-int COPMLXML::AddChannel(const WCHAR* category, const WCHAR* title, const WCHAR* address) {
+int COPMLXML::AddChannel(const WCHAR* category, const WCHAR* title, const WCHAR* address, AddRefusal* refusal) {
   Guard guard(Lock());
+  AddRefusal unused;
+  AddRefusal& why = refusal ? *refusal : unused;
+  why = AddRefusal::None;
+  if (title && address && GetBody()) {
+    if (HoldsAddress(GetBody(), Trimmed(CString(address)), 0)) {
+      why = AddRefusal::KnownAddress;
+      return 0;
+    }
+  }
   // Taken before the empty list may replace a foreign document: a failed save puts that back too.
   std::unique_ptr<TiXmlDocument> snapshot = Snapshot();
   TiXmlElement* body = EnsureBody();
@@ -255,6 +292,7 @@ int COPMLXML::AddChannel(const WCHAR* category, const WCHAR* title, const WCHAR*
   for (TiXmlElement* child = place->FirstChildElement(); child; child = child->NextSiblingElement()) {
     if (IsOutline(child) && AttributeText(child, "text").CompareNoCase(title) == 0) {
       Commit(std::move(snapshot));
+      why = AddRefusal::TitleTaken;
       return 0;
     }
   }
@@ -264,7 +302,9 @@ int COPMLXML::AddChannel(const WCHAR* category, const WCHAR* title, const WCHAR*
   SetAttributeText(&channel, "uniqueID", numberText);
   SetAttributeText(&channel, "xmlUrl", address);
   place->InsertEndChild(channel);
-  return Commit(std::move(snapshot)) ? number : 0;
+  if (Commit(std::move(snapshot))) return number;
+  why = AddRefusal::SaveFailed;
+  return 0;
 }
 
 int COPMLXML::AddCategory(const WCHAR* name) {

@@ -9,12 +9,19 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "CTiXML.h"
 
 // (context, category text, attribute name, attribute value); empty name and value end one outline.
 typedef void (*OpmlAttributeCallback)(void* context, const CString& category, const CString& name,
                                       const CString& value);
+// (context, names of the outlines around it outermost first, attribute name, attribute value); empty name and value
+// end one outline. An outline is named by its "text" or "title", whichever comes last.
+typedef void (*OpmlOutlineCallback)(void* context, const std::vector<CString>& folders, const CString& name,
+                                    const CString& value);
+// Why AddChannel added nothing.
+enum class AddRefusal { None, KnownAddress, TitleTaken, SaveFailed };
 // The uniqueID of a channel removed with its category.
 typedef void (*DeletedChannelCallback)(int uniqueId);
 
@@ -23,13 +30,17 @@ public:
   COPMLXML(OpmlAttributeCallback callback, void* context, int rssOnly);
   ~COPMLXML() override;
 
+  // Also hears every outline the walk reports, with its folders.
+  void SetOutlineCallback(OpmlOutlineCallback callback, void* context);
+
   void HandleNode(TiXmlElement* parent, TiXmlElement* element) override;
 
   // The document becomes the built-in empty channel list; nothing is saved. Always 1.
   int CreateDefault();
-  // The new channel's number, 0 when nothing was added (or the save failed). Null title or address: only makes sure
-  // the category exists.
-  int AddChannel(const WCHAR* category, const WCHAR* title, const WCHAR* address);
+  // The new channel's number, 0 when nothing was added: the address is in the list already, the title is taken in
+  // that category, or the save failed (refusal tells which). Null title or address: only makes sure the category
+  // exists.
+  int AddChannel(const WCHAR* category, const WCHAR* title, const WCHAR* address, AddRefusal* refusal = nullptr);
   // Results of AddCategory.
   enum { kCategoryFailed = 0, kCategoryAdded = 1, kCategoryExisted = 2 };
   // Adds the category when none of that name (any case) exists. Failed for an empty name or a failed save.
@@ -60,6 +71,8 @@ private:
   TiXmlElement* GetBody() const;
   TiXmlElement* EnsureBody();
   TiXmlElement* FindByAttribute(const char* attribute, const WCHAR* value, TiXmlElement** parent) const;
+  CString OutlineName(const TiXmlElement* element) const;
+  bool HoldsAddress(const TiXmlNode* node, const CString& address, int depth) const;
   TiXmlElement* FindCategory(const WCHAR* name, bool ignoreCase) const;
   int TakeChannelNumber(TiXmlElement* body);
   bool IsNumberInUse(int number) const;
@@ -72,6 +85,8 @@ private:
 
   OpmlAttributeCallback m_callback;
   void* m_context;
+  OpmlOutlineCallback m_outlineCallback = nullptr;
+  void* m_outlineContext = nullptr;
   int m_bRssOnly;
   bool m_bSaveBlocked;           // the channel list could not be read, or not set aside: never save over it
 };

@@ -673,6 +673,91 @@ TEST_F(ChannelList, ForeignDocumentsAndNoDocument) {
 
 }  // namespace
 
+namespace {
+
+struct Outlines {
+  std::vector<std::string> calls;
+  static void Callback(void* context, const std::vector<CString>& folders, const CString& name,
+                       const CString& value) {
+    std::string chain;
+    for (const CString& folder : folders) chain += Narrow(folder) + "/";
+    static_cast<Outlines*>(context)->calls.push_back(chain + "|" + Narrow(name) + "|" + Narrow(value));
+  }
+};
+
+}  // namespace
+
+// The walk names every folder around an outline, so same-named folders in different places stay apart; the
+// category callback hears what it always did.
+TEST_F(ChannelList, WalkGivesEachOutlineItsFolders) {
+  WriteList("<outline text=\"Tech\"><outline text=\"News\"><outline text=\"A\" xmlUrl=\"a\"/></outline></outline>"
+            "<outline title=\"World\" text=\"W\"><outline text=\"News\" title=\"Latest\">"
+            "<outline text=\"B\" xmlUrl=\"b\"/></outline></outline>"
+            "<outline text=\"Top\" xmlUrl=\"t\"/>"
+            "<outline text=\"L\" type=\"link\" xmlUrl=\"l\"><outline text=\"In\" xmlUrl=\"i\"/></outline>");
+  Outlines outlines;
+  Report report;
+  COPMLXML store(Report::Callback, &report, 1);
+  store.SetOutlineCallback(Outlines::Callback, &outlines);
+  Open(store);
+  std::vector<std::string> expected = {
+      "|text|Tech", "||",
+      "Tech/|text|News", "Tech/||",
+      "Tech/News/|text|A", "Tech/News/|xmlUrl|a", "Tech/News/||",
+      "|title|World", "|text|W", "||",
+      "W/|text|News", "W/|title|Latest", "W/||",
+      "W/Latest/|text|B", "W/Latest/|xmlUrl|b", "W/Latest/||",
+      "|text|Top", "|xmlUrl|t", "||"};
+  EXPECT_EQ(outlines.calls, expected);
+  std::vector<std::string> categories = {
+      "|text|Tech", "||", "Tech|text|News", "Tech||", "News|text|A", "News|xmlUrl|a", "News||",
+      "|title|World", "|text|W", "||", "W|text|News", "W|title|Latest", "W||",
+      "Latest|text|B", "Latest|xmlUrl|b", "Latest||", "|text|Top", "|xmlUrl|t", "||"};
+  EXPECT_EQ(report.calls, categories);
+}
+
+// An address the list holds is refused wherever it sits, also one added in the same run; each refusal says why,
+// and the list and its file stay as they were.
+TEST_F(ChannelList, AddingRefusesAKnownAddressAndTellsWhy) {
+  WriteList("<outline text=\"Deep\"><outline text=\"Sub\"><outline text=\"D\" uniqueID=\"100\" "
+            "xmlUrl=\"http://127.0.0.1/deep.xml\"/></outline></outline>",
+            " nextID=\"101\"");
+  COPMLXML store(nullptr, nullptr, 1);
+  Open(store);
+  AddRefusal why = AddRefusal::SaveFailed;
+  ASSERT_EQ(store.AddChannel(u"News", u"A", kUrlA, &why), 101);
+  EXPECT_EQ(why, AddRefusal::None);
+  std::string disk = ReadBytes(file);
+  struct {
+    const WCHAR* category;
+    const WCHAR* title;
+    const WCHAR* address;
+    AddRefusal expected;
+  } cases[] = {
+      {u"News", u"Other title", kUrlA, AddRefusal::KnownAddress},
+      {u"Elsewhere", u"A", kUrlA, AddRefusal::KnownAddress},
+      {nullptr, u"A", u"  http://127.0.0.1/a.xml ", AddRefusal::KnownAddress},
+      {u"News", u"X", u"http://127.0.0.1/deep.xml", AddRefusal::KnownAddress},
+  };
+  for (const auto& c : cases) {
+    why = AddRefusal::None;
+    EXPECT_EQ(store.AddChannel(c.category, c.title, c.address, &why), 0) << Narrow(CString(c.address));
+    EXPECT_EQ(why, c.expected) << Narrow(CString(c.address));
+  }
+  EXPECT_EQ(ReadBytes(file), disk);
+  EXPECT_EQ(store.AddChannel(u"News", u"a", kUrlB, &why), 0);
+  EXPECT_EQ(why, AddRefusal::TitleTaken);
+  EXPECT_EQ(store.AddChannel(u"News", u"B", kUrlB), 103);  // callers reading only the number
+  {
+    ScopedFileSizeLimit full(16);
+    EXPECT_EQ(store.AddChannel(u"News", u"C", u"http://127.0.0.1/c.xml", &why), 0);
+    EXPECT_EQ(why, AddRefusal::SaveFailed);
+  }
+  // The failed add left no trace: the address is new again.
+  EXPECT_EQ(store.AddChannel(u"News", u"C", u"http://127.0.0.1/c.xml", &why), 104);
+  EXPECT_EQ(why, AddRefusal::None);
+}
+
 TEST_F(ChannelList, RenameTellsWhatHappenedAndRefusesATakenName) {
   COPMLXML store(nullptr, nullptr, 1);
   Open(store);
