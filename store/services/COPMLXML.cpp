@@ -329,23 +329,31 @@ int COPMLXML::AddCategory(const WCHAR* name) {
 }
 
 int COPMLXML::SetChannelAttribute(const WCHAR* address, const WCHAR* name, const WCHAR* value) {
+  return SetChannelAttributes(address, {{name, value}});
+}
+
+int COPMLXML::SetChannelAttributes(const WCHAR* address,
+                                   const std::vector<std::pair<const WCHAR*, const WCHAR*>>& values) {
   Guard guard(Lock());
-  if (!m_pDocument || !address || !name) return 0;
+  if (!m_pDocument || !address) return 0;
+  for (const auto& value : values)
+    if (!value.first) return 0;
   TiXmlElement* channel = FindByAttribute("xmlUrl", address, nullptr);
   if (!channel) return 0;
-  char* narrowName = ToNarrow(name);
-  char* narrowValue = ToNarrow(value ? value : u"");
-  const char* current = channel->Attribute(narrowName);
-  bool unchanged = current && std::strcmp(current, narrowValue) == 0;
-  int result = 1;
-  if (!unchanged) {
-    std::unique_ptr<TiXmlDocument> snapshot = Snapshot();
-    channel->SetAttribute(narrowName, narrowValue);
-    result = Commit(std::move(snapshot)) ? 1 : 0;
+  std::unique_ptr<TiXmlDocument> snapshot;
+  for (const auto& value : values) {
+    char* narrowName = ToNarrow(value.first);
+    char* narrowValue = ToNarrow(value.second ? value.second : u"");
+    const char* current = channel->Attribute(narrowName);
+    if (!current || std::strcmp(current, narrowValue) != 0) {
+      if (!snapshot) snapshot = Snapshot();
+      channel->SetAttribute(narrowName, narrowValue);
+    }
+    delete[] narrowName;
+    delete[] narrowValue;
   }
-  delete[] narrowName;
-  delete[] narrowValue;
-  return result;
+  if (!snapshot) return 1;
+  return Commit(std::move(snapshot)) ? 1 : 0;
 }
 
 int COPMLXML::GetChannelAttribute(const WCHAR* address, const WCHAR* name, CString& value) {

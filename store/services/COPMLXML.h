@@ -8,6 +8,9 @@
 // and nothing is saved over it until a load succeeds. Files loaded without SetPath (imports) are only read.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <memory>
 #include <vector>
 
@@ -46,6 +49,8 @@ public:
   // Adds the category when none of that name (any case) exists. Failed for an empty name or a failed save.
   int AddCategory(const WCHAR* name);
   int SetChannelAttribute(const WCHAR* address, const WCHAR* name, const WCHAR* value);
+  // Several attributes of one channel, in order, with one save (none when nothing changes); all or none stay.
+  int SetChannelAttributes(const WCHAR* address, const std::vector<std::pair<const WCHAR*, const WCHAR*>>& values);
   int GetChannelAttribute(const WCHAR* address, const WCHAR* name, CString& value);
   int FindChannel(const WCHAR* address, int remove);
   int DeleteChannel(const WCHAR* address) { return FindChannel(address, 1); }

@@ -340,11 +340,10 @@ void CChannelListDlg::OnOpenChannel(HWND owner, int userValue, CString name, CSt
   if (!*alive || !screen->m_pChannelCtrl) return;
   screen->m_pChannelCtrl->SetItemCounts(result.channel, result.itemCount, result.newItemCount);
   if (screen->m_pStore) {
-    CString text;
-    text.Format(u"%d", result.itemCount);
-    screen->m_pStore->SetChannelAttribute(feedUrl, u"itemCount", text);
-    text.Format(u"%d", result.newItemCount);
-    screen->m_pStore->SetChannelAttribute(feedUrl, u"newItemCount", text);
+    CString total, unread;
+    total.Format(u"%d", result.itemCount);
+    unread.Format(u"%d", result.newItemCount);
+    screen->m_pStore->SetChannelAttributes(feedUrl, {{u"itemCount", total}, {u"newItemCount", unread}});
   }
 }
 

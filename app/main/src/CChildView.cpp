@@ -287,11 +287,10 @@ LRESULT CChildView::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (ctrl && screen->m_pStore) {
         int index = ctrl->SetItemCounts(static_cast<int>(wParam), LOWORD(lParam), HIWORD(lParam));
         if (index >= 0 && index < ctrl->count) {
-          CString url = ctrl->Row(index)->feedUrl, text;
-          text.Format(u"%d", static_cast<int>(LOWORD(lParam)));
-          screen->m_pStore->SetChannelAttribute(url, u"itemCount", text);
-          text.Format(u"%d", static_cast<int>(HIWORD(lParam)));
-          screen->m_pStore->SetChannelAttribute(url, u"newItemCount", text);
+          CString url = ctrl->Row(index)->feedUrl, total, unread;
+          total.Format(u"%d", static_cast<int>(LOWORD(lParam)));
+          unread.Format(u"%d", static_cast<int>(HIWORD(lParam)));
+          screen->m_pStore->SetChannelAttributes(url, {{u"itemCount", total}, {u"newItemCount", unread}});
         }
       }
       break;

@@ -309,8 +309,7 @@ int DoRssChannelDownload(CUpdateEngine* engine, CString feedUrl) {
     unreadText.Format(u"%d", unread);
     engine->OnUi([&] {
       if (COPMLXML* store = host->GetStore()) {
-        store->SetChannelAttribute(feedUrl, u"itemCount", totalText);
-        store->SetChannelAttribute(feedUrl, u"newItemCount", unreadText);
+        store->SetChannelAttributes(feedUrl, {{u"itemCount", totalText}, {u"newItemCount", unreadText}});
       }
     });
   }

@@ -113,6 +113,51 @@ TEST_F(ChannelList, GoldenFileAfterAddsCategoryEditsAndCounts) {
   EXPECT_EQ(report.calls, expected);
 }
 
+// Several attributes set with one save give the same file as one save per attribute; a failed save keeps none.
+TEST_F(ChannelList, AttributesSetTogetherSaveTheSameFile) {
+  COPMLXML store(nullptr, nullptr, 1);
+  Open(store);
+  ASSERT_EQ(store.AddChannel(u"News", u"A", kUrlA), 100);
+  ASSERT_EQ(store.SetChannelAttribute(kUrlA, u"itemCount", u"1"), 1);
+  const std::string start = ReadBytes(file);
+  ASSERT_EQ(store.SetChannelAttribute(kUrlA, u"lastUpdateTime", u"2008-03-05 14:07:00"), 1);
+  ASSERT_EQ(store.SetChannelAttribute(kUrlA, u"itemCount", u"20"), 1);
+  ASSERT_EQ(store.SetChannelAttribute(kUrlA, u"newItemCount", u"7"), 1);
+  const std::string oneByOne = ReadBytes(file);
+
+  struct Case {
+    const WCHAR* address;
+    std::vector<std::pair<const WCHAR*, const WCHAR*>> values;
+    int result;
+    bool saved;
+  };
+  const Case cases[] = {
+      {kUrlA, {{u"lastUpdateTime", u"2008-03-05 14:07:00"}, {u"itemCount", u"20"}, {u"newItemCount", u"7"}}, 1, true},
+      {kUrlA, {{u"itemCount", u"1"}}, 1, false},  // nothing changes: nothing saved
+      {u"http://127.0.0.1/none", {{u"itemCount", u"20"}}, 0, false},
+      {kUrlA, {{u"itemCount", u"20"}, {nullptr, u"7"}}, 0, false},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(file, start);
+    COPMLXML fresh(nullptr, nullptr, 1);
+    Open(fresh);
+    EXPECT_EQ(fresh.SetChannelAttributes(c.address, c.values), c.result);
+    EXPECT_EQ(ReadBytes(file), c.saved ? oneByOne : start);
+  }
+
+  // The disk is full: neither value stays, in memory or on disk.
+  WriteBytes(file, start);
+  COPMLXML full(nullptr, nullptr, 1);
+  Open(full);
+  const std::string memory = DocumentText(full);
+  {
+    ScopedFileSizeLimit limit(16);
+    EXPECT_EQ(full.SetChannelAttributes(kUrlA, {{u"itemCount", u"20"}, {u"newItemCount", u"7"}}), 0);
+  }
+  EXPECT_EQ(DocumentText(full), memory);
+  EXPECT_EQ(ReadBytes(file), start);
+}
+
 TEST_F(ChannelList, AddingFollowsTheRulesOfTheList) {
   COPMLXML store(nullptr, nullptr, 1);
   Open(store);
