@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "CCategoryEditDlg.h"
+#include "CCategoryMenuDlg.h"
 #include "CChannelListDlg.h"
 #include "COptionChannelInfoMainDialog.h"
 #include "CategoryNames.h"
@@ -32,7 +33,10 @@ void RefuseWhileUpdating(CChildView* view) {
 
 }  // namespace
 
-void InstallChannelScreens() { SetChannelCommandRunner(&RunChannelCommand); }
+void InstallChannelScreens() {
+  SetChannelCommandRunner(&RunChannelCommand);
+  SetCategoryPickerRunner(&RunCategoryPicker);
+}
 
 void RunChannelCommand(CChildView* view, UINT id) {
   switch (id) {

@@ -30,6 +30,10 @@ typedef bool (*HeadlineListRunner)(CWnd* parent, const CString& name, const CStr
                                    HeadlineListResult* result);
 // The headline list screen installs itself here; until then a tap opens nothing.
 void SetHeadlineListRunner(HeadlineListRunner runner);
+class CChannelListDlg;
+// The category picker (timer 2); nonzero when the list is to be loaded again.
+typedef int (*CategoryPickerRunner)(CChannelListDlg* screen);
+void SetCategoryPickerRunner(CategoryPickerRunner runner);
 // The channel list's menu (mode 1 main menu, 3 language list) and the about box install themselves here.
 typedef void (*ChannelMenuRunner)(CWnd* parent, int mode);
 typedef void (*AboutBoxRunner)();

@@ -54,6 +54,11 @@ const MenuRow kChannelMenu[] = {
 void SetHeadlineListRunner(HeadlineListRunner runner) { g_headlineListRunner = runner; }
 
 namespace {
+CategoryPickerRunner g_categoryPickerRunner = nullptr;
+}
+void SetCategoryPickerRunner(CategoryPickerRunner runner) { g_categoryPickerRunner = runner; }
+
+namespace {
 ChannelMenuRunner g_menuRunner = nullptr;
 AboutBoxRunner g_aboutRunner = nullptr;
 }  // namespace
@@ -273,7 +278,14 @@ void CChannelListDlg::OnTimer(UINT_PTR id) {
     RunChannelMenu(this, 1);
   } else if (id == 2) {
     KillTimer(2);
-    // The category picker opens here once it exists; the soft keys are made again after it.
+    std::shared_ptr<bool> alive = m_alive;
+    int reload = g_categoryPickerRunner ? g_categoryPickerRunner(this) : 0;
+    if (!*alive) return;
+    if (reload) {
+      CChildView* view = dynamic_cast<CChildView*>(m_pParentWnd);
+      if (view) view->ReloadChannels();
+    }
+    // The soft keys are made again after the picker.
     if (!g_bTouchEdition) {
       CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
       if (frame) frame->CreateSoftKeyBar();

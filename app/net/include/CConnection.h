@@ -42,8 +42,9 @@ public:
 
 protected:
   // Stops the thread and waits for it; a derived destructor calls it first, so the thread never runs the event
-  // operations of a half-destroyed object.
-  void StopThread();
+  // operations of a half-destroyed object. abandon also ends a connection still being established (a destructor);
+  // without it the thread waits for the establish to end.
+  void StopThread(bool abandon = false);
 
   CString m_address;
   int m_bProxy = 0;
@@ -57,8 +58,10 @@ protected:
   PROXY_CONFIG m_proxy{};
   HWND m_hLogWindow = nullptr;
   std::atomic<bool> m_bStop{false};
+  std::atomic<bool> m_bAbandon{false};
 
 private:
   static DWORD WINAPI ConnectionThread(LPVOID parameter);
+  HRESULT Establish(CONNMGR_CONNECTIONINFO* info, DWORD* status);
   DWORD RunConnection();
 };

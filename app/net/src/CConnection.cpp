@@ -32,14 +32,15 @@ void Wipe(void* data, size_t size) {
 CConnection::CConnection() { m_hExitEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr); }
 
 CConnection::~CConnection() {
-  StopThread();
+  StopThread(true);
   if (m_hExitEvent) CloseHandle(m_hExitEvent);
   m_hExitEvent = nullptr;
 }
 
-void CConnection::StopThread() {
+void CConnection::StopThread(bool abandon) {
   if (!m_hThread) return;
   m_bStop = true;
+  m_bAbandon = abandon;
   if (m_hExitEvent) SetEvent(m_hExitEvent);
   WaitForSingleObject(m_hThread, INFINITE);
   CloseHandle(m_hThread);
@@ -123,6 +124,7 @@ HRESULT CConnection::Connect(LPCWSTR address, int proxy) {
   // The old thread is joined, never left running on this object.
   StopThread();
   m_bStop = false;
+  m_bAbandon = false;
   ResetEvent(m_hExitEvent);
   m_hThread = CreateThread(nullptr, 0, ConnectionThread, this, 0, nullptr);
   return m_hThread ? 0 : E_FAIL;
@@ -162,6 +164,30 @@ DWORD WINAPI CConnection::ConnectionThread(LPVOID parameter) {
   return static_cast<CConnection*>(parameter)->RunConnection();
 }
 
+// ConnMgrEstablishConnectionSync's wait, which an abandoning stop also ends.
+HRESULT CConnection::Establish(CONNMGR_CONNECTIONINFO* info, DWORD* status) {
+  HRESULT made = ConnMgrEstablishConnection(info, &m_hConnection);
+  if (FAILED(made)) return made;
+  DWORD start = GetTickCount();
+  DWORD now = CONNMGR_STATUS_WAITINGCONNECTION;
+  bool exitSeen = false;
+  for (;;) {
+    if (FAILED(ConnMgrConnectionStatus(m_hConnection, &now))) break;
+    if (now == CONNMGR_STATUS_CONNECTED || (now & CONNMGR_STATUS_DISCONNECTED)) break;
+    if (m_bAbandon) break;
+    DWORD spent = GetTickCount() - start;
+    if (spent >= kEstablishTimeout) break;
+    HANDLE waits[2] = {m_hConnection, m_hExitEvent};
+    DWORD waited = WaitForMultipleObjects(exitSeen ? 1 : 2, waits, FALSE, kEstablishTimeout - spent);
+    // A stop without abandon holds (m_bStop) but lets the establish run on.
+    if (waited == WAIT_OBJECT_0 + 1) exitSeen = true;
+  }
+  *status = now;
+  // The waits above took the signal of the last change: give it back for the connection's watcher.
+  SetEvent(m_hConnection);
+  return now == CONNMGR_STATUS_CONNECTED ? S_OK : E_FAIL;
+}
+
 DWORD CConnection::RunConnection() {
   CONNMGR_CONNECTIONINFO info{};
   info.cbSize = sizeof info;
@@ -172,7 +198,7 @@ DWORD CConnection::RunConnection() {
   info.bDisabled = FALSE;
   info.guidDestNet = m_guidNetwork;
   DWORD status = 0;
-  HRESULT made = ConnMgrEstablishConnectionSync(&info, &m_hConnection, kEstablishTimeout, &status);
+  HRESULT made = Establish(&info, &status);
   m_nLastStatus = static_cast<int>(status);
   if (SUCCEEDED(made) || status == CONNMGR_STATUS_CONNECTED) {
     OnEstablishing();

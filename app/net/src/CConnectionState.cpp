@@ -2,7 +2,7 @@
 
 #include "ConnectionBroadcast.h"
 
-CConnectionState::~CConnectionState() { StopThread(); }
+CConnectionState::~CConnectionState() { StopThread(true); }
 
 HRESULT CConnectionState::OnEstablishing() {
   Log(u"Establishing the connection %s, %s proxy", static_cast<LPCWSTR>(m_address), m_bProxy ? u"using" : u"without");

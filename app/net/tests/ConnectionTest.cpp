@@ -179,6 +179,21 @@ TEST_F(ConnectionTest, SecondConnectJoinsTheFirstThread) {
   }
 }
 
+// The end of the object (the program's exit) does not wait for a connection still being established: on the fixed
+// clock, which never reaches the establish's time-out, the thread ends and the connection is released.
+TEST_F(ConnectionTest, DestroyingEndsAnEstablishAtOnce) {
+  FixClock();
+  Script("status 0 0x40\nstatus 60000 16\n");
+  ClearBroadcasts();
+  auto* connection = new CConnectionState;
+  ASSERT_EQ(0, connection->Connect(kProbeAddress, 0));
+  PlatformClock::WaitUntilBlocked(2);  // the establish's wait and the scripted delay
+  auto gone = std::async(std::launch::async, [&] { delete connection; });
+  ASSERT_EQ(std::future_status::ready, gone.wait_for(std::chrono::seconds(10)));
+  EXPECT_EQ(0, ConnMgrOpenConnections());
+  PlatformClock::UseReal();
+}
+
 TEST_F(ConnectionTest, ProxyUserNameAndPasswordAreWiped) {
   Script("proxy gateway.test:8080 alice s3cret\nstatus 0 16\nstatus 0 0x20\n");
   CConnectionState connection;
