@@ -13,6 +13,7 @@
 #include "AppTestSupport.h"
 #include "CTVTFullScreenMenu.h"
 #include "PhoneFolder.h"
+#include "RgbaImage.h"
 #include "COPMLXML.h"
 #include "ImportPage.h"
 #include "ScreenDriver.h"
@@ -91,6 +92,7 @@ protected:
   PageTest() {
     setenv("TARVEL_FONT_FACE", "DejaVu Sans Mono", 1);
     g_bTouchEdition = 1;
+    StartImaging();
     Current() = this;
     SetImportMessageHook([](const CString& text, UINT type) {
       Current()->boxes.push_back(text);
@@ -111,6 +113,7 @@ protected:
     }
     if (HWND bar = shell::TaskBar()) DestroyWindow(bar);
     CWnd::DeleteTempMap();
+    StopImaging();
     Current() = nullptr;
   }
 
