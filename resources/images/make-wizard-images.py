@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the pictures of the new-channel wizard's pages: each row icon in the touch size (96 and 192 dpi) and the
-soft-key size, and the soft-key check mark: python3 make-wizard-images.py"""
+soft-key size: python3 make-wizard-images.py"""
 import importlib.util
 import math
 import os
@@ -117,13 +117,6 @@ def folder(u, v):
     return WHITE if tab or body else CLEAR
 
 
-def check(u, v):
-    # The soft-key check mark.
-    a = abs(v - (0.55 + (u - 0.2))) < 0.1 and 0.18 < u < 0.42
-    b = abs(v - (0.78 - (u - 0.4) * 1.2)) < 0.1 and 0.38 < u < 0.86
-    return WHITE if a or b else CLEAR
-
-
 if __name__ == "__main__":
     os.chdir(here)
     # touch 96 dpi, touch 192 dpi, soft keys
@@ -135,4 +128,3 @@ if __name__ == "__main__":
         png("wizard-%d.png" % small, (24, 24), draw)
         png("wizard-%d.png" % large, (48, 48), draw)
         png("wizard-%d.png" % keys, (16, 16), draw)
-    png("wizard-371.png", (16, 16), check)

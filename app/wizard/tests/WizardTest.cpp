@@ -363,6 +363,20 @@ TEST_F(WizardScreen, Transitions) {
       {"back from the address page", kRowFeedAddress, back, kRowFeedAddress, 99, 0},
       {"back from the account page", kRowGoogleReader, back, kRowGoogleReader, 99, 0},
       {"a channel added, then closed", kRowGoogleReader, added, -1, IDCANCEL, 1},
+      {"back from the templates page", kRowTemplates,
+       on([](CNewWizardDlg& w) {
+         EXPECT_NE(w.m_pTemplatesPage, nullptr);
+         w.SendMessage(WM_WIZARD_BACK_TEMPLATES);
+       }),
+       kRowTemplates, 99, 0},
+      {"back from the catalogue's OPML page", kRowBrowseCatalog,
+       on([](CNewWizardDlg& w) {
+         EXPECT_NE(w.m_pOpmlPage, nullptr);
+         w.SendMessage(WM_WIZARD_BACK_OPML);
+       }),
+       kRowBrowseCatalog, 99, 0},
+      {"leaving the templates page with OK", kRowTemplates,
+       on([](CNewWizardDlg& w) { w.SendMessage(WM_WIZARD_BACK_TEMPLATES, 1, 1); }), -1, IDOK, 0},
       {"catalogue declined", kRowOnlineDownload, ScreenDriver::Advance(0), kRowOnlineDownload, 99, 0, "probe none\n",
        IDNO},
       {"catalogue failed", kRowOnlineDownload, PressOkOfAFailedDownload(), kRowOnlineDownload, 99, 0},
