@@ -44,7 +44,7 @@ public:
 
   int m_nChannel = 0;
   COptionChannelInfoDescDlg m_desc;
-  CFontStatic m_stcTitle;
+  CFontLabel m_stcTitle;
 
 protected:
   void DoDataExchange(CDataExchange* dx) override;

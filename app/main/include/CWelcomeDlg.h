@@ -4,7 +4,7 @@
 #include <afx.h>
 
 #include "CDialog.h"
-#include "CFontStatic.h"
+#include "LabelControls.h"
 #include "CStdCtrls.h"
 #include "TouchToolBar.h"
 
@@ -25,9 +25,9 @@ public:
   COLORREF m_crHighlight = 0;
   TouchToolBar* m_pToolBar = nullptr;
   CButton m_btnContinue;
-  CFontStatic m_stcTitle;
+  CFontLabel m_stcTitle;
   CStatic m_stcBody;
-  CReadOnlyEdit m_edtBody;
+  CColouredEdit m_edtBody;
   HWND m_hMenuBar = nullptr;
 
 protected:

@@ -3,9 +3,9 @@
 
 #include "CStdCtrls.h"
 
-class CFontStatic : public CStatic {
+class CFontLabel : public CStatic {
 public:
-  ~CFontStatic() override;
+  ~CFontLabel() override;
   void SetHeight(int pixels);
   // 1 bold, 0 normal.
   void SetStyle(int style);
@@ -18,9 +18,9 @@ private:
 };
 
 // A read-only edit box drawn in its own text and background colours.
-class CReadOnlyEdit : public CEdit {
+class CColouredEdit : public CEdit {
 public:
-  ~CReadOnlyEdit() override;
+  ~CColouredEdit() override;
   void SetTextColor(COLORREF colour) { m_crText = colour; }
   void SetBkColor(COLORREF colour);
   afx_msg HBRUSH CtlColor(CDC* dc, UINT kind);

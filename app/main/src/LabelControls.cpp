@@ -1,20 +1,20 @@
-#include "CFontStatic.h"
+#include "LabelControls.h"
 
-CFontStatic::~CFontStatic() {
+CFontLabel::~CFontLabel() {
   if (m_hFont) DeleteObject(m_hFont);
 }
 
-void CFontStatic::SetHeight(int pixels) {
+void CFontLabel::SetHeight(int pixels) {
   m_nHeight = pixels;
   Apply();
 }
 
-void CFontStatic::SetStyle(int style) {
+void CFontLabel::SetStyle(int style) {
   m_nStyle = style;
   Apply();
 }
 
-void CFontStatic::Apply() {
+void CFontLabel::Apply() {
   LOGFONT font{};
   GetObject(GetStockObject(SYSTEM_FONT), sizeof font, &font);
   if (m_nHeight) font.lfHeight = m_nHeight;
@@ -25,22 +25,22 @@ void CFontStatic::Apply() {
   m_hFont = made;
 }
 
-BEGIN_MESSAGE_MAP(CReadOnlyEdit, CEdit)
+BEGIN_MESSAGE_MAP(CColouredEdit, CEdit)
   ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
-CReadOnlyEdit::~CReadOnlyEdit() {
+CColouredEdit::~CColouredEdit() {
   if (m_hBrush) DeleteObject(m_hBrush);
 }
 
-void CReadOnlyEdit::SetBkColor(COLORREF colour) {
+void CColouredEdit::SetBkColor(COLORREF colour) {
   m_crBack = colour;
   if (m_hBrush) DeleteObject(m_hBrush);
   m_hBrush = CreateSolidBrush(colour);
   if (m_hWnd) Invalidate();
 }
 
-HBRUSH CReadOnlyEdit::CtlColor(CDC* dc, UINT kind) {
+HBRUSH CColouredEdit::CtlColor(CDC* dc, UINT kind) {
   if (!m_hBrush) m_hBrush = CreateSolidBrush(m_crBack);
   ::SetTextColor(dc->GetSafeHdc(), m_crText);
   ::SetBkColor(dc->GetSafeHdc(), m_crBack);
