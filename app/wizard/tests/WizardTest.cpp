@@ -28,6 +28,7 @@
 #include "Clock.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBox.h"
+#include "OpmlDisplayDlg.h"
 #include "PellumPassword.h"
 #include "PhoneFolder.h"
 #include "RgbaImage.h"
@@ -369,12 +370,13 @@ TEST_F(WizardScreen, Transitions) {
          w.SendMessage(WM_WIZARD_BACK_TEMPLATES);
        }),
        kRowTemplates, 99, 0},
-      {"back from the catalogue's OPML page", kRowBrowseCatalog,
+      {"back from a chosen file's start menu", kRowImportOpml,
        on([](CNewWizardDlg& w) {
-         EXPECT_NE(w.m_pOpmlPage, nullptr);
+         ASSERT_NE(w.m_pOpmlPage, nullptr);
+         EXPECT_TRUE(w.m_pOpmlPage->IsStartMenuOfChosenFile());
          w.SendMessage(WM_WIZARD_BACK_OPML);
        }),
-       kRowBrowseCatalog, 99, 0},
+       kRowImportOpml, 99, 0},
       {"leaving the templates page with OK", kRowTemplates,
        on([](CNewWizardDlg& w) { w.SendMessage(WM_WIZARD_BACK_TEMPLATES, 1, 1); }), -1, IDOK, 0},
       {"catalogue declined", kRowOnlineDownload, ScreenDriver::Advance(0), kRowOnlineDownload, 99, 0, "probe none\n",
@@ -388,6 +390,8 @@ TEST_F(WizardScreen, Transitions) {
                      on([](CNewWizardDlg& w) { w.SendMessage(WM_COMMAND, IDCANCEL); }), kRowFeedAddress, 99, 0});
     cases.push_back({"Save on the address page", kRowFeedAddress, save, -1, IDCANCEL, 1});
   }
+  std::ofstream(folder.Data("chosen.opml"))
+      << "<opml><body><outline text=\"News\"><outline text=\"A\" xmlUrl=\"https://a.example/\"/></outline></body></opml>";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::ofstream(folder.Root() + "/connmgr") << c.connection;
@@ -401,6 +405,15 @@ TEST_F(WizardScreen, Transitions) {
     shown = &wizard;
     int selected = -2;
     Steps steps = ToInputPage(wizard, c.row);
+    if (c.row == kRowImportOpml) {
+      // As the file chooser leaves it: mode 0 with the chosen file.
+      steps = {ScreenDriver::Call([&] {
+                 wizard.m_pFirstPage->m_nMode = kModeOpmlList;
+                 wizard.m_pFirstPage->m_strOpmlPath = folder.DataPhone("chosen.opml");
+                 wizard.SendMessage(WM_WIZARD_NEXT, 1);
+               }),
+               ScreenDriver::Advance(200)};
+    }
     steps.push_back(c.action);
     steps.push_back(ScreenDriver::Advance(300));
     steps.push_back(ScreenDriver::Call([&] {
