@@ -2,7 +2,7 @@
 #include "HeadlineListHooks.h"
 
 #include "CCategoryEditDlg.h"
-#include "COptionChannelInfoMainDialog.h"
+#include "COptionChannelInfoDlg.h"
 #include "NewsListHooks.h"
 
 namespace {
@@ -15,17 +15,9 @@ int RunCategoryChange(CWnd*, const CList<CString>& names, CString* chosen) {
   return result;
 }
 
-void RunChannelProperties(CWnd*, const CString& uniqueId, const CString& url, const CString& title) {
-  COptionChannelInfoMainDialog dialog;
-  dialog.SetValue(u"UniqueID", uniqueId);
-  dialog.SetValue(u"URL", url);
-  dialog.SetValue(u"Title", title);
-  dialog.DoModal();
-}
-
 }  // namespace
 
 void InstallHeadlineListHooks() {
   SetCategoryChangeRunner(&RunCategoryChange);
-  SetChannelPropertiesRunner(&RunChannelProperties);
+  SetChannelPropertiesRunner(&ShowChannelProperties);
 }

@@ -31,7 +31,6 @@ class CTouchPopupMenu;
 #define ID_LIST_DELETE_CHANNEL 32831
 #define ID_LIST_CHANGE_CATEGORY 32832
 #define ID_LIST_PROPERTIES 32827
-#define ID_LIST_EXIT 32852
 
 class CNewsListDlg : public CDialog {
 public:
@@ -89,8 +88,6 @@ public:
   CTouchListCtrl* m_pList = nullptr;
   HWND m_hMenuBar = nullptr;
   CTouchPopupMenu* m_pArticleMenu = nullptr;  // while the article menu shows
-  // "Exit Tarvel" was chosen: the program's Exit follows once the list has ended.
-  int m_bExitChosen = 0;
   // The channel was deleted: nothing of it is written back.
   int m_bChannelDeleted = 0;
 
@@ -111,7 +108,6 @@ protected:
   afx_msg void OnDeleteChannel();
   afx_msg void OnChangeCategory();
   afx_msg void OnChannelProperties();
-  afx_msg void OnExitChosen();
   afx_msg void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   void RunBarCommand(int command);

@@ -19,6 +19,7 @@
 #include "MemoryDC.h"
 #include "MessageBox.h"
 #include "NewsListHooks.h"
+#include "NewsListMenu.h"
 #include "PageText.h"
 #include "ReaderHost.h"
 #include "ReaderMessages.h"
@@ -82,7 +83,6 @@ BEGIN_MESSAGE_MAP(CNewsListDlg, CDialog)
   ON_COMMAND(ID_LIST_DELETE_CHANNEL, &CNewsListDlg::OnDeleteChannel)
   ON_COMMAND(ID_LIST_CHANGE_CATEGORY, &CNewsListDlg::OnChangeCategory)
   ON_COMMAND(ID_LIST_PROPERTIES, &CNewsListDlg::OnChannelProperties)
-  ON_COMMAND(ID_LIST_EXIT, &CNewsListDlg::OnExitChosen)
   ON_WM_INITMENUPOPUP()
   ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
@@ -869,22 +869,13 @@ void CNewsListDlg::OnChangeCategory() {
 void CNewsListDlg::OnChannelProperties() {
   ChannelPropertiesRunner runner = GetChannelPropertiesRunner();
   if (!runner) return;
-  CString number;
-  number.Format(u"%d", m_nChannel);
-  runner(this, number, m_strFeedUrl, m_strTitle);
-}
-
-void CNewsListDlg::OnExitChosen() {
-  m_bExitChosen = 1;
-  EndDialog(IDCANCEL);
+  runner(this, m_nChannel, m_strFeedUrl, m_strTitle);
 }
 
 void CNewsListDlg::RunMenu() {
-  NewsListMenuRunner runner = GetNewsListMenuRunner();
-  if (!runner) return;
   std::shared_ptr<bool> alive = m_alive;
-  runner(this);
-  if (!*alive || !AfxGetMainWnd()) return;
+  if (!RunNewsListMenu(this)) return;
+  if (!*alive || !m_hWnd || !AfxGetMainWnd()) return;
   CChildView* view = MainView();
   CChannelListDlg* screen = view ? view->m_pChannelList : nullptr;
   CString title;

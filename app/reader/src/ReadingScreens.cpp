@@ -3,14 +3,11 @@
 #include "CNewsListDlg.h"
 #include "CTarvelApp.h"
 #include "ReaderHost.h"
-#include "TarvelCommands.h"
 
 bool RunHeadlineList(CWnd* parent, const CString& name, const CString& feedUrl, int channel,
                      HeadlineListResult* result) {
   CNewsListDlg dialog(name, feedUrl, channel, parent);
   dialog.DoModal();
-  // Exit chosen inside the list runs once the list has ended, from the program's loop.
-  if (dialog.m_bExitChosen && AfxGetMainWnd()) AfxGetMainWnd()->PostMessage(WM_COMMAND, ID_EXIT, 0);
   // A deleted channel has no row and no entry left to write its counts to.
   if (dialog.m_bChannelDeleted) return false;
   if (result) dialog.GetCounts(&result->channel, &result->itemCount, &result->newItemCount);

@@ -1,5 +1,5 @@
 // The headline list's commands inside the running program: counts against the header and Channels.opml, the
-// deletes and their refusal during an update, Change Category, properties, the article menu and Exit.
+// deletes and their refusal during an update, Change Category, properties and the title after the menu.
 #include <filesystem>
 #include <set>
 
@@ -7,12 +7,13 @@
 #include "CCategoryEditDlg.h"
 #include "CNewsListDlg.h"
 #include "COPMLXML.h"
-#include "COptionChannelInfoMainDialog.h"
+#include "COptionChannelInfoDlg.h"
 #include "CRSSBinFile.h"
 #include "CTouchPopupMenu.h"
 #include "ChannelCommands.h"
 #include "MessageBox.h"
 #include "NewsListHooks.h"
+#include "NewsListMenu.h"
 #include "ReadingScreens.h"
 #include "TarvelCommands.h"
 
@@ -328,10 +329,6 @@ TEST_P(HeadlineCommands, ChangeCategoryOffersNoReaderNamesKeepsOthersLastAndRelo
   EXPECT_GT(opml.find("alpha.xml"), sport);
 }
 
-COptionChannelInfoMainDialog* InfoDialog() {
-  return dynamic_cast<COptionChannelInfoMainDialog*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
-}
-
 TEST_P(HeadlineCommands, PropertiesShowTheChannelAndTheMenuReadsTheTitleAgain) {
   WriteChannels(kChannels);
   WriteAlpha();
@@ -341,14 +338,20 @@ TEST_P(HeadlineCommands, PropertiesShowTheChannelAndTheMenuReadsTheTitleAgain) {
   SetNewsListMenuRunner([](CNewsListDlg* list) {
     auto* screen = dynamic_cast<CChannelListDlg*>(list->m_pParent);
     screen->m_pStore->SetChannelAttribute(list->m_strFeedUrl, u"text", u"Alpha Renamed");
+    return 1;
   });
   InAlphaList({ScreenDriver::Call([&] { List()->PostMessage(WM_COMMAND, ID_LIST_PROPERTIES, 0); }),
                ScreenDriver::Advance(300), ScreenDriver::Call([&] {
-                 COptionChannelInfoMainDialog* info = InfoDialog();
-                 ASSERT_NE(info, nullptr);
-                 url = Narrow(info->URL);
-                 title = Narrow(info->Title);
-                 info->PostMessage(WM_COMMAND, IDCANCEL, 0);
+                 // The touch layout shows the sheet, the soft keys the dialog.
+                 CWnd* top = CWnd::FromHandlePermanent(GetForegroundWindow());
+                 auto* sheet = dynamic_cast<COptionChannelInfoDlg*>(top);
+                 auto* info = dynamic_cast<COptionChannelInfoMainDialog*>(top);
+                 ASSERT_TRUE(layout.touch ? sheet != nullptr : info != nullptr);
+                 url = Narrow(sheet ? sheet->m_pageTitle.URL : info->URL);
+                 title = Narrow(sheet ? sheet->m_pageTitle.Title : info->Title);
+                 if (sheet) EXPECT_EQ(sheet->m_pageDetails.m_nChannel, 1);
+                 SaveScreen("headline-properties");
+                 ::SendMessage(top->m_hWnd, WM_COMMAND, IDCANCEL, 0);
                }),
                ScreenDriver::Advance(300), ScreenDriver::Call([&] {
                  ASSERT_NE(List(), nullptr);
@@ -358,27 +361,6 @@ TEST_P(HeadlineCommands, PropertiesShowTheChannelAndTheMenuReadsTheTitleAgain) {
   EXPECT_EQ(url, kAlpha);
   EXPECT_EQ(title, "Alpha Daily");
   EXPECT_EQ(header, "Alpha Renamed");
-}
-
-TEST_P(HeadlineCommands, ExitFromTheListsMenuEndsTheListFirst) {
-  WriteChannels(kChannels);
-  WriteAlpha();
-  Start();
-  SetNewsListMenuRunner([](CNewsListDlg* list) {
-    list->m_pList->selected = 1;
-    list->BuildArticleRecord(list->m_pList->Row(1)->link, u"");
-    ::SendMessage(list->m_hWnd, WM_COMMAND, ID_EXIT, 0);
-  });
-  HWND frame = nullptr;
-  InAlphaList({ScreenDriver::Call([&] {
-                 frame = Frame()->m_hWnd;
-                 List()->SetTimer(5, 5, nullptr);
-               }),
-               ScreenDriver::Advance(300)});
-  // The list ended, the channel list wrote its counts, then the program's Exit closed the frame.
-  EXPECT_FALSE(::IsWindow(frame));
-  EXPECT_EQ(Frame(), nullptr);
-  EXPECT_EQ(StoredCounts(), "2/4");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, HeadlineCommands, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
