@@ -91,11 +91,12 @@ protected:
     user::InjectPen(user::Pen::Down, c.x, c.y);
     user::InjectPen(user::Pen::Up, c.x, c.y);
   }
+  // A feed with this channel title, or text starting with "<" as it stands.
   void WriteFeedFile(int channel, const std::string& title) {
     char name[32];
     snprintf(name, sizeof name, "Ch%03d/Ch%03d.xml", channel, channel);
     std::filesystem::create_directories(std::filesystem::path(folder->Data(name)).parent_path());
-    WriteText(folder->Data(name), Feed(title));
+    WriteText(folder->Data(name), title[0] == '<' ? title : Feed(title));
   }
   std::vector<std::u16string> boxes;
   void RecordBoxes() {
@@ -189,21 +190,22 @@ TEST_P(ChannelSheet, DetailsComeFromTheChannelsFeedFile) {
   struct {
     const char16_t* name;
     const char16_t* number;
-    int written;  // the channel whose file exists (0: none)
-    const char* shown;  // in the page (null: the page is empty)
+    int written;         // the channel whose file exists (0: none)
+    const char* feed;    // the file's channel title, or its text when not a feed
+    const char* shown;   // in the page (null: the page is empty)
   } cases[] = {
-      {u"uniqueid", u"105", 105, "Hundred Five"},
-      {u"UniqueID", u"1000", 1000, "One Thousand"},
-      {u"UNIQUEID", u"7", 7, "Seven"},
-      {u"UniqueID", u"105", 0, nullptr},
-      {u"Unique", u"105", 105, nullptr},  // another name: the channel stays 0, whose file is missing
+      {u"uniqueid", u"105", 105, "Hundred Five", "Hundred Five"},
+      {u"UniqueID", u"1000", 1000, "One Thousand", "One Thousand"},
+      {u"UNIQUEID", u"7", 7, "Seven", "Seven"},
+      {u"UniqueID", u"105", 0, nullptr, nullptr},
+      {u"Unique", u"105", 105, "Hundred Five", nullptr},  // another name: the channel stays 0, whose file is missing
+      {u"UniqueID", u"105", 105, "<rss><chan", "No details Available"},  // a file that cannot be read as XML
   };
-  const char* titles[] = {"Hundred Five", "One Thousand", "Seven"};
   for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(CString(c.name)) + " " + Narrow(CString(c.number)));
+    SCOPED_TRACE(Narrow(CString(c.name)) + " " + Narrow(CString(c.number)) + " " + (c.feed ? c.feed : "no file"));
     WriteChannels();
     Start();
-    if (c.written) WriteFeedFile(c.written, c.written == 105 ? titles[0] : c.written == 1000 ? titles[1] : titles[2]);
+    if (c.written) WriteFeedFile(c.written, c.feed);
     // A decoy: the channel number without padding is no folder the page reads.
     WriteText(folder->Data("Ch7.xml"), Feed("Decoy"));
     std::string html;
@@ -223,7 +225,7 @@ TEST_P(ChannelSheet, DetailsComeFromTheChannelsFeedFile) {
          })});
     if (c.shown) {
       EXPECT_NE(html.find(c.shown), std::string::npos) << html;
-      EXPECT_NE(html.find("Header &amp; fields"), std::string::npos) << html;
+      if (c.feed[0] != '<') EXPECT_NE(html.find("Header &amp; fields"), std::string::npos) << html;
       EXPECT_GT(height, 0);
     } else {
       EXPECT_EQ(html, "");
