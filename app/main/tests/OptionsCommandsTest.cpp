@@ -5,6 +5,7 @@
 #include "AppScreenTest.h"
 #include "COPMLXML.h"
 #include "TarvelCommands.h"
+#include "TarvelMessages.h"
 
 namespace {
 
@@ -75,6 +76,116 @@ TEST_P(OptionsFromTheView, MovingToAnotherCardKeepsTheChannelsShown) {
   EXPECT_NE(std::string(AppTestFolder::Linux(Screen()->m_pStore->GetPath())).find("Card2"), std::string::npos);
   EXPECT_NE(before.find("Alpha"), std::string::npos) << before;
   EXPECT_EQ(Rows(), before);
+  unsetenv("TARVEL_CARD_SIZES");
+}
+
+// A headline list and a reader as the reading screens behave here: each closes by OK on WM_CHANNEL_CHANGED; the list
+// opens the reader over itself once shown.
+class StandInReading : public CDialog {
+public:
+  StandInReading(CWnd* parent, bool opensReader, std::vector<std::string>* closes, const char* name)
+      : CDialog(194, parent), m_opensReader(opensReader), m_closes(closes), m_name(name) {}
+  HWND shown = nullptr;
+  INT_PTR readerResult = 0;
+
+protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    shown = m_hWnd;
+    if (m_opensReader) PostMessage(WM_APP + 1);
+    return TRUE;
+  }
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_CHANNEL_CHANGED) {
+      m_closes->push_back(m_name);
+      OnOK();
+      return 0;
+    }
+    if (message == WM_APP + 1) {
+      StandInReading reader(this, false, m_closes, "reader");
+      readerResult = reader.DoModal();
+      g_readerWindow = reader.shown;
+      return 0;
+    }
+    return CDialog::DefWindowProc(message, wParam, lParam);
+  }
+
+public:
+  static HWND g_readerWindow;
+
+private:
+  bool m_opensReader;
+  std::vector<std::string>* m_closes;
+  const char* m_name;
+};
+HWND StandInReading::g_readerWindow = nullptr;
+
+struct OpenReading {
+  std::vector<std::string> closes;
+  INT_PTR listResult = 0, readerResult = 0;
+  HWND list = nullptr;
+};
+OpenReading* g_reading = nullptr;
+
+bool RunStandInList(CWnd* parent, const CString&, const CString&, int, HeadlineListResult*) {
+  StandInReading list(parent, true, &g_reading->closes, "list");
+  g_reading->listResult = list.DoModal();
+  g_reading->readerResult = list.readerResult;
+  g_reading->list = list.shown;
+  return true;
+}
+
+TEST_P(OptionsFromTheView, AMoveClosesAnOpenHeadlineListAndReader) {
+  std::filesystem::create_directories(folder->Root() + "/Card2");
+  std::string cards = folder->Root() + "/Card:" + folder->Root() + "/Card2";
+  setenv("TARVEL_STORAGE_CARDS", cards.c_str(), 1);
+  std::string sizes = folder->Root() + "/Card=134217728:67108864;" + folder->Root() + "/Card2=134217728:67108864";
+  setenv("TARVEL_CARD_SIZES", sizes.c_str(), 1);
+  OpenReading reading;
+  g_reading = &reading;
+  StandInReading::g_readerWindow = nullptr;
+  SetHeadlineListRunner(RunStandInList);
+  WriteChannels();
+  Start();
+  bool openAfterSameRoot = false;
+  auto storage = [&](bool toSecondCard) {
+    return std::vector<ScreenDriver::Step>{
+        ScreenDriver::Call([&] { ::PostMessage(Frame()->m_hWnd, WM_COMMAND, ID_DATA_STORAGE, 0); }),
+        ScreenDriver::Advance(100), ScreenDriver::Call([&, toSecondCard] {
+          HWND page = GetActiveWindow();
+          ASSERT_EQ(DialogText(page, 1006), CString(u"Data Storage"));
+          if (toSecondCard) {
+            HWND list = GetDlgItem(page, 1015);
+            CString card2 = AppTestFolder::Phone(folder->Root() + "/Card2").Mid(1);
+            ::SendMessage(list, CB_SETCURSEL,
+                          ::SendMessage(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                        reinterpret_cast<LPARAM>(card2.GetString())),
+                          0);
+            ::SendMessage(GetDlgItem(page, 1016), BM_SETCHECK, BST_CHECKED, 0);
+          }
+          ::SendMessage(page, WM_COMMAND, IDOK, 0);
+        }),
+        ScreenDriver::Advance(300)};
+  };
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300),
+                                        ScreenDriver::Call([&] { Channels()->selected = 0; }),
+                                        ScreenDriver::Key(VK_RETURN), ScreenDriver::Advance(300)};
+  // OK on the same root moves nothing: both stay open.
+  for (auto& step : storage(false)) steps.push_back(step);
+  steps.push_back(ScreenDriver::Call([&] {
+    openAfterSameRoot = reading.closes.empty() && StandInReading::g_readerWindow == nullptr &&
+                        ::IsWindowVisible(GetActiveWindow());
+  }));
+  for (auto& step : storage(true)) steps.push_back(step);
+  Run(steps);
+  g_reading = nullptr;
+  EXPECT_TRUE(openAfterSameRoot);
+  EXPECT_EQ(reading.closes, std::vector<std::string>({"reader", "list"}));
+  EXPECT_EQ(reading.readerResult, IDOK);
+  EXPECT_EQ(reading.listResult, IDOK);
+  EXPECT_FALSE(::IsWindow(reading.list));
+  EXPECT_TRUE(std::filesystem::exists(folder->Root() + "/Card2/Program Files/Tarvel/ChannelData/Channels.opml"));
+  EXPECT_NE(Rows().find("Alpha"), std::string::npos);
   unsetenv("TARVEL_CARD_SIZES");
 }
 
