@@ -90,6 +90,7 @@ inline void RunCurrentTest() {
   int status = -1;
   if (spawned == 0) waitpid(child, &status, 0);
   fs::remove_all(folder, error);
+  fs::remove(folder.parent_path(), error);  // when no other test's folder is there
   ASSERT_EQ(spawned, 0) << "cannot start " << path;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "the test failed in its own program folder " << folder << " (its output is above)";
