@@ -353,8 +353,9 @@ void CChildView::OnOptionsDialog(UINT id) {
 
 void CChildView::CloseChannelReaders() {
   if (!m_pChannelList) return;
-  // The headline list is opened from the channel list screen, the reader from the list: the dialogs whose parent
-  // chain reaches the screen. They close on WM_CHANNEL_CHANGED; the innermost first.
+  // The headline list is opened from the channel list screen, the reader and the menus from the list: the dialogs
+  // whose parent chain reaches the screen. The list and the reader close on WM_CHANNEL_CHANGED, a menu over them
+  // (which would send the list its commands) as it is closed; the innermost first.
   std::vector<HWND> windows;
   EnumWindows(
       [](HWND window, LPARAM found) -> BOOL {
@@ -375,8 +376,10 @@ void CChildView::CloseChannelReaders() {
       grown = true;
     }
   }
-  for (auto it = readers.rbegin(); it != readers.rend(); ++it)
+  for (auto it = readers.rbegin(); it != readers.rend(); ++it) {
     if (::IsWindow(*it)) ::SendMessage(*it, WM_CHANNEL_CHANGED, 0, 0);
+    if (::IsWindow(*it) && ::IsWindowVisible(*it)) ::SendMessage(*it, WM_CLOSE, 0, 0);
+  }
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The option pages from the main program's menu command: each opens, Cancel writes nothing, and a data move to
 // another card keeps every channel and shows them again without a restart.
 #include <filesystem>
+#include <map>
 
 #include "AppScreenTest.h"
 #include "COPMLXML.h"
@@ -79,59 +80,48 @@ TEST_P(OptionsFromTheView, MovingToAnotherCardKeepsTheChannelsShown) {
   unsetenv("TARVEL_CARD_SIZES");
 }
 
-// A headline list and a reader as the reading screens behave here: each closes by OK on WM_CHANNEL_CHANGED; the list
-// opens the reader over itself once shown.
+// The reading screens as they behave here: the headline list and the reader close by OK on WM_CHANNEL_CHANGED, a
+// menu only by WM_CLOSE. Once shown, each opens the next over itself: list, reader, menu.
+struct OpenReading {
+  std::vector<std::string> closes;
+  std::map<std::string, INT_PTR> results;
+  std::map<std::string, HWND> windows;
+};
+OpenReading* g_reading = nullptr;
+
 class StandInReading : public CDialog {
 public:
-  StandInReading(CWnd* parent, bool opensReader, std::vector<std::string>* closes, const char* name)
-      : CDialog(194, parent), m_opensReader(opensReader), m_closes(closes), m_name(name) {}
-  HWND shown = nullptr;
-  INT_PTR readerResult = 0;
+  StandInReading(CWnd* parent, const char* name) : CDialog(194, parent), m_name(name) {}
 
 protected:
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
-    shown = m_hWnd;
-    if (m_opensReader) PostMessage(WM_APP + 1);
+    g_reading->windows[m_name] = m_hWnd;
+    if (m_name != "menu") PostMessage(WM_APP + 1);
     return TRUE;
   }
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_CHANNEL_CHANGED) {
-      m_closes->push_back(m_name);
+    if (message == WM_CHANNEL_CHANGED && m_name != "menu") {
+      g_reading->closes.push_back(m_name);
       OnOK();
       return 0;
     }
+    if (message == WM_CLOSE) g_reading->closes.push_back(m_name);
     if (message == WM_APP + 1) {
-      StandInReading reader(this, false, m_closes, "reader");
-      readerResult = reader.DoModal();
-      g_readerWindow = reader.shown;
+      StandInReading next(this, m_name == "list" ? "reader" : "menu");
+      g_reading->results[next.m_name] = next.DoModal();
       return 0;
     }
     return CDialog::DefWindowProc(message, wParam, lParam);
   }
 
-public:
-  static HWND g_readerWindow;
-
 private:
-  bool m_opensReader;
-  std::vector<std::string>* m_closes;
-  const char* m_name;
+  std::string m_name;
 };
-HWND StandInReading::g_readerWindow = nullptr;
-
-struct OpenReading {
-  std::vector<std::string> closes;
-  INT_PTR listResult = 0, readerResult = 0;
-  HWND list = nullptr;
-};
-OpenReading* g_reading = nullptr;
 
 bool RunStandInList(CWnd* parent, const CString&, const CString&, int, HeadlineListResult*) {
-  StandInReading list(parent, true, &g_reading->closes, "list");
-  g_reading->listResult = list.DoModal();
-  g_reading->readerResult = list.readerResult;
-  g_reading->list = list.shown;
+  StandInReading list(parent, "list");
+  g_reading->results["list"] = list.DoModal();
   return true;
 }
 
@@ -143,7 +133,6 @@ TEST_P(OptionsFromTheView, AMoveClosesAnOpenHeadlineListAndReader) {
   setenv("TARVEL_CARD_SIZES", sizes.c_str(), 1);
   OpenReading reading;
   g_reading = &reading;
-  StandInReading::g_readerWindow = nullptr;
   SetHeadlineListRunner(RunStandInList);
   WriteChannels();
   Start();
@@ -170,20 +159,21 @@ TEST_P(OptionsFromTheView, AMoveClosesAnOpenHeadlineListAndReader) {
   std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300),
                                         ScreenDriver::Call([&] { Channels()->selected = 0; }),
                                         ScreenDriver::Key(VK_RETURN), ScreenDriver::Advance(300)};
-  // OK on the same root moves nothing: both stay open.
+  // OK on the same root moves nothing: all stay open.
   for (auto& step : storage(false)) steps.push_back(step);
   steps.push_back(ScreenDriver::Call([&] {
-    openAfterSameRoot = reading.closes.empty() && StandInReading::g_readerWindow == nullptr &&
-                        ::IsWindowVisible(GetActiveWindow());
+    openAfterSameRoot = reading.closes.empty() && reading.windows.size() == 3;
+    for (const auto& [name, window] : reading.windows) openAfterSameRoot &= ::IsWindowVisible(window) != 0;
   }));
   for (auto& step : storage(true)) steps.push_back(step);
   Run(steps);
   g_reading = nullptr;
   EXPECT_TRUE(openAfterSameRoot);
-  EXPECT_EQ(reading.closes, std::vector<std::string>({"reader", "list"}));
-  EXPECT_EQ(reading.readerResult, IDOK);
-  EXPECT_EQ(reading.listResult, IDOK);
-  EXPECT_FALSE(::IsWindow(reading.list));
+  EXPECT_EQ(reading.closes, std::vector<std::string>({"menu", "reader", "list"}));
+  EXPECT_EQ(reading.results["menu"], IDCANCEL);
+  EXPECT_EQ(reading.results["reader"], IDOK);
+  EXPECT_EQ(reading.results["list"], IDOK);
+  for (const auto& [name, window] : reading.windows) EXPECT_FALSE(::IsWindow(window)) << name;
   EXPECT_TRUE(std::filesystem::exists(folder->Root() + "/Card2/Program Files/Tarvel/ChannelData/Channels.opml"));
   EXPECT_NE(Rows().find("Alpha"), std::string::npos);
   unsetenv("TARVEL_CARD_SIZES");
