@@ -9,7 +9,7 @@
 
 #include "CCeListCtrlEx.h"
 #include "CDialog.h"
-#include "LabelControls.h"
+#include "CFontStatic.h"
 
 class COPMLXML;
 
@@ -42,7 +42,7 @@ public:
   std::map<int, CString> m_categories;
   COPMLXML* m_pStore;
   int m_nNextId = 0;
-  CFontLabel m_stcTitle;
+  CFontStatic m_stcTitle;
   CCeListCtrlEx m_list;
   CButton m_btnNew, m_btnRename, m_btnDelete, m_btnOk, m_btnCancel;
   CStatic m_stcChoose;

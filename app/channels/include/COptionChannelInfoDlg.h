@@ -44,7 +44,7 @@ public:
 
   int m_nChannel = 0;
   COptionChannelInfoDescDlg m_desc;
-  CFontLabel m_stcTitle;
+  CFontStatic m_stcTitle;
 
 protected:
   void DoDataExchange(CDataExchange* dx) override;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "LabelControls.h"
+#include "CFontStatic.h"
 #include "CSipEdit.h"
 
 // The title worker has ended (the form's own message).
@@ -32,7 +32,7 @@ public:
   CString Title;
   int m_bTitleFocus = 0;
   int m_bConnectionWait = 0;
-  CFontLabel m_stcTitle;
+  CFontStatic m_stcTitle;
   CSipEdit m_edtUrl;
   CSipEdit m_edtTitle;
   CButton m_btnGetTitle;

@@ -4,7 +4,8 @@
 #include <afx.h>
 
 #include "CDialog.h"
-#include "LabelControls.h"
+#include "CFontStatic.h"
+#include "CReadOnlyEdit.h"
 #include "CStdCtrls.h"
 #include "TouchToolBar.h"
 
@@ -25,9 +26,9 @@ public:
   COLORREF m_crHighlight = 0;
   TouchToolBar* m_pToolBar = nullptr;
   CButton m_btnContinue;
-  CFontLabel m_stcTitle;
+  CFontStatic m_stcTitle;
   CStatic m_stcBody;
-  CColouredEdit m_edtBody;
+  CReadOnlyEdit m_edtBody;
   HWND m_hMenuBar = nullptr;
 
 protected:
