@@ -719,4 +719,123 @@ TEST_F(WizardScreen, ClearLegacyPasswordIsProtectedOnRead) {
   EXPECT_EQ(AllBytes(folder.Root() + "/config").find(Utf16Bytes("legacy-clear")), std::string::npos);
 }
 
+HWND ListIn(HWND dialog) {
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    WCHAR name[64];
+    GetClassName(c, name, 64);
+    if (_wcsicmp(name, WC_LISTVIEW) == 0) return c;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> ListRows(HWND dialog) {
+  std::vector<std::string> rows;
+  HWND list = ListIn(dialog);
+  int n = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    WCHAR name[256] = {0};
+    LVITEM item{};
+    item.pszText = name;
+    item.cchTextMax = 256;
+    SendMessage(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
+    rows.push_back(Utf8Of(CString(name)));
+  }
+  return rows;
+}
+
+// "Import OPML file": the layout's file chooser with its filter; cancelled, the page stays with mode 0 and no
+// file, and the catalogue row then empties the path; a chosen file leads to the OPML page of that file.
+TEST_F(WizardScreen, ImportRowAsksForAnOpmlFile) {
+  PhoneFolder files{"wizard-opml"};
+  for (const char* name : {"feeds.opml", "other.xml", "notes.txt"})
+    std::ofstream(files.File(name)) << "<opml><body><outline text=\"A\" xmlUrl=\"https://a.example/\"/></body></opml>";
+  CString folderPath = files.Phone() + u"\\";
+  if (screen.touch) FileDialogLastFolder().Assign(folderPath);
+  CNewWizardDlg wizard(&store, nullptr);
+  int modeAfterCancel = -1;
+  std::string pathAfterCancel = "unset", pathAfterCatalogue = "unset";
+  auto openChooser = ScreenDriver::Call([&] {
+    CNewChannelDlg* page = wizard.m_pFirstPage;
+    ASSERT_NE(page, nullptr);
+    page->m_strOpmlPath = u"left over";
+    CNewChannelDlg::OnMenuItem(page->m_hWnd, 0, kRowImportOpml, nullptr);
+  });
+  // Soft keys: the shell's dialog starts at the root; each folder of the path is opened by its name.
+  auto toFolder = [&](Steps& steps) {
+    if (screen.touch) return;
+    std::string linux = files.Path();
+    size_t start = 1;
+    while (start < linux.size()) {
+      size_t slash = linux.find('/', start);
+      std::string part = linux.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      steps.push_back(ScreenDriver::Call([part] {
+        SetDlgItemText(GetForegroundWindow(), IDC_FILEDLG_NAME, CString(std::u16string(part.begin(), part.end()).c_str()));
+      }));
+      steps.push_back(ScreenDriver::Key(VK_F1));
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+  };
+  Steps steps{openChooser};
+  toFolder(steps);
+  steps.push_back(ScreenDriver::Call([&] {
+    HWND dialog = GetForegroundWindow();
+    WCHAR title[64] = {};
+    GetWindowText(dialog, title, 64);
+    EXPECT_EQ(Utf8Of(CString(title)), "Import OPML file");
+    // Touch: folders and ".opml" files; soft keys: "Opml Files" with ".opml" and ".xml".
+    EXPECT_EQ(ListRows(dialog), screen.touch ? (std::vector<std::string>{"feeds.opml"})
+                                              : (std::vector<std::string>{"feeds.opml", "other.xml"}));
+    if (!screen.touch) {
+      WCHAR filter[64] = {};
+      SendDlgItemMessage(dialog, IDC_FILEDLG_FILTER, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(filter));
+      EXPECT_EQ(Utf8Of(CString(filter)), "Opml Files");
+    }
+  }));
+  steps.push_back(ScreenDriver::Key(VK_F2));
+  steps.push_back(ScreenDriver::Advance(100));
+  steps.push_back(ScreenDriver::Call([&] {
+    ASSERT_NE(wizard.m_pFirstPage, nullptr);
+    modeAfterCancel = wizard.m_pFirstPage->m_nMode;
+    pathAfterCancel = Utf8Of(wizard.m_pFirstPage->m_strOpmlPath);
+    // The catalogue row: mode 0 again, and no file.
+    wizard.m_pFirstPage->m_strOpmlPath = u"left over";
+    CNewChannelDlg::OnMenuItem(wizard.m_pFirstPage->m_hWnd, 0, kRowBrowseCatalog, nullptr);
+    pathAfterCatalogue = Utf8Of(wizard.m_pFirstPage->m_strOpmlPath);
+    wizard.m_pFirstPage->KillTimer(1);
+  }));
+  steps.push_back(openChooser);
+  toFolder(steps);
+  if (screen.touch) {
+    steps.push_back(ScreenDriver::Step{0, [] {
+                                         HWND list = ListIn(GetForegroundWindow());
+                                         RECT r{LVIR_BOUNDS, 0, 0, 0};
+                                         SendMessage(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+                                         POINT p{r.left + 20, (r.top + r.bottom) / 2};
+                                         ClientToScreen(list, &p);
+                                         user::InjectPen(user::Pen::Down, p.x, p.y);
+                                         user::InjectPen(user::Pen::Up, p.x, p.y);
+                                         return true;
+                                       },
+                                       "tap the file"});
+    steps.push_back(ScreenDriver::Advance(100));
+  } else {
+    steps.push_back(ScreenDriver::Call(
+        [] { SetDlgItemText(GetForegroundWindow(), IDC_FILEDLG_NAME, u"feeds.opml"); }));
+  }
+  steps.push_back(ScreenDriver::Key(VK_F1));
+  steps.push_back(ScreenDriver::Advance(300));
+  bool opmlPage = false, startMenu = false;
+  steps.push_back(ScreenDriver::Call([&] {
+    opmlPage = wizard.m_pOpmlPage != nullptr;
+    startMenu = opmlPage && wizard.m_pOpmlPage->IsStartMenuOfChosenFile();
+  }));
+  Run(wizard, steps);
+  EXPECT_EQ(modeAfterCancel, kModeOpmlList);
+  EXPECT_EQ(pathAfterCancel, "");
+  EXPECT_EQ(pathAfterCatalogue, "");
+  EXPECT_TRUE(opmlPage);
+  EXPECT_TRUE(startMenu);
+}
+
 }  // namespace
