@@ -127,7 +127,8 @@ private:
   bool FindVisibleRows(int offset, int V);
   void FreeFarPictures(int first, int V);
   static bool RowVisible(const TouchRow* row, int offset, int V) {
-    return (row->top + offset >= 0 && row->top + offset <= V) || (row->bottom + offset >= 0 && row->bottom + offset <= V);
+    return (row->top + offset >= 0 && row->top + offset <= V) ||
+           (row->bottom + offset >= 0 && row->bottom + offset <= V);
   }
   void FillColours(COLORREF fills[3]) const;
 

@@ -35,7 +35,8 @@ TEST(TouchTopShadow, PresentedViewEqualsShadeRectOverTheView) {
     scroller.Init(0, nullptr, nullptr, 3, 4, c.width, c.height);
     HDC buffer = scroller.buffer->hdc;
     for (int y = 0; y < c.height; ++y)
-      for (int x = 0; x < c.width; ++x) SetPixel(buffer, x, y, RGB(x % 256, (x + 85 * y) % 256, (255 + 7 * y - x) % 256));
+      for (int x = 0; x < c.width; ++x)
+        SetPixel(buffer, x, y, RGB(x % 256, (x + 85 * y) % 256, (255 + 7 * y - x) % 256));
     scroller.origin = c.origin;
     HDC screen = GetDC(nullptr);
     MemoryDC expected;
