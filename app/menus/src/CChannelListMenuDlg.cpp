@@ -16,6 +16,7 @@
 #include "TarvelCommands.h"
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
+#include "TouchMenuPen.h"
 #include "TouchToolBar.h"
 #include "Translation.h"
 
@@ -30,8 +31,7 @@ int ScreenDpi() {
 int Pick(int small, int large) { return ScreenDpi() == 192 ? large : small; }
 
 // Tool-bar press of the menu: one pair for the program.
-int g_barPressed = 0;
-int g_barCommand = -1;
+TouchMenuPen g_pen;
 
 struct Row {
   const WCHAR* text;
@@ -378,54 +378,17 @@ void CChannelListMenuDlg::OnLanguageItem(HWND owner, int, int command, CTouchMen
 LRESULT CChannelListMenuDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   CTVTFullScreenMenu* menu = m_hWnd ? CurrentMenu() : nullptr;
   if (menu) {
-    TouchToolBar* bar = CurrentToolBar();
-    int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
     RECT client;
     GetClientRect(&client);
-    bool inBar = y > client.bottom - Bar();
-    auto redraw = [&] {
-      HDC dc = ::GetDC(m_hWnd);
-      bar->Draw(dc, client.left, BarTop(), client.right, Bar());
-      ::ReleaseDC(m_hWnd, dc);
-    };
-    switch (message) {
-      case WM_TIMER:
-        menu->OnTimer(m_hWnd, wParam);
-        return 0;
-      case WM_LBUTTONDOWN:
-        if (bar && inBar) {
-          g_barPressed = 1;
-          g_barCommand = bar->PressAt(x, y);
-          redraw();
-          return -1;
-        }
-        return menu->OnLButtonDown(m_hWnd, wParam, lParam);
-      case WM_MOUSEMOVE:
-        if (inBar) {
-          if (g_barPressed && bar) {
-            int command = bar->PressAt(x, y);
-            if (command != g_barCommand) {
-              g_barCommand = command;
-              redraw();
-            }
-          }
-          return -1;
-        }
-        return g_barPressed ? -1 : menu->OnMouseMove(m_hWnd, wParam, lParam);
-      case WM_LBUTTONUP: {
-        if (!g_barPressed || !bar) return menu->OnLButtonUp(m_hWnd, wParam, lParam);
-        int command = bar->ReleaseAt(x, y);
-        redraw();
-        g_barPressed = 0;
-        g_barCommand = -1;
-        if (command == 1 || command == 7)
-          EndDialog(IDOK);
-        else if (command == 5)
-          SwitchMode(SettingsMenu);
-        return 1;
-      }
-      default:
-        break;
+    LRESULT result = 0;
+    int command = -1;
+    if (g_pen.Route(menu, CurrentToolBar(), m_hWnd, message, wParam, lParam, client.bottom - Bar(), BarTop(), Bar(),
+                    &result, &command)) {
+      if (command == 1 || command == 7)
+        EndDialog(IDOK);
+      else if (command == 5)
+        SwitchMode(SettingsMenu);
+      return result;
     }
   }
   return CDialog::WindowProc(message, wParam, lParam);

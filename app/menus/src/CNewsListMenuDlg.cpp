@@ -12,6 +12,7 @@
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
 #include "TouchMenuKeys.h"
+#include "TouchMenuPen.h"
 #include "TouchToolBar.h"
 #include "Translation.h"
 
@@ -29,8 +30,7 @@ int Pick(int small, int large) { return ScreenDpiY() == 192 ? large : small; }
 const UINT kDeleteAllItemsCommand = 32864;
 
 // Tool-bar press of the headline list menu.
-int g_barPressed = 0;
-int g_barCommand = -1;
+TouchMenuPen g_pen;
 
 struct Row {
   const WCHAR* text;
@@ -204,51 +204,17 @@ LRESULT CNewsListMenuDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   CTVTFullScreenMenu* menu = m_hWnd ? CurrentMenu() : nullptr;
   TouchToolBar* bar = m_hWnd ? CurrentToolBar() : nullptr;
   if (menu && bar) {
-    int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
     RECT client;
     GetClientRect(&client);
-    bool inBar = y > client.bottom - BarHeight();
-    auto redraw = [&] {
-      HDC dc = ::GetDC(m_hWnd);
-      bar->Draw(dc, client.left, BarTop(), client.right, BarHeight());
-      ::ReleaseDC(m_hWnd, dc);
-    };
-    switch (message) {
-      case WM_TIMER:
-        menu->OnTimer(m_hWnd, wParam);
-        return 0;
-      case WM_LBUTTONDOWN:
-        if (!inBar) return menu->OnLButtonDown(m_hWnd, wParam, lParam);
-        g_barPressed = 1;
-        g_barCommand = bar->PressAt(x, y);
-        redraw();
-        return -1;
-      case WM_MOUSEMOVE:
-        if (inBar) {
-          if (g_barPressed) {
-            int command = bar->PressAt(x, y);
-            if (command != g_barCommand) {
-              g_barCommand = command;
-              redraw();
-            }
-          }
-          return -1;
-        }
-        return g_barPressed ? -1 : menu->OnMouseMove(m_hWnd, wParam, lParam);
-      case WM_LBUTTONUP: {
-        if (!g_barPressed) return menu->OnLButtonUp(m_hWnd, wParam, lParam);
-        int command = bar->ReleaseAt(x, y);
-        redraw();
-        g_barPressed = 0;
-        g_barCommand = -1;
-        if (command == 1 || command == 10)
-          OnOK();
-        else if (command == 8)
-          SwitchMode(OptionsMenu);
-        return 1;
-      }
-      default:
-        break;
+    LRESULT result = 0;
+    int command = -1;
+    if (g_pen.Route(menu, bar, m_hWnd, message, wParam, lParam, client.bottom - BarHeight(), BarTop(), BarHeight(),
+                    &result, &command)) {
+      if (command == 1 || command == 10)
+        OnOK();
+      else if (command == 8)
+        SwitchMode(OptionsMenu);
+      return result;
     }
   }
   return CXTHtmlDialog::WindowProc(message, wParam, lParam);
