@@ -242,6 +242,8 @@ BOOL CChannelListMenuDlg::OnInitDialog() {
     m_pSubToolBar->EnsureImage(instance, Pick(349, 350));
     m_pSubToolBar->SetButton(0, instance, Pick(265, 301), 7);
     m_pSubToolBar->SetButton(4, instance, Pick(261, 282), 1);
+    // The window showed before its lists and bars were made: paint it again with them.
+    Invalidate(TRUE);
   }
   return TRUE;
 }
@@ -337,7 +339,7 @@ void CChannelListMenuDlg::OnMainMenuItem(HWND owner, int, int command, CTouchMen
   if (::IsWindow(owner)) ::SendMessage(owner, WM_CLOSE, 0, 0);
 }
 
-void CChannelListMenuDlg::OnSettingsMenuItem(HWND, int, int command, CTouchMenuItem*) {
+void CChannelListMenuDlg::OnSettingsMenuItem(HWND owner, int, int command, CTouchMenuItem*) {
   switch (command) {
     case 101:
       SendCommand(ViewWindow(), ID_GENERAL);
@@ -355,8 +357,10 @@ void CChannelListMenuDlg::OnSettingsMenuItem(HWND, int, int command, CTouchMenuI
       ShowProgramAboutBox();
       break;
     default:
-      break;
+      return;
   }
+  // The dialog belonged to the main window, which it activated as it closed: the keys come back to the menu.
+  if (::IsWindow(owner)) ::SetForegroundWindow(owner);
 }
 
 void CChannelListMenuDlg::OnLanguageItem(HWND owner, int, int command, CTouchMenuItem*) {

@@ -13,6 +13,7 @@
 #include "Translation.h"
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "AppFolder.h"
@@ -47,6 +48,42 @@ protected:
     menu->CurrentMenu()->SelectById(id, true);
     MSG enter{menu->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0};
     menu->PreTranslateMessage(&enter);
+  }
+  // Four option dialogs in turn from a menu page, by the keys: each opens over the page, is cancelled, and the
+  // page shows again with the keys reaching the menu.
+  struct OptionRounds {
+    std::vector<uint32_t> page;
+    std::vector<CString> opened;
+  };
+  void AddOptionRounds(std::vector<ScreenDriver::Step>& steps, OptionRounds& rounds, std::function<bool()> onPage,
+                       bool firstSelected) {
+    RECT screen{0, 0, layout.width, layout.height};
+    for (int i = 0; i < 4; ++i) {
+      if (i > 0 || !firstSelected) steps.push_back(ScreenDriver::Key(VK_DOWN));
+      steps.push_back(ScreenDriver::Advance(100));
+      steps.push_back(ScreenDriver::Call([&rounds, screen] { rounds.page = ScreenDriver::Capture(screen); }));
+      steps.push_back(ScreenDriver::Key(VK_RETURN));
+      steps.push_back(ScreenDriver::Advance(300));
+      steps.push_back(ScreenDriver::Call([&rounds, onPage] {
+        ASSERT_FALSE(onPage()) << "an option dialog is open";
+        HWND active = GetActiveWindow();
+        ASSERT_NE(active, nullptr);
+        WCHAR title[64] = {};
+        GetWindowText(GetDlgItem(active, 1006), title, 64);
+        rounds.opened.push_back(title);
+        ::SendMessage(active, WM_COMMAND, IDCANCEL, 0);
+      }));
+      steps.push_back(ScreenDriver::Advance(300));
+      steps.push_back(ScreenDriver::Call([&rounds, onPage, screen] {
+        EXPECT_TRUE(onPage());
+        EXPECT_TRUE(ScreenDriver::Capture(screen) == rounds.page) << "the page shows again";
+      }));
+    }
+  }
+  // General, Auto Update, Data Storage, Network: four different pages.
+  static void ExpectFourPages(const OptionRounds& rounds) {
+    ASSERT_EQ(rounds.opened.size(), 4u);
+    EXPECT_EQ(std::set<CString>(rounds.opened.begin(), rounds.opened.end()).size(), 4u);
   }
   CString SoftKeyText(int command) const {
     WCHAR text[64] = {};
@@ -86,6 +123,34 @@ TEST_P(MenuProgram, MenuOpensFromTheListAndExitEndsTheProgram) {
   EXPECT_TRUE(sawMenu);
   // Exit ran after the menu had gone: the frame is closed.
   EXPECT_EQ(Frame(), nullptr);
+}
+
+TEST_P(MenuProgram, SettingsRowsOpenTheirDialogsAndReturnToTheSettingsPage) {
+  if (!layout.touch) GTEST_SKIP() << "the settings page opens from the touch tool bar";
+  WriteChannels();
+  Start();
+  CChannelListMenuDlg* menu = nullptr;
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300),
+                                        ScreenDriver::Call([&] { RunChannelMenu(Screen(), CChannelListMenuDlg::MainMenu); }),
+                                        ScreenDriver::Advance(200)};
+  // The menu's left tool-bar button.
+  POINT left = ScreenPoint(layout.width / 10, 0);
+  left.y = layout.height - Scaled(20);
+  for (auto& step : ScreenDriver::Tap(left.x, left.y)) steps.push_back(step);
+  steps.push_back(ScreenDriver::Advance(200));
+  steps.push_back(ScreenDriver::Call([&] {
+    menu = Menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->m_nMode, CChannelListMenuDlg::SettingsMenu);
+  }));
+  OptionRounds rounds;
+  AddOptionRounds(steps, rounds, [&] { return Menu() == menu && menu->m_nMode == CChannelListMenuDlg::SettingsMenu; },
+                  false);
+  steps.push_back(ScreenDriver::Call([&] { menu->PostMessage(WM_CLOSE, 0, 0); }));
+  steps.push_back(ScreenDriver::Advance(200));
+  Run(steps);
+  ExpectFourPages(rounds);
+  EXPECT_NE(Frame(), nullptr);
 }
 
 TEST_P(MenuProgram, LanguageChoiceRetranslatesTheSoftKeys) {
@@ -175,38 +240,15 @@ TEST_P(NewsMenuProgram, OptionDialogsReturnToTheOptionsPage) {
   WriteChannels();
   Start();
   CNewsListMenuDlg* menu = nullptr;
-  std::vector<uint32_t> page;
-  RECT screen{0, 0, layout.width, layout.height};
-  std::vector<CString> opened;
   std::vector<ScreenDriver::Step> inside{ScreenDriver::Call([&] {
                                            menu = NewsMenu();
                                            ASSERT_NE(menu, nullptr);
                                            menu->SwitchMode(CNewsListMenuDlg::OptionsMenu);
                                          }),
                                          ScreenDriver::Advance(100)};
-  // Several option dialogs in turn, each from the options page and back to it: the keys reach the menu again.
-  for (int i = 0; i < 4; ++i) {
-    inside.push_back(ScreenDriver::Key(VK_DOWN));
-    inside.push_back(ScreenDriver::Advance(100));
-    inside.push_back(ScreenDriver::Call([&] { page = ScreenDriver::Capture(screen); }));
-    inside.push_back(ScreenDriver::Key(VK_RETURN));
-    inside.push_back(ScreenDriver::Advance(300));
-    inside.push_back(ScreenDriver::Call([&] {
-      HWND active = GetActiveWindow();
-      ASSERT_NE(active, nullptr);
-      ASSERT_NE(active, menu->GetSafeHwnd()) << "an option dialog is open";
-      WCHAR title[64] = {};
-      GetWindowText(GetDlgItem(active, 1006), title, 64);
-      opened.push_back(title);
-      ::SendMessage(active, WM_COMMAND, IDCANCEL, 0);
-    }));
-    inside.push_back(ScreenDriver::Advance(300));
-    inside.push_back(ScreenDriver::Call([&] {
-      EXPECT_EQ(NewsMenu(), menu);
-      EXPECT_EQ(menu->m_nMode, CNewsListMenuDlg::OptionsMenu);
-      EXPECT_TRUE(ScreenDriver::Capture(screen) == page) << "the options page shows again";
-    }));
-  }
+  OptionRounds rounds;
+  AddOptionRounds(inside, rounds, [&] { return NewsMenu() == menu && menu->m_nMode == CNewsListMenuDlg::OptionsMenu; },
+                  false);
   inside.push_back(ScreenDriver::Call([&] { menu->PostMessage(WM_CLOSE, 0, 0); }));
   inside.push_back(ScreenDriver::Advance(200));
   inside.push_back(ScreenDriver::Call([&] {
@@ -215,9 +257,7 @@ TEST_P(NewsMenuProgram, OptionDialogsReturnToTheOptionsPage) {
   }));
   inside.push_back(ScreenDriver::Advance(300));
   Run(OpenMenu(inside));
-  // General, Auto Update, Data Storage, Network: four different pages.
-  ASSERT_EQ(opened.size(), 4u);
-  EXPECT_EQ(std::set<CString>(opened.begin(), opened.end()).size(), 4u);
+  ExpectFourPages(rounds);
   EXPECT_TRUE(g_listEnded);
   EXPECT_NE(Frame(), nullptr);
 }
