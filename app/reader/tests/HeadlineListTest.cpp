@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "CRSSBinFile.h"
 #include "CTVTFullScreenMenu.h"
 #include "MessageBox.h"
+#include "PhoneFolder.h"
 #include "ReaderHost.h"
 #include "ReadingScreens.h"
 #include <htmlctrl.h>
@@ -658,6 +660,154 @@ TEST_F(ReaderRun, MenuKeysMoveAndRunTheRowsAndPassTheOthersOn) {
     }));
     reader->SetTimer(2, 5, nullptr);
   });
+}
+
+}  // namespace
+
+namespace {
+
+UINT Registered(const WCHAR* name) { return RegisterWindowMessage(name); }
+
+TEST_F(HeadlineList, DownloadMessagesFollowTheUpdate) {
+  std::vector<FixtureArticle> articles = Fixture();
+  data.WriteArticles(kChannel, articles);
+  CNewsListDlg dialog(u"Channel", u"http://x/feed", kChannel, nullptr);
+  // Each message, then what the list shows 100 ms later; a new article is stored before each message.
+  struct {
+    const WCHAR* message;
+    int downloading;
+    int rows;
+  } cases[] = {
+      {u"Tarvel.Download.Start", 1, 6},
+      {u"Tarvel.Download.Refresh", 1, 8},             // whichever channel was stored
+      {u"Tarvel.Download.Headlines.Finished", 1, 8},  // not handled
+      {u"Tarvel.Download.Finished", 0, 10},
+  };
+  int stored = 0;
+  driver.Add(ScreenDriver::Advance(200));
+  for (const auto& c : cases) {
+    driver.Add(ScreenDriver::Call([&, c] {
+      FixtureArticle added;
+      added.title.Format(u"New %d", stored);
+      added.link.Format(u"http://x/new%d", stored++);
+      added.date = u"2026-01-02 08:00:00";
+      articles.push_back(added);
+      data.WriteArticles(kChannel, {added});
+      dialog.SendMessage(Registered(c.message), 0, 0);
+    }));
+    driver.Add(ScreenDriver::Advance(100));
+    driver.Add(ScreenDriver::Call([&, c] {
+      std::string what = Utf8Of(CString(c.message));
+      EXPECT_EQ(dialog.m_bDownloading, c.downloading) << what;
+      EXPECT_EQ(dialog.m_bShowCancel, c.downloading) << what;
+      EXPECT_EQ(dialog.m_pList->count, c.rows) << what;
+      if (c.downloading) ScreenDriver::SaveScreen("headline-list-updating-" + screen.Name() + ".png");
+    }));
+  }
+  // A changed channel closes the list.
+  driver.Add(ScreenDriver::Call([&] { dialog.SendMessage(WM_CHANNEL_CHANGED, kChannel, 0); }));
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(driver.Done()) << driver.Failure();
+}
+
+CDownloadManager* g_fullTextManager = nullptr;
+
+TEST_F(HeadlineList, FullTextMessageUpdatesOnlyTheRowsWhosePageCame) {
+  // Three articles wait for their pages; two of them come, one with a preview, one without either bit.
+  std::vector<FixtureArticle> articles = {
+      {u"Both bits", u"http://x/both", u"2026-01-01 08:00:00", ReadFlagUnread, ArticleFlagNone, u"", u""},
+      {u"No bits", u"http://x/none", u"2026-01-01 07:00:00", ReadFlagUnread, ArticleFlagNone, u"", u""},
+      {u"Still waiting", u"http://x/wait", u"2026-01-01 06:00:00", ReadFlagUnread, ArticleFlagNone, u"", u""},
+  };
+  data.WriteArticles(kChannel, articles);
+  CDownloadManager before, after;
+  for (const FixtureArticle& a : articles) before.AddJob(a.link, u"p.htm", u"", kChannel, nullptr, nullptr);
+  after.AddJob(u"http://x/wait", u"p.htm", u"", kChannel, nullptr, nullptr);
+  g_fullTextManager = &before;
+  ReaderHost host;
+  host.downloadManager = [] { return g_fullTextManager; };
+  SetReaderHost(host);
+  CNewsListDlg dialog(u"Channel", u"http://x/feed", kChannel, nullptr);
+  Run(dialog, [&] {
+    for (int i = 0; i < dialog.m_pList->count; ++i) EXPECT_EQ(dialog.m_pList->Row(i)->pending, 1);
+    // The jobs have written their pages into the article file.
+    articles[0].type = ArticleFlagPreview | ArticleFlagFullText;
+    articles[0].pageFile = u"both.htm";
+    articles[1].pageFile = u"none.htm";
+    articles[2].type = ArticleFlagPreview | ArticleFlagFullText;
+    articles[2].pageFile = u"wait.htm";
+    std::filesystem::remove(data.Linux(dialog.ArticleFilePath()));
+    data.WriteArticles(kChannel, articles);
+    g_fullTextManager = &after;
+    dialog.SendMessage(Registered(u"Tarvel.Download.Item.Get.Fulltext"), 0, 0);
+    struct {
+      const char* link;
+      int pending;
+      const char* image;  // the end of the thumbnail path
+      const char* page;
+      int fullText;
+    } expected[] = {
+        {"http://x/both", 0, "both.bmp", "both.htm", 1},
+        {"http://x/none", 0, "", "", 0},
+        {"http://x/wait", 1, "", "", 0},
+    };
+    for (const auto& e : expected) {
+      TouchListItem* row = nullptr;
+      for (int i = 0; i < dialog.m_pList->count; ++i)
+        if (Utf8Of(dialog.m_pList->Row(i)->link) == e.link) row = dialog.m_pList->Row(i);
+      ASSERT_NE(row, nullptr) << e.link;
+      std::string image = Utf8Of(row->imagePath);
+      EXPECT_EQ(row->pending, e.pending) << e.link;
+      EXPECT_EQ(image.substr(image.size() - std::min(image.size(), std::strlen(e.image))), e.image) << e.link;
+      EXPECT_EQ(image.empty(), std::strlen(e.image) == 0) << e.link;
+      EXPECT_EQ(Utf8Of(row->pageFile), e.page) << e.link;
+      EXPECT_EQ(row->fullText, e.fullText) << e.link;
+    }
+  });
+  SetReaderHost(ReaderHost());
+  g_fullTextManager = nullptr;
+  before.ClearQueue();
+  after.ClearQueue();
+}
+
+TEST_F(HeadlineList, PopupRefreshItemReadsCancelWhileDownloadingTranslated) {
+  PhoneFolder program{"tarvel-reader-program"};
+  std::u16string lines = u"\xFEFFRefresh=Neu laden\r\nCancel=Abbrechen\r\nMark All As Read=Alle gelesen\r\n";
+  std::filesystem::create_directories(program.File("Localization/T"));
+  {
+    std::ofstream out(program.File("Localization/T/Default.txt"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(lines.data()), lines.size() * 2);
+  }
+  SetSetting(u"Root", program.Phone());
+  SetSetting(u"Language", CString(u"T"));
+  data.WriteArticles(kChannel, Fixture());
+  CNewsListDlg dialog(u"Channel", u"http://x/feed", kChannel, nullptr);
+  Run(dialog, [&] {
+    for (int downloading : {0, 1}) {
+      dialog.m_bDownloading = downloading;
+      HMENU popup = CreatePopupMenu();
+      AppendMenu(popup, MF_STRING, ID_LIST_MARK_ALL_READ, u"Mark All As Read");
+      AppendMenu(popup, MF_STRING, ID_LIST_REFRESH, u"Refresh");
+      dialog.SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+      WCHAR text[64] = {};
+      GetMenuString(popup, 0, text, 64, MF_BYPOSITION);
+      EXPECT_EQ(Utf8Of(text), "Alle gelesen");
+      GetMenuString(popup, 1, text, 64, MF_BYPOSITION);
+      EXPECT_EQ(Utf8Of(text), downloading ? "Abbrechen" : "Neu laden");
+      DestroyMenu(popup);
+    }
+    dialog.m_bDownloading = 0;
+    // The soft keys' menu holds the list's commands in their order.
+    if (!screen.touch) {
+      HMENU menu = reinterpret_cast<HMENU>(::SendMessage(dialog.m_hMenuBar, SHCMBM_GETSUBMENU, 0, ID_SOFTKEY_MENU));
+      ASSERT_NE(menu, nullptr);
+      std::vector<UINT> ids;
+      for (int i = 0; i < GetMenuItemCount(menu); ++i) ids.push_back(GetMenuItemID(menu, i));
+      EXPECT_EQ(ids, (std::vector<UINT>{32806, 32808, 0, 32864, 32831, 32832, 0, 32827}));
+    }
+  });
+  ClearSetting(u"Root");
+  ClearSetting(u"Language");
 }
 
 }  // namespace
