@@ -6,6 +6,10 @@
 #include "CChannelListMenuDlg.h"
 #include "CNewsListDlg.h"
 #include "CNewsListMenuDlg.h"
+#include "COPMLXML.h"
+#include "COptionChannelInfoDlg.h"
+#include "ChannelCommands.h"
+#include "MessageBox.h"
 #include "NewsListMenu.h"
 #include "ReadingScreens.h"
 #include "CTVTFullScreenMenu.h"
@@ -187,6 +191,12 @@ protected:
     SetHeadlineListRunner(&RecordingHeadlines);
     g_listEnded = g_frameWhenListEnded = false;
   }
+  void TearDown() override {
+    SetMessageBoxHook(nullptr);
+    MenuProgram::TearDown();
+  }
+  std::string ChannelRows() const { return Rows(); }
+  CNewsListDlg* list = nullptr;
   static CNewsListMenuDlg* NewsMenu() {
     return dynamic_cast<CNewsListMenuDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
   }
@@ -198,18 +208,22 @@ protected:
     MSG enter{menu->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0};
     menu->PreTranslateMessage(&enter);
   }
-  // The first channel's headline list, then its menu as the list's timer 5 runs it; the steps run inside.
+  // The first channel's headline list, then its menu from the list's tool bar; the steps run inside.
   std::vector<ScreenDriver::Step> OpenMenu(std::vector<ScreenDriver::Step> inside) {
     std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300)};
     POINT row = RowPoint(0);
     for (auto& step : ScreenDriver::Tap(row.x, row.y)) steps.push_back(step);
     steps.push_back(ScreenDriver::Advance(600));
     steps.push_back(ScreenDriver::Call([&] {
-      CNewsListDlg* list = List();
+      list = List();
       ASSERT_NE(list, nullptr);
-      EXPECT_EQ(RunNewsListMenu(list), 1);
     }));
+    // The list's right tool-bar button: its timer 5 runs the menu, and the steps go on inside it.
+    POINT menuButton = ScreenPoint(layout.width * 9 / 10, 0);
+    menuButton.y = layout.height - Scaled(20);
+    for (auto& step : ScreenDriver::Tap(menuButton.x, menuButton.y)) steps.push_back(step);
     steps.push_back(ScreenDriver::Advance(200));
+    steps.push_back(ScreenDriver::Call([&] { ASSERT_NE(NewsMenu(), nullptr) << "the menu is open"; }));
     steps.insert(steps.end(), inside.begin(), inside.end());
     return steps;
   }
@@ -260,6 +274,53 @@ TEST_P(NewsMenuProgram, OptionDialogsReturnToTheOptionsPage) {
   ExpectFourPages(rounds);
   EXPECT_TRUE(g_listEnded);
   EXPECT_NE(Frame(), nullptr);
+}
+
+TEST_P(NewsMenuProgram, DeleteThisChannelClosesTheMenuThenTheList) {
+  if (!layout.touch) GTEST_SKIP() << "the menu belongs to the touch layout";
+  WriteChannels();
+  Start();
+  std::vector<std::string> asked;
+  SetMessageBoxHook([&](const MessageBoxCall& call) {
+    asked.push_back(Narrow(CString(call.text.c_str())));
+    return IDYES;
+  });
+  bool menuGone = false;
+  Run(OpenMenu({ScreenDriver::Call([&] { ChooseNews(NewsMenu(), 3); }), ScreenDriver::Advance(300),
+                ScreenDriver::Call([&] { menuGone = NewsMenu() == nullptr; })}));
+  EXPECT_EQ(asked, std::vector<std::string>{"Are you sure you want to delete this channel?"});
+  EXPECT_TRUE(menuGone);
+  EXPECT_TRUE(g_listEnded) << "the list closed after the menu";
+  EXPECT_NE(Frame(), nullptr);
+  EXPECT_EQ(ChannelRows().find("Alpha Daily"), std::string::npos) << ChannelRows();
+  EXPECT_EQ(ReadText(folder->Data("Channels.opml")).find("alpha.xml"), std::string::npos);
+}
+
+TEST_P(NewsMenuProgram, PropertiesReachTheListThroughTheMenuAndTheTitleIsReadAgain) {
+  if (!layout.touch) GTEST_SKIP() << "the menu belongs to the touch layout";
+  WriteChannels();
+  Start();
+  InstallChannelScreens();
+  std::string shownUrl, header;
+  Run(OpenMenu({ScreenDriver::Call([&] { ChooseNews(NewsMenu(), 5); }), ScreenDriver::Advance(300),
+                ScreenDriver::Call([&] {
+                  // The touch layout's property sheet, from the list the command reached.
+                  auto* sheet = dynamic_cast<COptionChannelInfoDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+                  ASSERT_NE(sheet, nullptr);
+                  shownUrl = Narrow(sheet->m_pageTitle.URL);
+                  // A rename meanwhile, as the sheet's title page can store one.
+                  Screen()->m_pStore->SetChannelAttribute(list->m_strFeedUrl, u"text", u"Alpha Renamed");
+                  ::SendMessage(sheet->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+                }),
+                ScreenDriver::Advance(300), ScreenDriver::Call([&] {
+                  EXPECT_EQ(NewsMenu(), nullptr);
+                  ASSERT_NE(List(), nullptr);
+                  header = Narrow(List()->m_strTitle);
+                  List()->PostMessage(WM_CLOSE, 0, 0);
+                }),
+                ScreenDriver::Advance(300)}));
+  EXPECT_EQ(shownUrl, "http://127.0.0.1/alpha.xml");
+  EXPECT_EQ(header, "Alpha Renamed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, NewsMenuProgram, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
