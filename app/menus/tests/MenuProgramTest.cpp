@@ -178,7 +178,9 @@ TEST_P(MenuProgram, LanguageChoiceRetranslatesTheSoftKeys) {
          menu->PostMessage(WM_CLOSE, 0, 0);
        }),
        ScreenDriver::Advance(200)});
-  if (!layout.touch) EXPECT_EQ(SoftKeyText(ID_REFRESH), CString(u"Aktualisieren"));
+  if (!layout.touch) {
+    EXPECT_EQ(SoftKeyText(ID_REFRESH), CString(u"Aktualisieren"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MenuProgram, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
