@@ -1,6 +1,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "AppScreenTest.h"
@@ -8,6 +9,7 @@
 #include "COptionChannelInfoDlg.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBox.h"
+#include "PeerProcess.h"
 #include "TempFolder.h"
 #include "WindowSystem.h"
 #include "htmlctrl.h"
@@ -89,11 +91,12 @@ protected:
     user::InjectPen(user::Pen::Down, c.x, c.y);
     user::InjectPen(user::Pen::Up, c.x, c.y);
   }
+  // A feed with this channel title, or text starting with "<" as it stands.
   void WriteFeedFile(int channel, const std::string& title) {
     char name[32];
     snprintf(name, sizeof name, "Ch%03d/Ch%03d.xml", channel, channel);
     std::filesystem::create_directories(std::filesystem::path(folder->Data(name)).parent_path());
-    WriteText(folder->Data(name), Feed(title));
+    WriteText(folder->Data(name), title[0] == '<' ? title : Feed(title));
   }
   std::vector<std::u16string> boxes;
   void RecordBoxes() {
@@ -187,21 +190,22 @@ TEST_P(ChannelSheet, DetailsComeFromTheChannelsFeedFile) {
   struct {
     const char16_t* name;
     const char16_t* number;
-    int written;  // the channel whose file exists (0: none)
-    const char* shown;  // in the page (null: the page is empty)
+    int written;         // the channel whose file exists (0: none)
+    const char* feed;    // the file's channel title, or its text when not a feed
+    const char* shown;   // in the page (null: the page is empty)
   } cases[] = {
-      {u"uniqueid", u"105", 105, "Hundred Five"},
-      {u"UniqueID", u"1000", 1000, "One Thousand"},
-      {u"UNIQUEID", u"7", 7, "Seven"},
-      {u"UniqueID", u"105", 0, nullptr},
-      {u"Unique", u"105", 105, nullptr},  // another name: the channel stays 0, whose file is missing
+      {u"uniqueid", u"105", 105, "Hundred Five", "Hundred Five"},
+      {u"UniqueID", u"1000", 1000, "One Thousand", "One Thousand"},
+      {u"UNIQUEID", u"7", 7, "Seven", "Seven"},
+      {u"UniqueID", u"105", 0, nullptr, nullptr},
+      {u"Unique", u"105", 105, "Hundred Five", nullptr},  // another name: the channel stays 0, whose file is missing
+      {u"UniqueID", u"105", 105, "<rss><chan", "No details Available"},  // a file that cannot be read as XML
   };
-  const char* titles[] = {"Hundred Five", "One Thousand", "Seven"};
   for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(CString(c.name)) + " " + Narrow(CString(c.number)));
+    SCOPED_TRACE(Narrow(CString(c.name)) + " " + Narrow(CString(c.number)) + " " + (c.feed ? c.feed : "no file"));
     WriteChannels();
     Start();
-    if (c.written) WriteFeedFile(c.written, c.written == 105 ? titles[0] : c.written == 1000 ? titles[1] : titles[2]);
+    if (c.written) WriteFeedFile(c.written, c.feed);
     // A decoy: the channel number without padding is no folder the page reads.
     WriteText(folder->Data("Ch7.xml"), Feed("Decoy"));
     std::string html;
@@ -212,8 +216,12 @@ TEST_P(ChannelSheet, DetailsComeFromTheChannelsFeedFile) {
            sheet.SetValue(u"URL", u"http://127.0.0.1/beta.xml");
            sheet.DoModal();
          }),
-         ScreenDriver::Advance(300), ScreenDriver::Call([] { Sheet()->SetActivePage(1); }), ScreenDriver::Advance(300),
+         ScreenDriver::Advance(300), ScreenDriver::Call([] {
+           ASSERT_NE(Sheet(), nullptr);
+           Sheet()->SetActivePage(1);
+         }), ScreenDriver::Advance(300),
          ScreenDriver::Call([&] {
+           ASSERT_NE(Sheet(), nullptr);
            COptionChannelInfoDescDlg& desc = Sheet()->m_pageDetails.m_desc;
            html = Narrow(desc.m_strHtml);
            height = static_cast<LONG>(::SendMessage(desc.CurrentView(), DTM_LAYOUTHEIGHT, 0, 0));
@@ -221,7 +229,7 @@ TEST_P(ChannelSheet, DetailsComeFromTheChannelsFeedFile) {
          })});
     if (c.shown) {
       EXPECT_NE(html.find(c.shown), std::string::npos) << html;
-      EXPECT_NE(html.find("Header &amp; fields"), std::string::npos) << html;
+      if (c.feed[0] != '<') EXPECT_NE(html.find("Header &amp; fields"), std::string::npos) << html;
       EXPECT_GT(height, 0);
     } else {
       EXPECT_EQ(html, "");
@@ -247,8 +255,12 @@ TEST_P(ChannelSheet, AWebLinkOnTheDetailsPageOpensInTheBrowser) {
   WriteFeedFile(2, "Beta");
   bool closed = false;
   InProperties(2, u"http://127.0.0.1/beta.xml", u"beta world report",
-               {ScreenDriver::Call([] { Sheet()->SetActivePage(1); }), ScreenDriver::Advance(300),
+               {ScreenDriver::Call([] {
+           ASSERT_NE(Sheet(), nullptr);
+           Sheet()->SetActivePage(1);
+         }), ScreenDriver::Advance(300),
                 ScreenDriver::Call([] {
+                  ASSERT_NE(Sheet(), nullptr);
                   COptionChannelInfoDescDlg& desc = Sheet()->m_pageDetails.m_desc;
                   NM_HTMLVIEW notice{};
                   notice.hdr.hwndFrom = desc.CurrentView();
@@ -268,15 +280,53 @@ TEST_P(ChannelSheet, AWebLinkOnTheDetailsPageOpensInTheBrowser) {
   EXPECT_EQ(opened, "http://127.0.0.1/site?a=1&b=2");
 }
 
-// The title page's buttons, by the pen: Get Channel's Title fills the box, Rename stores the trimmed title.
+// nginx on loopback serving a feed, a feed without a title and an HTML page from a folder of the test's own.
+class FeedSite {
+public:
+  bool Start(std::string* error) {
+    std::string program = PeerProcess::Find("nginx");
+    if (program.empty()) return *error = "nginx is not installed", false;
+    std::string base = m_folder.Path(), www = base + "/www";
+    std::filesystem::create_directories(www);
+    std::filesystem::create_directories(base + "/temp");
+    WriteText(www + "/beta.xml", Feed("Fetched Beta"));
+    WriteText(www + "/untitled.xml", "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel></channel></rss>");
+    WriteText(www + "/page.html", "<html><body><p>no feed here</p></body></html>");
+    m_port = PeerProcess::FreePort();
+    std::ostringstream config;
+    config << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << base << "/nginx.pid;\n"
+           << "error_log " << base << "/error.log;\nevents { worker_connections 64; }\n"
+           << "http {\n  access_log off;\n  types { text/xml xml; text/html html; }\n"
+           << "  client_body_temp_path " << base << "/temp/body;\n  proxy_temp_path " << base << "/temp/proxy;\n"
+           << "  fastcgi_temp_path " << base << "/temp/fastcgi;\n  uwsgi_temp_path " << base << "/temp/uwsgi;\n"
+           << "  scgi_temp_path " << base << "/temp/scgi;\n"
+           << "  server {\n    listen 127.0.0.1:" << m_port << ";\n    root " << www << ";\n  }\n}\n";
+    WriteText(base + "/nginx.conf", config.str());
+    if (!m_nginx.Start({program, "-p", base, "-c", base + "/nginx.conf"}, {m_port}, base + "/output.log"))
+      return *error = "nginx did not start: " + ReadText(base + "/error.log"), false;
+    return true;
+  }
+  CString Address(const char* path) const {
+    CString address;
+    address.Format(u"http://127.0.0.1:%d%s", m_port, CString(path).GetString());
+    return address;
+  }
+
+private:
+  TempFolder m_folder{"tarvel-props-nginx"};
+  PeerProcess m_nginx;
+  int m_port = 0;
+};
+
+// The title page's buttons, by the pen: Get Channel's Title fills the box or reports and keeps it; Rename stores
+// the trimmed title and refuses an empty one.
 TEST_P(ChannelSheet, TheTitlePagesButtonsFetchAndRename) {
-  LoopbackHttpServer server;
-  ASSERT_TRUE(server.Start([](const HttpTestRequest& request) {
-    HttpTestResponse response;
-    if (request.path == "/beta.xml") response.body = Feed("Fetched Beta");
-    else response = HttpTestResponse::WithStatus(404, "Not Found");
-    return response;
-  }));
+  FeedSite site;
+  std::string error;
+  if (!site.Start(&error)) {
+    if (InCi()) FAIL() << error;
+    GTEST_SKIP() << error;
+  }
   struct {
     const char* path;
     const char16_t* typed;
@@ -286,14 +336,15 @@ TEST_P(ChannelSheet, TheTitlePagesButtonsFetchAndRename) {
     const char* row;    // the row's name afterwards
   } cases[] = {
       {"/beta.xml", u"typed", false, "Fetched Beta", nullptr, "beta world report"},
+      {"/untitled.xml", u"typed", false, "typed", nullptr, "beta world report"},
+      {"/page.html", u"typed", false, "typed", "Error", "beta world report"},
       {"/missing.xml", u"typed", false, "typed", "Error", "beta world report"},
       {"/beta.xml", u"  Beta Renamed  ", true, "Beta Renamed", "Information", "Beta Renamed"},
       {"/beta.xml", u"   ", true, "   ", "Error", "beta world report"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + (c.rename ? " rename" : " fetch"));
-    CString address;
-    address.Format(u"http://127.0.0.1:%d%s", server.Port(), CString(c.path).GetString());
+    CString address = site.Address(c.path);
     std::string opml = kFixtureChannels;
     opml.replace(opml.find("http://127.0.0.1/beta.xml"), 25, Narrow(address));
     WriteChannels(opml);
@@ -302,8 +353,12 @@ TEST_P(ChannelSheet, TheTitlePagesButtonsFetchAndRename) {
     std::string title;
     bool buttonsShown = false;
     InProperties(2, address, u"beta world report",
-                 {ScreenDriver::Call([&] { Sheet()->m_pageTitle.m_edtTitle.SetWindowText(c.typed); }),
+                 {ScreenDriver::Call([&] {
+                    ASSERT_NE(Sheet(), nullptr);
+                    Sheet()->m_pageTitle.m_edtTitle.SetWindowText(c.typed);
+                  }),
                   ScreenDriver::Call([&] {
+                    ASSERT_NE(Sheet(), nullptr);
                     COptionChannelInfoMainDlg& page = Sheet()->m_pageTitle;
                     Tap(c.rename ? static_cast<CWnd&>(page.m_btnRename) : page.m_btnGetTitle);
                   }),
@@ -342,6 +397,7 @@ TEST_P(ChannelSheet, ClosingTheSheetDuringAFetch) {
   CString address;
   address.Format(u"http://127.0.0.1:%d/feed.xml", server.Port());
   InProperties(1, address, u"Alpha Daily", {ScreenDriver::Call([] {
+                 ASSERT_NE(Sheet(), nullptr);
                  ::SendMessage(Sheet()->m_pageTitle.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_GET_TITLE, BN_CLICKED), 0);
                  ::SendMessage(Sheet()->m_hWnd, WM_COMMAND, IDCANCEL, 0);
                })});

@@ -1,12 +1,19 @@
 // The headline list's commands inside the running program: counts against the header and Channels.opml, the
 // deletes and their refusal during an update, Change Category, properties and the title after the menu.
 #include <filesystem>
+#include <mutex>
 #include <set>
 
 #include "AppScreenTest.h"
 #include "CCategoryEditDlg.h"
 #include "CNewsListDlg.h"
 #include "COPMLXML.h"
+#include "Clock.h"
+#include "CUpdateEngine.h"
+#include "UpdateFlags.h"
+#include "LoopbackHttpServer.h"
+#include "TarvelMessages.h"
+#include "TempFolder.h"
 #include "COptionChannelInfoDlg.h"
 #include "CRSSBinFile.h"
 #include "CTouchPopupMenu.h"
@@ -362,6 +369,159 @@ TEST_P(HeadlineCommands, PropertiesShowTheChannelAndTheMenuReadsTheTitleAgain) {
   EXPECT_EQ(title, "Alpha Daily");
   EXPECT_EQ(header, "Alpha Renamed");
 }
+
+// Feeds over loopback; a held path answers only when the client goes away.
+class Feeds {
+public:
+  Feeds() {
+    server.Start([this](const HttpTestRequest& request) {
+      HttpTestResponse response;
+      std::lock_guard<std::mutex> guard(lock);
+      if (held.count(request.path)) response.delayMilliseconds = 60000;
+      response.body = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title><item><title>" +
+                      request.path + "</title><link>http://127.0.0.1:1" + request.path + "/1</link></item>"
+                      "</channel></rss>";
+      return response;
+    });
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server.Port()) + path; }
+  int Count(const std::string& path) {
+    int n = 0;
+    for (const HttpTestRequest& request : server.Requests()) n += request.path == path;
+    return n;
+  }
+  std::string Paths() {
+    std::string out;
+    for (const HttpTestRequest& request : server.Requests()) out += request.path + " ";
+    return out;
+  }
+  void Hold(const std::string& path) {
+    std::lock_guard<std::mutex> guard(lock);
+    held.insert(path);
+  }
+  // Alpha (1) and beta (2) in one category.
+  std::string Channels() const {
+    return "<?xml version=\"1.0\"?><opml version=\"1.0\"><head><title>Channels</title></head><body>"
+           "<outline text=\"News\">"
+           "<outline text=\"Alpha Daily\" xmlUrl=\"" + Url("/alpha") + "\" uniqueID=\"1\"/>"
+           "<outline text=\"beta world report\" xmlUrl=\"" + Url("/beta") + "\" uniqueID=\"2\"/>"
+           "</outline></body></opml>";
+  }
+
+private:
+  std::mutex lock;
+  std::set<std::string> held;
+  LoopbackHttpServer server;
+};
+
+class HeadlineRefresh : public HeadlineCommands {
+protected:
+  void SetUp() override {
+    HeadlineCommands::SetUp();
+    AppTestFolder::SetSettingNumber(u"DownloadFulltext", 0);
+    AppTestFolder::SetSettingNumber(u"DownloadImage", 0);
+    AppTestFolder::SetSettingNumber(u"UseFreeConnections", 0);
+    unsetenv("TARVEL_CONNMGR_STATE");
+    g_bDownloadAborted = 0;
+  }
+  void TearDown() override {
+    unsetenv("TARVEL_CONNMGR_STATE");
+    HeadlineCommands::TearDown();
+    g_bDownloadAborted = 0;  // the program's flag outlives it
+  }
+  void ScriptConnection(const std::string& script) {
+    WriteText(connection.File("connmgr"), script);
+    setenv("TARVEL_CONNMGR_STATE", connection.File("connmgr").c_str(), 1);
+  }
+  // Waits on the real clock (the update thread's) until the update has ended.
+  ScreenDriver::Step UpdateEnded() {
+    return Until([this] {
+      CUpdateEngine* engine = View()->Engine();
+      return !engine->IsDownloading() && !engine->IsHeadlinePhase();
+    }, "update ends");
+  }
+  // The update's threads wait on the program's clock: it goes on while the step waits.
+  ScreenDriver::Step Until(std::function<bool()> done, const std::string& what) {
+    return ScreenDriver::Step{0, [done] {
+      if (done()) return true;
+      PlatformClock::Advance(20);
+      return false;
+    }, what};
+  }
+  // The list's own Refresh: the touch tool bar's middle button, the command in the soft-key layout.
+  void RefreshFromList() {
+    if (layout.touch) {
+      RECT client;
+      List()->GetClientRect(&client);
+      LPARAM at = MAKELPARAM((client.left + client.right) / 2, client.bottom - List()->BarHeight() / 2);
+      List()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+      List()->SendMessage(WM_LBUTTONUP, 0, at);
+    } else {
+      List()->SendMessage(WM_COMMAND, ID_LIST_REFRESH, 0);
+    }
+  }
+  Feeds feeds;
+  TempFolder connection{"tarvel-list-connmgr"};
+};
+
+TEST_P(HeadlineRefresh, DeclinedThenTheMainRefreshUpdatesEveryChannel) {
+  WriteChannels(feeds.Channels());
+  Start();
+  ScriptConnection("probe none\n");
+  AppTestFolder::SetSettingNumber(u"UseFreeConnections", 1);
+  SetMessageBoxHook([](const MessageBoxCall&) { return IDNO; });
+  InAlphaList({ScreenDriver::Call([&] {
+    RefreshFromList();
+    EXPECT_FALSE(View()->Engine()->IsDownloading());
+    EXPECT_FALSE(View()->Engine()->IsWaitingForConnection());
+    EXPECT_EQ(View()->Engine()->GetSingleChannel(), -1);
+  })});
+  unsetenv("TARVEL_CONNMGR_STATE");
+  SetMessageBoxHook(nullptr);
+  Run({ScreenDriver::Call([&] { View()->SendMessage(WM_COMMAND, ID_REFRESH, 0); }), UpdateEnded()});
+  EXPECT_EQ(feeds.Count("/alpha"), 1);
+  EXPECT_EQ(feeds.Count("/beta"), 1);
+}
+
+TEST_P(HeadlineRefresh, DuringAnUpdateItCancels) {
+  feeds.Hold("/alpha");
+  feeds.Hold("/beta");
+  WriteChannels(feeds.Channels());
+  Start();
+  InAlphaList({ScreenDriver::Call([&] { View()->SendMessage(WM_COMMAND, ID_REFRESH, 0); }),
+               Until([&] { return List()->m_bDownloading == 1; }, "the update has started"),
+               Until([&] { return feeds.Count("/alpha") == 1; }, "the first feed is asked for"),
+               ScreenDriver::Advance(100), ScreenDriver::Call([&] {
+                 EXPECT_EQ(List()->m_bDownloading, 1);
+                 RefreshFromList();
+                 EXPECT_EQ(View()->Engine()->GetSingleChannel(), -1);
+               }),
+               UpdateEnded(), ScreenDriver::Advance(600), ScreenDriver::Call([&] {
+                 EXPECT_EQ(List()->m_bDownloading, 0);
+                 EXPECT_EQ(View()->m_bDownloading, 0);
+               })});
+  // The held feed was the last one asked for.
+  EXPECT_EQ(feeds.Count("/beta"), 0);
+}
+
+TEST_P(HeadlineRefresh, ThroughAConnectionWaitItUpdatesThisChannelAlone) {
+  WriteChannels(feeds.Channels());
+  Start();
+  // No connection now; the one started comes up a little later.
+  ScriptConnection("probe none\nstatus 200 16\n");
+  InAlphaList({ScreenDriver::Call([&] {
+                 RefreshFromList();
+                 EXPECT_TRUE(View()->Engine()->IsWaitingForConnection());
+                 EXPECT_EQ(View()->Engine()->GetSingleChannel(), 0);
+               }),
+               Until([&] { return View()->Engine()->IsDownloading() != 0; }, "the connection is up"),
+               UpdateEnded(), ScreenDriver::Advance(600)});
+  EXPECT_EQ(feeds.Count("/alpha"), 1);
+  EXPECT_EQ(feeds.Count("/beta"), 0);
+  EXPECT_EQ(View()->Engine()->GetSingleChannel(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, HeadlineRefresh, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
 
 INSTANTIATE_TEST_SUITE_P(Layouts, HeadlineCommands, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
 

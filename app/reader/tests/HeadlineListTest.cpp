@@ -14,6 +14,7 @@
 #include "CDownloadManager.h"
 #include "CRSSBinFile.h"
 #include "CTVTFullScreenMenu.h"
+#include "CTouchPopupMenu.h"
 #include "MessageBox.h"
 #include "PhoneFolder.h"
 #include "ReaderHost.h"
@@ -24,6 +25,7 @@
 #include "ScreenDriver.h"
 #include "ReaderMessages.h"
 #include "TouchEdition.h"
+#include "WindowSystem.h"
 
 namespace {
 
@@ -808,6 +810,138 @@ TEST_F(HeadlineList, PopupRefreshItemReadsCancelWhileDownloadingTranslated) {
   });
   ClearSetting(u"Root");
   ClearSetting(u"Language");
+}
+
+}  // namespace
+
+namespace {
+
+class ArticleMenu : public HeadlineList {
+protected:
+  void SetUp() override {
+    HeadlineList::SetUp();
+    // The real xdg-email with a mailer that records its arguments.
+    std::ofstream out(script);
+    out << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << record << ".part\nmv " << record
+        << ".part " << record << "\n";
+    out.close();
+    ASSERT_EQ(std::system(("chmod +x " + script).c_str()), 0);
+    setenv("MAILER", script.c_str(), 1);
+    setenv("XDG_CURRENT_DESKTOP", "", 1);
+    unsetenv("TARVEL_XDG_EMAIL");
+    if (const char* display = std::getenv("DISPLAY")) savedDisplay = display;
+    unsetenv("DISPLAY");
+  }
+  void TearDown() override {
+    unsetenv("MAILER");
+    if (!savedDisplay.empty()) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    shell::SetGestureAnswer(-1);
+    SetMessageBoxHook(nullptr);
+    HeadlineList::TearDown();
+  }
+  // The mail program's arguments once it has run (it runs as a process of its own).
+  std::string Recorded() {
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream in(record);
+      if (in) return std::string(std::istreambuf_iterator<char>(in), {});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "";
+  }
+  TempFolder mail{"tarvel-list-mail"};
+  std::string script = mail.File("mailer.sh"), record = mail.File("mail.txt");
+  std::string savedDisplay;
+};
+
+TEST_F(ArticleMenu, HoldOnARowOffersItsCommands) {
+  SetMessageBoxHook([](const MessageBoxCall&) { return IDYES; });
+  struct {
+    int choice;  // the row's id, -1: a tap outside the box
+    const WCHAR* link;
+    int read;  // the row's mark afterwards
+    int rows;
+    int unread;
+    bool mailed;
+  } cases[] = {
+      {1, u"http://x/early", 0, 6, 4, false},   {-1, u"http://x/early", 0, 6, 4, false},
+      {6, u"http://x/early", 1, 6, 3, false},   {7, u"http://x/early", 0, 6, 4, false},
+      {8, u"http://x/early", -1, 5, 3, false},  {9, u"http://x/early", 0, 6, 4, true},
+  };
+  for (const auto& c : cases) {
+    std::string where = "choice " + std::to_string(c.choice);
+    std::filesystem::remove(record);
+    std::filesystem::remove(data.Linux(data.ChannelFolder(kChannel) + u"\\Ch007.bin"));
+    data.WriteArticles(kChannel, Fixture());
+    CNewsListDlg dialog(u"Channel", u"http://x/feed", kChannel, nullptr);
+    POINT hold{0, 0}, choose{0, 0};
+    std::vector<std::string> rows;
+    driver.Add(ScreenDriver::Advance(200));
+    driver.Add(ScreenDriver::Call([&] {
+      int index = -1;
+      for (int i = 0; i < dialog.m_pList->count; ++i)
+        if (dialog.m_pList->Row(i)->link == c.link) index = i;
+      ASSERT_GE(index, 0);
+      if (c.choice == 7) {
+        // Read first, so that the menu has something to mark unread.
+        dialog.m_pList->selected = index;
+        dialog.SendMessage(WM_COMMAND, ID_LIST_MARK_READ, 0);
+        ASSERT_EQ(dialog.m_pList->Row(index)->read, 1);
+      }
+      RECT client;
+      dialog.GetClientRect(&client);
+      int pitch = dialog.m_pList->Pitch();
+      hold = POINT{client.right / 2, dialog.HeaderHeight() + index * pitch + pitch / 2};
+      dialog.ClientToScreen(&hold);
+      shell::SetGestureAnswer(GN_CONTEXTMENU);
+    }));
+    driver.Add(ScreenDriver::Step{0, [&] { user::InjectPen(user::Pen::Down, hold.x, hold.y); return true; }, "hold"});
+    driver.Add(ScreenDriver::Advance(300));
+    driver.Add(ScreenDriver::Call([&] {
+      CTouchPopupMenu* menu = dialog.m_pArticleMenu;
+      ASSERT_NE(menu, nullptr) << where;
+      shell::SetGestureAnswer(0);
+      for (CTouchMenuItem* item : menu->rootList.items) {
+        rows.push_back(Utf8Of(CString(item->rowText.GetText())) + ":" + std::to_string(item->commandId));
+        if (item->commandId == c.choice)
+          choose = {(menu->box.left + menu->box.right) / 2,
+                    menu->box.top + (item->top + item->bottom) / 2 - menu->scroller.offset};
+      }
+      if (c.choice < 0) choose = {menu->box.left + 2, menu->box.bottom + 10};
+      if (c.choice == 9) ScreenDriver::SaveScreen("headline-article-menu-" + screen.Name() + ".png");
+    }));
+    driver.Add(ScreenDriver::Step{50, [&] { user::InjectPen(user::Pen::Up, hold.x, hold.y); return true; }, "lift"});
+    driver.Add(ScreenDriver::Advance(300));
+    driver.Add(ScreenDriver::Step{0, [&] { user::InjectPen(user::Pen::Down, choose.x, choose.y); return true; },
+                                  "press on the row"});
+    driver.Add(ScreenDriver::Step{50, [&] { user::InjectPen(user::Pen::Up, choose.x, choose.y); return true; },
+                                  "release"});
+    driver.Add(ScreenDriver::Advance(300));
+    driver.Add(ScreenDriver::Call([&] {
+      EXPECT_EQ(dialog.m_pArticleMenu, nullptr) << where;
+      EXPECT_EQ(dialog.m_pList->count, c.rows) << where;
+      int read = -1;
+      for (int i = 0; i < dialog.m_pList->count; ++i)
+        if (dialog.m_pList->Row(i)->link == c.link) read = dialog.m_pList->Row(i)->read;
+      EXPECT_EQ(read, c.read) << where;
+      int unread = 0;
+      dialog.GetCounts(nullptr, nullptr, &unread);
+      EXPECT_EQ(unread, c.unread) << where;
+      dialog.PostMessage(WM_CLOSE, 0, 0);
+    }));
+    dialog.DoModal();
+    EXPECT_TRUE(driver.Done()) << driver.Failure();
+    std::vector<std::string> expected = {"Cancel:1", "Mark as Read:6", "Mark as Unread:7", "Delete this Article:8",
+                                         "Email this Article:9"};
+    EXPECT_EQ(rows, expected) << where;
+    if (c.mailed) {
+      std::string mailto = Recorded();
+      EXPECT_NE(mailto.find("mailto:"), std::string::npos) << mailto;
+      EXPECT_NE(mailto.find("Unread%20early"), std::string::npos) << mailto;
+      EXPECT_NE(mailto.find("http"), std::string::npos) << mailto;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(record)) << where;
+    }
+  }
 }
 
 }  // namespace
