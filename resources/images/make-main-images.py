@@ -124,6 +124,25 @@ def trash(u, v):
     return CLEAR
 
 
+def edit_categories(u, v):
+    # A folder with a pencil across it, its point at the lower left: the category editor.
+    x0, y0, x1, y1 = 0.2, 0.86, 0.88, 0.18
+    length = math.hypot(x1 - x0, y1 - y0)
+    dx, dy = (x1 - x0) / length, (y1 - y0) / length
+    t = ((u - x0) * dx + (v - y0) * dy) / length  # 0 at the point, 1 at the eraser
+    a = (u - x0) * -dy + (v - y0) * dx            # across the pencil
+    width = 0.1 * min(1.0, t / 0.2)               # the point tapers
+    if 0 <= t <= 1 and abs(a) < width + 0.035:
+        if abs(a) >= width:
+            return (60, 60, 70, 1)      # outline
+        if t < 0.2:
+            return (60, 60, 70, 1) if t < 0.08 else (240, 210, 170, 1)  # lead and wood
+        if t > 0.86:
+            return (230, 120, 130, 1)   # eraser
+        return (250, 225, 80, 1) if a < 0.02 else (220, 170, 40, 1)
+    return folder(u, v)
+
+
 images = [
     (229, 275, header, (24, 24)),
     (231, 274, progress, (16, 16)),
@@ -133,6 +152,7 @@ images = [
     (266, 286, menu, (28, 28)),
     (263, 285, next_arrow, (28, 28)),
     (261, 282, cancel((140, 140, 150)), (24, 24)),
+    (262, 283, edit_categories, (24, 24)),
     (332, 338, envelope(True), (24, 24)),
     (333, 339, envelope(False), (24, 24)),
     (331, 337, trash, (24, 24)),

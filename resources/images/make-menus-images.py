@@ -106,6 +106,16 @@ def settings(u, v):
     return CLEAR
 
 
+def sheet(u, v):
+    # Properties: a page with text lines and a folded corner.
+    inside = 0.2 < u < 0.8 and 0.1 < v < 0.9 and not (u > 0.62 and v < 0.28 and (u - 0.62) > (v - 0.1))
+    if not inside:
+        return CLEAR
+    border = u < 0.27 or u > 0.73 or v < 0.17 or v > 0.83 or (u > 0.55 and v < 0.35 and abs((u - 0.62) - (v - 0.1)) < 0.07)
+    lines = 0.33 < u < 0.67 and any(abs(v - y) < 0.035 for y in (0.42, 0.55, 0.68))
+    return WHITE if border or lines else CLEAR
+
+
 def picture(u, v):
     # The about box's picture: a blue rounded square with a white wave, on red (drawn transparent).
     inside = 1 / 12 < u < 11 / 12 and 1 / 12 < v < 11 / 12
@@ -119,7 +129,8 @@ if __name__ == "__main__":
     os.chdir(here)
     for small, large, draw in ((242, 295, plus), (330, 336, cross), (254, 281, export), (345, 346, globe),
                                (351, 352, grid), (253, 297, door), (258, 277, gear), (257, 276, clock),
-                               (259, 278, card), (260, 279, bars), (256, 268, info), (264, 296, settings)):
+                               (259, 278, card), (260, 279, bars), (256, 268, info), (264, 296, settings),
+                               (329, 335, sheet)):
         png("menus-%d.png" % small, (24, 24), draw)
         png("menus-%d.png" % large, (48, 48), draw)
     bmp("bitmap-227.bmp", (48, 48), picture)

@@ -22,7 +22,8 @@ TEST(ProgramImages, EachPairIsTheSamePictureAtTwiceTheSize) {
     int small, large, width, height;
   } pairs[] = {
       {248, 298, 16, 16}, {255, 280, 16, 16}, {250, 272, 32, 32}, {252, 271, 16, 16}, {251, 269, 16, 16},
-      {326, 327, 16, 16}, {324, 325, 16, 16}, {349, 350, 40, 36}, {343, 344, 32, 32},
+      {326, 327, 16, 16}, {324, 325, 16, 16}, {349, 350, 40, 36}, {343, 344, 32, 32}, {261, 282, 24, 24},
+      {262, 283, 24, 24},
   };
   for (const auto& pair : pairs) {
     SCOPED_TRACE(pair.small);

@@ -1,6 +1,10 @@
 #include "COPMLXML.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <strings.h>
@@ -175,18 +179,24 @@ TiXmlElement* COPMLXML::EnsureBody() {
 TiXmlElement* COPMLXML::FindByAttribute(const char* attribute, const WCHAR* value, TiXmlElement** parent) const {
   TiXmlElement* body = GetBody();
   if (!body || !value) return nullptr;
-  for (TiXmlElement* top = body->FirstChildElement(); top; top = top->NextSiblingElement()) {
-    if (!IsOutline(top)) continue;
-    if (top->Attribute(attribute) && AttributeText(top, attribute) == value) {
-      if (parent) *parent = body;
-      return top;
+  // Depth first in document order, at any depth.
+  std::vector<std::pair<TiXmlElement*, TiXmlElement*>> stack;  // (element, its parent)
+  auto pushChildren = [&stack](TiXmlElement* element) {
+    size_t at = stack.size();
+    for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+      stack.emplace_back(child, element);
+    std::reverse(stack.begin() + at, stack.end());
+  };
+  pushChildren(body);
+  while (!stack.empty()) {
+    auto [element, above] = stack.back();
+    stack.pop_back();
+    if (!IsOutline(element)) continue;
+    if (element->Attribute(attribute) && AttributeText(element, attribute) == value) {
+      if (parent) *parent = above;
+      return element;
     }
-    for (TiXmlElement* child = top->FirstChildElement(); child; child = child->NextSiblingElement()) {
-      if (IsOutline(child) && child->Attribute(attribute) && AttributeText(child, attribute) == value) {
-        if (parent) *parent = top;
-        return child;
-      }
-    }
+    pushChildren(element);
   }
   return nullptr;
 }
@@ -202,9 +212,9 @@ TiXmlElement* COPMLXML::FindCategory(const WCHAR* name, bool ignoreCase) const {
   return nullptr;
 }
 
-bool COPMLXML::IsNumberInUse(int number) const {
+bool COPMLXML::IsNumberInUse(int number, bool inList) const {
   std::vector<int> numbers;
-  if (m_pDocument) CollectNumbers(m_pDocument, numbers, 0);
+  if (m_pDocument && inList) CollectNumbers(m_pDocument, numbers, 0);
   for (int used : numbers)
     if (used == number) return true;
   // Folders and templates left on disk belong to that number too.
@@ -305,6 +315,121 @@ int COPMLXML::AddChannel(const WCHAR* category, const WCHAR* title, const WCHAR*
   if (Commit(std::move(snapshot))) return number;
   why = AddRefusal::SaveFailed;
   return 0;
+}
+
+bool COPMLXML::HoldsChannelAddress(const WCHAR* address) {
+  Guard guard(Lock());
+  return address && GetBody() && HoldsAddress(GetBody(), Trimmed(CString(address)), 0);
+}
+
+namespace {
+
+std::u16string Key(const CString& text) { return std::u16string(text.GetString(), text.GetLength()); }
+
+void CollectAddresses(const CTiXML& xml, const TiXmlNode* node, std::set<std::u16string>& addresses, int depth) {
+  if (depth > 600) return;
+  for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    if (IsOutline(child))
+      if (const std::string* url = child->Attribute(std::string("xmlUrl"))) addresses.insert(Key(Trimmed(xml.ToWide(*url))));
+    CollectAddresses(xml, child, addresses, depth + 1);
+  }
+}
+
+}  // namespace
+
+int COPMLXML::AddChannels(const std::vector<NewChannel>& channels, std::vector<int>* numbers,
+                          std::vector<AddRefusal>* refusals) {
+  Guard guard(Lock());
+  if (numbers) numbers->assign(channels.size(), 0);
+  if (refusals) refusals->assign(channels.size(), AddRefusal::None);
+  if (channels.empty()) return 0;
+  std::unique_ptr<TiXmlDocument> snapshot = Snapshot();
+  TiXmlElement* body = EnsureBody();
+  if (!body) {
+    if (refusals) refusals->assign(channels.size(), AddRefusal::SaveFailed);
+    return 0;
+  }
+  // What the one-by-one adds would look up each time, gathered once.
+  std::set<std::u16string> addresses;
+  CollectAddresses(*this, body, addresses, 0);
+  std::vector<int> used;
+  CollectNumbers(m_pDocument, used, 0);
+  std::set<int> usedNumbers(used.begin(), used.end());
+  std::map<std::u16string, std::pair<TiXmlElement*, std::set<std::u16string>>> places;  // lower-case category
+  auto titlesOf = [&](TiXmlElement* place) {
+    std::set<std::u16string> titles;
+    for (TiXmlElement* child = place->FirstChildElement(); child; child = child->NextSiblingElement())
+      if (IsOutline(child)) titles.insert(Key(AttributeText(child, "text").MakeLower()));
+    return titles;
+  };
+  auto takeNumber = [&]() {
+    const char* text = body->Attribute("nextID");
+    int number = text ? StrictNumber(text) : 100;
+    if (number < 1) {
+      number = 100;
+      for (int n : usedNumbers)
+        if (n >= number && n < 999999999) number = n + 1;
+    }
+    while (number < 999999999 && (usedNumbers.count(number) || IsNumberInUse(number, false))) ++number;
+    usedNumbers.insert(number);
+    CString next;
+    next.Format(u"%d", number + 1);
+    SetAttributeText(body, "nextID", next);
+    return number;
+  };
+  std::vector<size_t> added;
+  std::vector<int> addedNumbers;
+  for (size_t i = 0; i < channels.size(); ++i) {
+    const NewChannel& channel = channels[i];
+    CString address = Trimmed(channel.address);
+    if (addresses.count(Key(address))) {
+      if (refusals) (*refusals)[i] = AddRefusal::KnownAddress;
+      continue;
+    }
+    int number = takeNumber();
+    CString numberText;
+    numberText.Format(u"%d", number);
+    TiXmlElement* place = body;
+    std::u16string placeKey = Key(CString(channel.category).MakeLower());
+    auto found = places.find(placeKey);
+    if (found == places.end()) {
+      if (!channel.category.IsEmpty()) {
+        place = FindCategory(channel.category, true);
+        if (!place) {
+          TiXmlElement outline("outline");
+          SetAttributeText(&outline, "type", u"rss");
+          SetAttributeText(&outline, "text", channel.category);
+          SetAttributeText(&outline, "uniqueID", numberText);
+          place = body->InsertEndChild(outline)->ToElement();
+        }
+      }
+      found = places.emplace(placeKey, std::make_pair(place, titlesOf(place))).first;
+    }
+    place = found->second.first;
+    std::u16string titleKey = Key(CString(channel.title).MakeLower());
+    if (found->second.second.count(titleKey)) {
+      if (refusals) (*refusals)[i] = AddRefusal::TitleTaken;
+      continue;
+    }
+    TiXmlElement outline("outline");
+    SetAttributeText(&outline, "type", u"rss");
+    SetAttributeText(&outline, "text", channel.title);
+    SetAttributeText(&outline, "uniqueID", numberText);
+    SetAttributeText(&outline, "xmlUrl", channel.address);
+    place->InsertEndChild(outline);
+    found->second.second.insert(titleKey);
+    addresses.insert(Key(address));
+    added.push_back(i);
+    addedNumbers.push_back(number);
+  }
+  if (!Commit(std::move(snapshot))) {
+    if (refusals)
+      for (size_t i : added) (*refusals)[i] = AddRefusal::SaveFailed;
+    return 0;
+  }
+  if (numbers)
+    for (size_t k = 0; k < added.size(); ++k) (*numbers)[added[k]] = addedNumbers[k];
+  return static_cast<int>(added.size());
 }
 
 int COPMLXML::AddCategory(const WCHAR* name) {

@@ -44,6 +44,18 @@ public:
   // that category, or the save failed (refusal tells which). Null title or address: only makes sure the category
   // exists.
   int AddChannel(const WCHAR* category, const WCHAR* title, const WCHAR* address, AddRefusal* refusal = nullptr);
+  struct NewChannel {
+    CString category;
+    CString title;
+    CString address;
+  };
+  // Adds the channels in order as AddChannel would, one after the other, with one save at the end. numbers and
+  // refusals (either may be null) get one entry per channel. When the save fails none of them stays and each one
+  // that would have been added is refused SaveFailed. The number of channels added.
+  int AddChannels(const std::vector<NewChannel>& channels, std::vector<int>* numbers,
+                  std::vector<AddRefusal>* refusals);
+  // True when a channel of the address (trimmed) is in the list, at any depth.
+  bool HoldsChannelAddress(const WCHAR* address);
   // Results of AddCategory.
   enum { kCategoryFailed = 0, kCategoryAdded = 1, kCategoryExisted = 2 };
   // Adds the category when none of that name (any case) exists. Failed for an empty name or a failed save.
@@ -80,7 +92,8 @@ private:
   bool HoldsAddress(const TiXmlNode* node, const CString& address, int depth) const;
   TiXmlElement* FindCategory(const WCHAR* name, bool ignoreCase) const;
   int TakeChannelNumber(TiXmlElement* body);
-  bool IsNumberInUse(int number) const;
+  // In the list (unless inList is false) or left on disk as a channel's folder or template file.
+  bool IsNumberInUse(int number, bool inList = true) const;
   CString AttributeText(const TiXmlElement* element, const char* name) const;
   void SetAttributeText(TiXmlElement* element, const char* name, const WCHAR* value);
   // A copy of the document held (null when there is none), for Commit.

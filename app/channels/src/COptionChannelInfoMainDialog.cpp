@@ -1,38 +1,17 @@
 #include "COptionChannelInfoMainDialog.h"
 
-#include <atomic>
 #include <mutex>
-#include <thread>
 
-#include "AppFolder.h"
-#include "CChannelListDlg.h"
-#include "CChildView.h"
-#include "COPMLXML.h"
-#include "CRSSXML.h"
-#include "CategoryNames.h"
-#include "ConnectionCheck.h"
-#include "HttpDownload.h"
-#include "MessageBox.h"
 #include "ScreenScale.h"
 #include "TarvelCommands.h"
-#include "TarvelMessages.h"
 #include "TouchEdition.h"
 #include "Translation.h"
 #include "aygshell.h"
 
-// What a title worker and its dialog share; outlives either.
-struct TitleFetch {
-  std::mutex lock;
-  HWND window = nullptr;  // null once the dialog is gone
-  CString address;
-  bool ok = false;
-  CString title;
-};
-
 namespace {
 
-std::mutex g_workerLock;  // one title worker of this class at a time
-std::atomic<int> g_running{0};
+std::mutex g_dialogWorkers;  // one title worker of the dialog at a time
+std::mutex g_pageWorkers;    // and of the page
 
 int ScreenDpiY() {
   HDC screen = ::GetDC(nullptr);
@@ -50,43 +29,6 @@ void SetBarText(HWND bar, int command, const WCHAR* text) {
   ::SendMessage(bar, TB_SETBUTTONINFO, command, reinterpret_cast<LPARAM>(&button));
 }
 
-// RSS, Atom or RDF: anything else (an HTML page) is no feed.
-bool IsFeed(TiXmlDocument* document) {
-  TiXmlElement* root = document ? document->RootElement() : nullptr;
-  if (!root || !root->Value()) return false;
-  CString name(root->Value());
-  int colon = name.Find(u':');
-  if (colon >= 0) name = name.Mid(colon + 1);
-  return name.CompareNoCase(u"rss") == 0 || name.CompareNoCase(u"feed") == 0 || name.CompareNoCase(u"RDF") == 0;
-}
-
-void FetchTitle(const std::shared_ptr<TitleFetch>& fetch) {
-  std::lock_guard<std::mutex> turn(g_workerLock);
-  WCHAR root[MAX_PATH] = {};
-  GetStorageRoot(root);
-  CString file;
-  file.Format(u"%s\\ChannelData\\Validate%d.xml", root, static_cast<int>(GetCurrentThreadId()));
-  HWND window;
-  {
-    std::lock_guard<std::mutex> hold(fetch->lock);
-    window = fetch->window;
-  }
-  DWORD error = 0;
-  CString errorText;
-  bool ok = false;
-  CString title;
-  if (window && HttpDownload(fetch->address, file, &error, &errorText, window, nullptr, nullptr) == 0) {
-    CRSSXML reader(nullptr, nullptr, nullptr, 1);
-    ok = reader.LoadFile(file) != 0 && IsFeed(reader.GetDocument());
-    if (ok) title = reader.GetChannelTitle();
-  }
-  DeleteFile(file);
-  std::lock_guard<std::mutex> hold(fetch->lock);
-  fetch->ok = ok;
-  fetch->title = title;
-  if (fetch->window) ::PostMessage(fetch->window, WM_TITLE_FETCHED, 0, 0);
-}
-
 }  // namespace
 
 IMPLEMENT_DYNAMIC(COptionChannelInfoMainDialog, CDialog)
@@ -94,9 +36,9 @@ IMPLEMENT_DYNAMIC(COptionChannelInfoMainDialog, CDialog)
 BEGIN_MESSAGE_MAP(COptionChannelInfoMainDialog, CDialog)
   ON_WM_SIZE()
   ON_WM_PAINT()
-  ON_BN_CLICKED(1024, &COptionChannelInfoMainDialog::OnGetTitle)
+  ON_BN_CLICKED(IDC_GET_TITLE, &COptionChannelInfoMainDialog::OnGetTitle)
   ON_COMMAND(ID_GET_TITLE, &COptionChannelInfoMainDialog::OnGetTitle)
-  ON_BN_CLICKED(1025, &COptionChannelInfoMainDialog::OnRename)
+  ON_BN_CLICKED(IDC_RENAME_CHANNEL, &COptionChannelInfoMainDialog::OnRename)
   ON_COMMAND(ID_RENAME_CHANNEL, &COptionChannelInfoMainDialog::OnRename)
   ON_EN_CHANGE(1023, &COptionChannelInfoMainDialog::OnTitleChange)
   ON_COMMAND(IDCANCEL, &COptionChannelInfoMainDialog::OnCancel)
@@ -105,7 +47,8 @@ BEGIN_MESSAGE_MAP(COptionChannelInfoMainDialog, CDialog)
   ON_EN_KILLFOCUS(1023, &COptionChannelInfoMainDialog::OnTitleKillFocus)
 END_MESSAGE_MAP()
 
-COptionChannelInfoMainDialog::COptionChannelInfoMainDialog() : CDialog(IDD_CHANNEL_INFO, nullptr) {
+COptionChannelInfoMainDialog::COptionChannelInfoMainDialog()
+    : CDialog(IDD_CHANNEL_INFO, nullptr), ChannelInfoForm(false, &g_dialogWorkers) {
   LOGFONT font{};
   GetObject(GetStockObject(SYSTEM_FONT), sizeof font, &font);
   font.lfWeight = FW_NORMAL;
@@ -113,38 +56,11 @@ COptionChannelInfoMainDialog::COptionChannelInfoMainDialog() : CDialog(IDD_CHANN
   m_font.CreateFontIndirect(&font);
 }
 
-COptionChannelInfoMainDialog::~COptionChannelInfoMainDialog() {
-  if (m_fetch) {
-    std::lock_guard<std::mutex> hold(m_fetch->lock);
-    m_fetch->window = nullptr;
-  }
-}
-
-int COptionChannelInfoMainDialog::RunningWorkers() { return g_running.load(); }
+COptionChannelInfoMainDialog::~COptionChannelInfoMainDialog() = default;
 
 void COptionChannelInfoMainDialog::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, 1006, m_stcTitle);
-  DDX_Control(dx, 1022, m_edtUrl);
-  DDX_Control(dx, 1023, m_edtTitle);
-  DDX_Control(dx, 1024, m_btnGetTitle);
-  DDX_Control(dx, 1027, m_stcUrlMirror);
-  DDX_Control(dx, 1030, m_stcUrlLabel);
-  DDX_Control(dx, 1029, m_stcTitleLabel);
-  DDX_Control(dx, 1028, m_stcProgress);
-  DDX_Control(dx, 1032, m_stcTitleMirror);
-  DDX_Control(dx, 1025, m_btnRename);
-}
-
-void COptionChannelInfoMainDialog::SetValue(const CString& name, const CString& value) {
-  if (name.CompareNoCase(u"URL") == 0) {
-    URL = value;
-    if (m_edtUrl.m_hWnd) m_edtUrl.SetWindowText(value);
-    if (m_stcUrlMirror.m_hWnd) m_stcUrlMirror.SetWindowText(value);
-  } else if (name.CompareNoCase(u"Title") == 0) {
-    Title = value;
-    if (m_edtTitle.m_hWnd) m_edtTitle.SetWindowText(value);
-  }
+  BindControls(dx);
 }
 
 BOOL COptionChannelInfoMainDialog::OnInitDialog() {
@@ -163,24 +79,10 @@ BOOL COptionChannelInfoMainDialog::OnInitDialog() {
     SetBarText(m_hMenuBar, ID_INFO_CANCEL, u"Cancel");
     ::InvalidateRect(m_hMenuBar, nullptr, TRUE);
   }
-  m_edtUrl.SetWindowText(URL);
-  m_stcUrlMirror.SetWindowText(URL);
-  m_edtTitle.SetWindowText(Title);
-  m_stcProgress.ShowWindow(SW_HIDE);
-  m_stcUrlMirror.ShowWindow(SW_HIDE);
-  m_stcTitleMirror.ShowWindow(SW_HIDE);
-  m_edtUrl.ShowWindow(SW_SHOW);
-  m_edtTitle.ShowWindow(SW_SHOW);
   for (CWnd* control : {static_cast<CWnd*>(&m_edtUrl), static_cast<CWnd*>(&m_edtTitle),
                         static_cast<CWnd*>(&m_stcUrlLabel), static_cast<CWnd*>(&m_stcTitleLabel)})
     control->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.m_hObject), TRUE);
-  m_btnGetTitle.ShowWindow(SW_HIDE);
-  m_btnRename.ShowWindow(SW_HIDE);
-  m_edtTitle.SendMessage(EM_SETSEL, 0xFFFF, 0xFFFF);
-  m_edtTitle.SendMessage(EM_SCROLLCARET);
-  m_edtTitle.SetFocus();
-  m_edtUrl.SendMessage(EM_SETREADONLY, TRUE);
-  m_edtTitle.SendMessage(EM_SETREADONLY, FALSE);
+  InitControls();
   Layout();
   return FALSE;  // the focus is set
 }
@@ -191,30 +93,8 @@ void COptionChannelInfoMainDialog::OnSize(UINT, int, int) {
 }
 
 void COptionChannelInfoMainDialog::Layout() {
-  if (!m_hWnd || !m_edtUrl.m_hWnd) return;
-  CRect client;
-  GetClientRect(&client);
-  int W = client.Width();
-  int dpi = ScreenDpiY();
-  auto place = [this](CWnd& control) {
-    CRect r;
-    control.GetWindowRect(&r);
-    ScreenToClient(&r);
-    return r;
-  };
-  m_stcTitle.MoveWindow(-2, -2, W + 4, 28 * dpi / 96);
-  m_stcProgress.MoveWindow(4, 28 * dpi / 96 + 4, W - 8, 16 * dpi / 96);
-  CRect url = place(m_edtUrl), title = place(m_edtTitle), get = place(m_btnGetTitle), rename = place(m_btnRename);
-  m_edtUrl.MoveWindow(url.left, url.top, W - 2 * url.left, url.Height());
-  m_stcUrlMirror.MoveWindow(url.left, url.top, W - 2 * url.left, url.Height());
-  m_edtTitle.MoveWindow(title.left, title.top, W - 2 * title.left, title.Height());
-  m_stcTitleMirror.MoveWindow(title.left, title.top, W - 2 * title.left, title.Height());
-  m_btnRename.MoveWindow(W - title.left - rename.Width(), get.top, rename.Width(), get.Height());
-  m_btnGetTitle.MoveWindow(W - 2 * title.left - get.Width() - rename.Width(), get.top, get.Width(), get.Height());
-  m_btnGetTitle.SetWindowText(Translate(u"Get Channel's Title"));
-  m_btnRename.SetWindowText(Translate(u"Rename"));
-  m_stcTitle.SetWindowText(Translate(u"Channel Properties"));
-  m_stcTitleLabel.SetWindowText(Translate(u"Title") + u":");
+  if (!m_hWnd) return;
+  LayoutControls(*this);
   SetWindowText(g_bTouchEdition ? u"Tarvel Touch" : u"Tarvel");
 }
 
@@ -224,111 +104,9 @@ void COptionChannelInfoMainDialog::OnPaint() {
   EndPaint(&paint);
 }
 
-void COptionChannelInfoMainDialog::OnGetTitle() {
-  DWORD useProxy = 0;
-  ReadSettingDword(u"UseNetAgency", 0, useProxy);
-  if (ProbeConnection(static_cast<int>(useProxy))) StartWorker();
-  else if (CheckConnection(m_hWnd, static_cast<int>(useProxy))) m_bConnectionWait = 1;
-}
-
-void COptionChannelInfoMainDialog::StartWorker() {
-  if (m_fetch) {
-    // A later fetch replaces the earlier one, whose result is no longer wanted.
-    std::lock_guard<std::mutex> hold(m_fetch->lock);
-    m_fetch->window = nullptr;
-  }
-  auto fetch = std::make_shared<TitleFetch>();
-  fetch->window = m_hWnd;
-  CString address;
-  m_edtUrl.GetWindowText(address);
-  address.Trim();
-  fetch->address = address;
-  m_fetch = fetch;
-  ++g_running;
-  std::thread([fetch] {
-    FetchTitle(fetch);
-    --g_running;
-  }).detach();
-}
-
-void COptionChannelInfoMainDialog::ShowBoxes() {
-  m_stcProgress.ShowWindow(SW_HIDE);
-  m_stcUrlLabel.ShowWindow(SW_SHOW);
-  m_stcTitleLabel.ShowWindow(SW_SHOW);
-  m_edtUrl.ShowWindow(SW_SHOW);
-  m_edtTitle.ShowWindow(SW_SHOW);
-}
-
 LRESULT COptionChannelInfoMainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CONNECTION_STATUS:
-      if (wParam == 0x10 && m_bConnectionWait) StartWorker();
-      if (wParam == 0x10) m_bConnectionWait = 0;
-      break;
-    case WM_URL_DOWNLOAD_PROGRESS:
-      // Only the running fetch's progress; the end is told by the worker's own message.
-      if (m_fetch && lParam == 0 && static_cast<int>(wParam) > 0) {
-        CString text;
-        text.Format(u"Download %dKB...", static_cast<int>(wParam) / 1000);
-        m_stcProgress.SetWindowText(text);
-        m_stcProgress.ShowWindow(SW_SHOW);
-      }
-      break;
-    case WM_TITLE_FETCHED:
-      if (m_fetch) {
-        bool ok;
-        CString title;
-        {
-          std::lock_guard<std::mutex> hold(m_fetch->lock);
-          ok = m_fetch->ok;
-          title = m_fetch->title;
-        }
-        m_fetch.reset();
-        ShowBoxes();
-        title.Trim();
-        if (!ok)
-          ::MessageBox(m_hWnd, u"Download failed. Please check the feed's URL and the network connection.", u"Error",
-                       MB_OK | MB_ICONERROR);
-        else if (!title.IsEmpty())
-          m_edtTitle.SetWindowText(title);
-      }
-      return 0;
-    case WM_DESTROY:
-      if (m_fetch) {
-        std::lock_guard<std::mutex> hold(m_fetch->lock);
-        m_fetch->window = nullptr;
-      }
-      break;
-  }
+  if (FormMessage(m_hWnd, message, wParam, lParam)) return 0;
   return CDialog::WindowProc(message, wParam, lParam);
-}
-
-void COptionChannelInfoMainDialog::OnRename() {
-  CString address, title;
-  m_edtUrl.GetWindowText(address);
-  m_edtTitle.GetWindowText(title);
-  address.Trim();
-  title.Trim();
-  CChildView* view = MainView();
-  if (!view) return;
-  CChannelListDlg* screen = view->m_pChannelList;
-  COPMLXML* store = screen ? screen->m_pStore : nullptr;
-  if (!store) return;
-  if (title.IsEmpty()) {
-    ::MessageBox(m_hWnd, Translate(u"The channel's name cannot be empty."), Translate(u"Error"), MB_OK | MB_ICONERROR);
-    return;
-  }
-  if (!store->SetChannelAttribute(address, u"text", title)) {
-    ::MessageBox(m_hWnd, Translate(u"The channel's name could not be changed."), Translate(u"Error"),
-                 MB_OK | MB_ICONERROR);
-    return;
-  }
-  CString stored;
-  store->GetChannelAttribute(address, u"text", stored);
-  m_edtTitle.SetWindowText(stored);
-  view->ReloadChannels();
-  ::MessageBox(m_hWnd, Translate(u"This channel's name has been modified successfully."), Translate(u"Information"),
-               MB_OK | MB_ICONINFORMATION);
 }
 
 void COptionChannelInfoMainDialog::OnCancel() {
@@ -343,4 +121,48 @@ void COptionChannelInfoMainDialog::OnCancel() {
   EndDialog(IDCANCEL);
 }
 
-void COptionChannelInfoMainDialog::OnCancelKey() { EndDialog(IDCANCEL); }
+IMPLEMENT_DYNAMIC(COptionChannelInfoMainDlg, CPropertyPage)
+
+BEGIN_MESSAGE_MAP(COptionChannelInfoMainDlg, CPropertyPage)
+  ON_WM_SIZE()
+  ON_WM_PAINT()
+  ON_BN_CLICKED(IDC_GET_TITLE, &COptionChannelInfoMainDlg::OnGetTitle)
+  ON_BN_CLICKED(IDC_RENAME_CHANNEL, &COptionChannelInfoMainDlg::OnRename)
+  ON_EN_CHANGE(1023, &COptionChannelInfoMainDlg::OnTitleChange)
+  ON_EN_SETFOCUS(1023, &COptionChannelInfoMainDlg::OnTitleSetFocus)
+  ON_EN_KILLFOCUS(1023, &COptionChannelInfoMainDlg::OnTitleKillFocus)
+END_MESSAGE_MAP()
+
+COptionChannelInfoMainDlg::COptionChannelInfoMainDlg()
+    : CPropertyPage(IDD_CHANNEL_INFO_PAGE), ChannelInfoForm(true, &g_pageWorkers) {}
+
+COptionChannelInfoMainDlg::~COptionChannelInfoMainDlg() = default;
+
+void COptionChannelInfoMainDlg::DoDataExchange(CDataExchange* dx) {
+  CPropertyPage::DoDataExchange(dx);
+  BindControls(dx);
+}
+
+BOOL COptionChannelInfoMainDlg::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
+  InitDpiScale();
+  InitControls();
+  LayoutControls(*this);
+  return FALSE;  // the focus is set
+}
+
+void COptionChannelInfoMainDlg::OnSize(UINT, int, int) {
+  Default();
+  LayoutControls(*this);
+}
+
+void COptionChannelInfoMainDlg::OnPaint() {
+  PAINTSTRUCT paint;
+  BeginPaint(&paint);
+  EndPaint(&paint);
+}
+
+LRESULT COptionChannelInfoMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (FormMessage(m_hWnd, message, wParam, lParam)) return 0;
+  return CPropertyPage::WindowProc(message, wParam, lParam);
+}

@@ -11,6 +11,7 @@
 #include "COPMLXML.h"
 #include "CRSSBinFile.h"
 #include "FolderTree.h"
+#include "HeadlineListHooks.h"
 #include "MessageBox.h"
 #include "TarvelCommands.h"
 #include "TouchDrawing.h"
@@ -36,6 +37,7 @@ void RefuseWhileUpdating(CChildView* view) {
 void InstallChannelScreens() {
   SetChannelCommandRunner(&RunChannelCommand);
   SetCategoryPickerRunner(&RunCategoryPicker);
+  InstallHeadlineListHooks();
 }
 
 void RunChannelCommand(CChildView* view, UINT id) {

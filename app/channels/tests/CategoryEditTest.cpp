@@ -10,6 +10,7 @@
 #include "MessageBox.h"
 #include "TarvelCommands.h"
 #include "TarvelMessages.h"
+#include "aygshell.h"
 
 namespace {
 
@@ -283,6 +284,51 @@ TEST_P(CategoryEditor, EditsGoToTheStoreAndTheScreensListOnlyWhenStored) {
   }
 }
 
+// The soft-key layout's Menu: Rename and Delete are greyed while no row is selected, New never.
+using CategoryEditorSoftKeys = CategoryEditor;
+
+TEST_P(CategoryEditorSoftKeys, RenameAndDeleteAreGreyedInTheMenuWithoutASelection) {
+  WriteChannels(kCategories);
+  Start();
+  struct {
+    const char16_t* selected;  // null: no row
+    bool enabled;
+  } cases[] = {{nullptr, false}, {u"Sport", true}, {nullptr, false}};
+  std::vector<std::string> states;
+  INT_PTR result = 0;
+  std::vector<ScreenDriver::Step> steps = {ScreenDriver::Advance(300), OpenEditor(&result), ScreenDriver::Advance(300)};
+  for (const auto& c : cases) {
+    steps.push_back(ScreenDriver::Call([&] { Select(EditorObject(), c.selected ? c.selected : u""); }));
+    steps.push_back(ScreenDriver::Key(VK_F1));  // the left soft key drops the menu down
+    steps.push_back(ScreenDriver::Advance(100));
+    steps.push_back(ScreenDriver::Call([&] {
+      std::string state = ActivePopupMenu() ? "shown" : "no menu";
+      HWND bar = SHFindMenuBar(editor ? editor->m_hWnd : nullptr);
+      HMENU popup = reinterpret_cast<HMENU>(::SendMessage(bar, SHCMBM_GETSUBMENU, 0, ID_MENU));
+      for (UINT id : {ID_CATEGORY_NEW, ID_CATEGORY_RENAME, ID_CATEGORY_DELETE}) {
+        MENUITEMINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STATE;
+        bool found = popup && GetMenuItemInfo(popup, id, FALSE, &info);
+        state += !found ? " missing" : (info.fState & MFS_GRAYED) ? " grey" : " on";
+      }
+      states.push_back(state);
+    }));
+    steps.push_back(ScreenDriver::Key(VK_ESCAPE));
+    steps.push_back(ScreenDriver::Advance(100));
+  }
+  steps.push_back(ScreenDriver::Call([&] {
+    if (editor) ::SendMessage(editor->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+  }));
+  Run(steps);
+  ASSERT_EQ(states.size(), std::size(cases));
+  for (size_t i = 0; i < states.size(); ++i)
+    EXPECT_EQ(states[i], cases[i].enabled ? "shown on on on" : "shown on grey grey") << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, CategoryEditor, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
+INSTANTIATE_TEST_SUITE_P(SoftKeyLayouts, CategoryEditorSoftKeys,
+                         ::testing::Values(ScreenLayout{480, 640, 192, false}, ScreenLayout{240, 320, 96, false}),
+                         LayoutNamer());
 
 }  // namespace

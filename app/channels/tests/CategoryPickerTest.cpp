@@ -5,6 +5,8 @@
 #include "CTouchMenuItem.h"
 #include "ChannelCommands.h"
 #include "TarvelCommands.h"
+#include "TouchToolBar.h"
+#include "WindowSystem.h"
 
 namespace {
 
@@ -133,6 +135,57 @@ TEST_P(CategoryPicker, AddDeleteOpensTheEditorWithOthersLast) {
   EXPECT_TRUE(edited);
 }
 
+// The touch layout's tool bar by the pen: the left button shows the editor's icon and opens the editor, the right
+// one closes the picker.
+using CategoryPickerBar = CategoryPicker;
+
+TEST_P(CategoryPickerBar, TheToolBarsButtonsOpenTheEditorAndClose) {
+  WriteChannels(List(Outline("News", "n", 1)));
+  Start();
+  CCategoryMenuDlg* picker = nullptr;  // lives while its window does
+  HWND window = nullptr;
+  auto tapButton = [&picker](int index) {
+    ASSERT_TRUE(picker && ::IsWindow(picker->m_hWnd));
+    ASSERT_NE(picker->m_pToolBar, nullptr);
+    const RECT& icon = picker->m_pToolBar->buttons[index].iconRect;
+    ASSERT_GT(icon.right - icon.left, 0) << "button " << index << " has no icon";
+    RECT client;
+    picker->GetClientRect(&client);
+    int barTop = client.bottom - picker->m_pToolBar->lastHeight;
+    POINT at{(icon.left + icon.right) / 2, barTop + (icon.top + icon.bottom) / 2};
+    picker->ClientToScreen(&at);
+    user::InjectPen(user::Pen::Down, at.x, at.y);
+    user::InjectPen(user::Pen::Up, at.x, at.y);
+  };
+  bool editorOpened = false, closed = false;
+  int iconWidth = 0;
+  Run({ScreenDriver::Advance(300),
+       ScreenDriver::Call([&] { ::PostMessage(View()->m_hWnd, WM_COMMAND, ID_CHANGE_CATEGORY_TOP, 0); }),
+       ScreenDriver::Advance(300), ScreenDriver::Call([&] {
+         picker = Picker();
+         ASSERT_NE(picker, nullptr);
+         iconWidth = picker->m_pToolBar->buttons[0].icon.width;
+         tapButton(0);
+       }),
+       ScreenDriver::Advance(300), ScreenDriver::Call([&] {
+         auto* editor = dynamic_cast<CCategoryEditDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+         editorOpened = editor != nullptr;
+         if (editor) ::SendMessage(editor->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+       }),
+       ScreenDriver::Advance(300), ScreenDriver::Call([&] {
+         window = picker->m_hWnd;
+         tapButton(4);
+       }),
+       ScreenDriver::Advance(300),
+       ScreenDriver::Call([&] { closed = !::IsWindow(window) && Picker() == nullptr; })});
+  EXPECT_EQ(iconWidth, Scaled(24));
+  EXPECT_TRUE(editorOpened);
+  EXPECT_TRUE(closed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, CategoryPicker, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
+INSTANTIATE_TEST_SUITE_P(TouchLayouts, CategoryPickerBar,
+                         ::testing::Values(ScreenLayout{480, 640, 192, true}, ScreenLayout{240, 320, 96, true}),
+                         LayoutNamer());
 
 }  // namespace

@@ -25,6 +25,8 @@ public:
   std::vector<CString> entries;        // keys in reading order
   std::vector<CString> templates;
   std::vector<CString> channels;       // addresses, one per occurrence
+  std::vector<CString> channelNames;   // per occurrence
+  std::vector<CString> channelTemplates;  // per occurrence: the template around it (empty outside one)
   std::map<size_t, CString> scripts;   // channel occurrence -> script
 
 private:

@@ -23,6 +23,8 @@ void CTemplateReading::OnItem(const CString& group, const CString& name, const C
     templates.push_back(value);
   } else if (group.CompareNoCase(u"channel") == 0) {
     channels.push_back(value);
+    channelNames.push_back(name);
+    channelTemplates.push_back(m_current);
     m_pending.push_back(channels.size() - 1);
     names[value] = name;
     parents[value] = m_current;

@@ -5,6 +5,7 @@
 
 #include "CDialog.h"
 #include "CFontStatic.h"
+#include "CReadOnlyEdit.h"
 #include "CStdCtrls.h"
 #include "TouchToolBar.h"
 

@@ -1,5 +1,8 @@
 #include "CChildView.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "AppFolder.h"
 #include "CChannelListDlg.h"
 #include "CFrameWnd.h"
@@ -349,7 +352,34 @@ void CChildView::OnOptionsDialog(UINT id) {
 }
 
 void CChildView::CloseChannelReaders() {
-  // The headline list and the reader close here once they exist.
+  if (!m_pChannelList) return;
+  // The headline list is opened from the channel list screen, the reader and the menus from the list: the dialogs
+  // whose parent chain reaches the screen. The list and the reader close on WM_CHANNEL_CHANGED, a menu over them
+  // (which would send the list its commands) as it is closed; the innermost first.
+  std::vector<HWND> windows;
+  EnumWindows(
+      [](HWND window, LPARAM found) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
+  std::vector<CWnd*> opened{m_pChannelList};
+  std::vector<HWND> readers;
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (HWND window : windows) {
+      auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(window));
+      if (!dialog || std::find(opened.begin(), opened.end(), dialog) != opened.end()) continue;
+      if (std::find(opened.begin(), opened.end(), dialog->m_pParentWnd) == opened.end()) continue;
+      opened.push_back(dialog);
+      readers.push_back(window);
+      grown = true;
+    }
+  }
+  for (auto it = readers.rbegin(); it != readers.rend(); ++it) {
+    if (::IsWindow(*it)) ::SendMessage(*it, WM_CHANNEL_CHANGED, 0, 0);
+    if (::IsWindow(*it) && ::IsWindowVisible(*it)) ::SendMessage(*it, WM_CLOSE, 0, 0);
+  }
 }
 
 namespace {

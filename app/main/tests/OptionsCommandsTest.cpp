@@ -1,10 +1,12 @@
 // The option pages from the main program's menu command: each opens, Cancel writes nothing, and a data move to
 // another card keeps every channel and shows them again without a restart.
 #include <filesystem>
+#include <map>
 
 #include "AppScreenTest.h"
 #include "COPMLXML.h"
 #include "TarvelCommands.h"
+#include "TarvelMessages.h"
 
 namespace {
 
@@ -75,6 +77,105 @@ TEST_P(OptionsFromTheView, MovingToAnotherCardKeepsTheChannelsShown) {
   EXPECT_NE(std::string(AppTestFolder::Linux(Screen()->m_pStore->GetPath())).find("Card2"), std::string::npos);
   EXPECT_NE(before.find("Alpha"), std::string::npos) << before;
   EXPECT_EQ(Rows(), before);
+  unsetenv("TARVEL_CARD_SIZES");
+}
+
+// The reading screens as they behave here: the headline list and the reader close by OK on WM_CHANNEL_CHANGED, a
+// menu only by WM_CLOSE. Once shown, each opens the next over itself: list, reader, menu.
+struct OpenReading {
+  std::vector<std::string> closes;
+  std::map<std::string, INT_PTR> results;
+  std::map<std::string, HWND> windows;
+};
+OpenReading* g_reading = nullptr;
+
+class StandInReading : public CDialog {
+public:
+  StandInReading(CWnd* parent, const char* name) : CDialog(194, parent), m_name(name) {}
+
+protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    g_reading->windows[m_name] = m_hWnd;
+    if (m_name != "menu") PostMessage(WM_APP + 1);
+    return TRUE;
+  }
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_CHANNEL_CHANGED && m_name != "menu") {
+      g_reading->closes.push_back(m_name);
+      OnOK();
+      return 0;
+    }
+    if (message == WM_CLOSE) g_reading->closes.push_back(m_name);
+    if (message == WM_APP + 1) {
+      StandInReading next(this, m_name == "list" ? "reader" : "menu");
+      g_reading->results[next.m_name] = next.DoModal();
+      return 0;
+    }
+    return CDialog::DefWindowProc(message, wParam, lParam);
+  }
+
+private:
+  std::string m_name;
+};
+
+bool RunStandInList(CWnd* parent, const CString&, const CString&, int, HeadlineListResult*) {
+  StandInReading list(parent, "list");
+  g_reading->results["list"] = list.DoModal();
+  return true;
+}
+
+TEST_P(OptionsFromTheView, AMoveClosesAnOpenHeadlineListAndReader) {
+  std::filesystem::create_directories(folder->Root() + "/Card2");
+  std::string cards = folder->Root() + "/Card:" + folder->Root() + "/Card2";
+  setenv("TARVEL_STORAGE_CARDS", cards.c_str(), 1);
+  std::string sizes = folder->Root() + "/Card=134217728:67108864;" + folder->Root() + "/Card2=134217728:67108864";
+  setenv("TARVEL_CARD_SIZES", sizes.c_str(), 1);
+  OpenReading reading;
+  g_reading = &reading;
+  SetHeadlineListRunner(RunStandInList);
+  WriteChannels();
+  Start();
+  bool openAfterSameRoot = false;
+  auto storage = [&](bool toSecondCard) {
+    return std::vector<ScreenDriver::Step>{
+        ScreenDriver::Call([&] { ::PostMessage(Frame()->m_hWnd, WM_COMMAND, ID_DATA_STORAGE, 0); }),
+        ScreenDriver::Advance(100), ScreenDriver::Call([&, toSecondCard] {
+          HWND page = GetActiveWindow();
+          ASSERT_EQ(DialogText(page, 1006), CString(u"Data Storage"));
+          if (toSecondCard) {
+            HWND list = GetDlgItem(page, 1015);
+            CString card2 = AppTestFolder::Phone(folder->Root() + "/Card2").Mid(1);
+            ::SendMessage(list, CB_SETCURSEL,
+                          ::SendMessage(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                        reinterpret_cast<LPARAM>(card2.GetString())),
+                          0);
+            ::SendMessage(GetDlgItem(page, 1016), BM_SETCHECK, BST_CHECKED, 0);
+          }
+          ::SendMessage(page, WM_COMMAND, IDOK, 0);
+        }),
+        ScreenDriver::Advance(300)};
+  };
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300),
+                                        ScreenDriver::Call([&] { Channels()->selected = 0; }),
+                                        ScreenDriver::Key(VK_RETURN), ScreenDriver::Advance(300)};
+  // OK on the same root moves nothing: all stay open.
+  for (auto& step : storage(false)) steps.push_back(step);
+  steps.push_back(ScreenDriver::Call([&] {
+    openAfterSameRoot = reading.closes.empty() && reading.windows.size() == 3;
+    for (const auto& [name, window] : reading.windows) openAfterSameRoot &= ::IsWindowVisible(window) != 0;
+  }));
+  for (auto& step : storage(true)) steps.push_back(step);
+  Run(steps);
+  g_reading = nullptr;
+  EXPECT_TRUE(openAfterSameRoot);
+  EXPECT_EQ(reading.closes, std::vector<std::string>({"menu", "reader", "list"}));
+  EXPECT_EQ(reading.results["menu"], IDCANCEL);
+  EXPECT_EQ(reading.results["reader"], IDOK);
+  EXPECT_EQ(reading.results["list"], IDOK);
+  for (const auto& [name, window] : reading.windows) EXPECT_FALSE(::IsWindow(window)) << name;
+  EXPECT_TRUE(std::filesystem::exists(folder->Root() + "/Card2/Program Files/Tarvel/ChannelData/Channels.opml"));
+  EXPECT_NE(Rows().find("Alpha"), std::string::npos);
   unsetenv("TARVEL_CARD_SIZES");
 }
 

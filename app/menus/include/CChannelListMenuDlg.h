@@ -62,7 +62,8 @@ protected:
 
 // Runs the menu modally; posts Exit to the main window afterwards when it was chosen.
 INT_PTR RunChannelListMenu(CWnd* parent, int mode);
-// Installs the menu, the language list and the about box into the main program's screens.
+// Installs the menus (the channel list's and the headline list's), the language list and the about box into the
+// main program's screens.
 void InstallMenuScreens();
 
 // The languages of the translation folders under programFolder\Localization: names in folder order, and

@@ -4,11 +4,16 @@
 #include "AboutBox.h"
 #include "AppScreenTest.h"
 #include "CChannelListMenuDlg.h"
+#include "CNewsListDlg.h"
+#include "CNewsListMenuDlg.h"
+#include "NewsListMenu.h"
+#include "ReadingScreens.h"
 #include "CTVTFullScreenMenu.h"
 #include "TarvelCommands.h"
 #include "Translation.h"
 
 #include <filesystem>
+#include <set>
 
 #include "AppFolder.h"
 #include "PhoneFolder.h"
@@ -16,6 +21,18 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The headline list as the channel list runs it, noting whether the frame was still there when its loop returned.
+bool g_listEnded = false;
+bool g_frameWhenListEnded = false;
+bool RecordingHeadlines(CWnd* parent, const CString& name, const CString& feedUrl, int channel,
+                        HeadlineListResult* result) {
+  bool shown = RunHeadlineList(parent, name, feedUrl, channel, result);
+  g_listEnded = true;
+  CWnd* main = AfxGetMainWnd();
+  g_frameWhenListEnded = main && ::IsWindow(main->GetSafeHwnd());
+  return shown;
+}
 
 class MenuProgram : public MainProgram {
 protected:
@@ -96,5 +113,115 @@ TEST_P(MenuProgram, LanguageChoiceRetranslatesTheSoftKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MenuProgram, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
+
+class NewsMenuProgram : public MenuProgram {
+protected:
+  void SetUp() override {
+    MenuProgram::SetUp();
+    InstallReadingScreens();
+    SetHeadlineListRunner(&RecordingHeadlines);
+    g_listEnded = g_frameWhenListEnded = false;
+  }
+  static CNewsListMenuDlg* NewsMenu() {
+    return dynamic_cast<CNewsListMenuDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+  }
+  static CNewsListDlg* List() {
+    return dynamic_cast<CNewsListDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+  }
+  static void ChooseNews(CNewsListMenuDlg* menu, int id) {
+    menu->CurrentMenu()->SelectById(id, true);
+    MSG enter{menu->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0};
+    menu->PreTranslateMessage(&enter);
+  }
+  // The first channel's headline list, then its menu as the list's timer 5 runs it; the steps run inside.
+  std::vector<ScreenDriver::Step> OpenMenu(std::vector<ScreenDriver::Step> inside) {
+    std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300)};
+    POINT row = RowPoint(0);
+    for (auto& step : ScreenDriver::Tap(row.x, row.y)) steps.push_back(step);
+    steps.push_back(ScreenDriver::Advance(600));
+    steps.push_back(ScreenDriver::Call([&] {
+      CNewsListDlg* list = List();
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(RunNewsListMenu(list), 1);
+    }));
+    steps.push_back(ScreenDriver::Advance(200));
+    steps.insert(steps.end(), inside.begin(), inside.end());
+    return steps;
+  }
+};
+
+TEST_P(NewsMenuProgram, ExitEndsTheMenuThenTheListThenTheProgram) {
+  if (!layout.touch) GTEST_SKIP() << "the menu belongs to the touch layout";
+  WriteChannels();
+  Start();
+  bool sawMenu = false;
+  Run(OpenMenu({ScreenDriver::Call([&] {
+                  CNewsListMenuDlg* menu = NewsMenu();
+                  ASSERT_NE(menu, nullptr);
+                  sawMenu = true;
+                  ChooseNews(menu, 9);
+                  EXPECT_FALSE(g_listEnded);
+                  EXPECT_NE(Frame(), nullptr);
+                }),
+                ScreenDriver::Advance(300)}));
+  EXPECT_TRUE(sawMenu);
+  EXPECT_TRUE(g_listEnded);
+  EXPECT_TRUE(g_frameWhenListEnded) << "the list ended before the frame went";
+  EXPECT_EQ(Frame(), nullptr);
+}
+
+TEST_P(NewsMenuProgram, OptionDialogsReturnToTheOptionsPage) {
+  if (!layout.touch) GTEST_SKIP() << "the menu belongs to the touch layout";
+  WriteChannels();
+  Start();
+  CNewsListMenuDlg* menu = nullptr;
+  std::vector<uint32_t> page;
+  RECT screen{0, 0, layout.width, layout.height};
+  std::vector<CString> opened;
+  std::vector<ScreenDriver::Step> inside{ScreenDriver::Call([&] {
+                                           menu = NewsMenu();
+                                           ASSERT_NE(menu, nullptr);
+                                           menu->SwitchMode(CNewsListMenuDlg::OptionsMenu);
+                                         }),
+                                         ScreenDriver::Advance(100)};
+  // Several option dialogs in turn, each from the options page and back to it: the keys reach the menu again.
+  for (int i = 0; i < 4; ++i) {
+    inside.push_back(ScreenDriver::Key(VK_DOWN));
+    inside.push_back(ScreenDriver::Advance(100));
+    inside.push_back(ScreenDriver::Call([&] { page = ScreenDriver::Capture(screen); }));
+    inside.push_back(ScreenDriver::Key(VK_RETURN));
+    inside.push_back(ScreenDriver::Advance(300));
+    inside.push_back(ScreenDriver::Call([&] {
+      HWND active = GetActiveWindow();
+      ASSERT_NE(active, nullptr);
+      ASSERT_NE(active, menu->GetSafeHwnd()) << "an option dialog is open";
+      WCHAR title[64] = {};
+      GetWindowText(GetDlgItem(active, 1006), title, 64);
+      opened.push_back(title);
+      ::SendMessage(active, WM_COMMAND, IDCANCEL, 0);
+    }));
+    inside.push_back(ScreenDriver::Advance(300));
+    inside.push_back(ScreenDriver::Call([&] {
+      EXPECT_EQ(NewsMenu(), menu);
+      EXPECT_EQ(menu->m_nMode, CNewsListMenuDlg::OptionsMenu);
+      EXPECT_TRUE(ScreenDriver::Capture(screen) == page) << "the options page shows again";
+    }));
+  }
+  inside.push_back(ScreenDriver::Call([&] { menu->PostMessage(WM_CLOSE, 0, 0); }));
+  inside.push_back(ScreenDriver::Advance(200));
+  inside.push_back(ScreenDriver::Call([&] {
+    ASSERT_NE(List(), nullptr);
+    List()->PostMessage(WM_CLOSE, 0, 0);
+  }));
+  inside.push_back(ScreenDriver::Advance(300));
+  Run(OpenMenu(inside));
+  // General, Auto Update, Data Storage, Network: four different pages.
+  ASSERT_EQ(opened.size(), 4u);
+  EXPECT_EQ(std::set<CString>(opened.begin(), opened.end()).size(), 4u);
+  EXPECT_TRUE(g_listEnded);
+  EXPECT_NE(Frame(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NewsMenuProgram, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "AboutBox.h"
 #include "CChannelListMenuDlg.h"
+#include "CNewsListMenuDlg.h"
 #include "CTVTFullScreenMenu.h"
 #include "PhoneFolder.h"
 #include "RgbaImage.h"
@@ -324,6 +325,192 @@ TEST_F(MenuScreen, AboutBox) {
   // No menu bar resource 9999: the box opens without a soft key and still closes.
   EXPECT_EQ(ShowAboutBox(&info), IDOK);
   Finish();
+}
+
+// The headline list as the menu's parent: records the commands that reach it, directly or by the command routing,
+// and whether the menu was showing then.
+class RecordingList : public CWnd {
+public:
+  std::vector<UINT> commands;
+  bool menuShownAtCommand = false;
+  BOOL OnCmdMsg(UINT id, int code, void* extra, void* handler) override {
+    if (code == CN_COMMAND && !handler) {
+      commands.push_back(id);
+      HWND menu = ::GetForegroundWindow();
+      menuShownAtCommand = dynamic_cast<CNewsListMenuDlg*>(CWnd::FromHandlePermanent(menu)) && ::IsWindowVisible(menu);
+      return TRUE;
+    }
+    return CWnd::OnCmdMsg(id, code, extra, handler);
+  }
+};
+
+class NewsListMenuScreen : public MenuScreen {
+protected:
+  void SetUp() override {
+    MenuScreen::SetUp();
+    list.CreateEx(0, nullptr, u"List", WS_POPUP | WS_VISIBLE, 0, 0, screen.width, screen.height, main.GetSafeHwnd(),
+                  nullptr);
+  }
+  void TearDown() override {
+    list.DestroyWindow();
+    MenuScreen::TearDown();
+  }
+  static CNewsListMenuDlg* Shown() {
+    return dynamic_cast<CNewsListMenuDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+  }
+  static void Choose(CNewsListMenuDlg* menu, int id) {
+    menu->CurrentMenu()->SelectById(id, true);
+    MSG enter{menu->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0};
+    menu->PreTranslateMessage(&enter);
+  }
+  // Screen point of a tool-bar button (0 left, 4 right).
+  POINT BarButton(CNewsListMenuDlg* menu, int button) const {
+    RECT client;
+    menu->GetClientRect(&client);
+    POINT point{client.right * (2 * button + 1) / 10, client.bottom - 20 * screen.dpi / 96};
+    menu->ClientToScreen(&point);
+    return point;
+  }
+  void NewsGolden(const std::string& name) {
+    // The menu belongs to the touch layout, where the list's tool bar opens it.
+    if (screen.touch) Golden(name);
+  }
+  // Runs the menu over the list with the steps; closed afterwards unless the steps closed it.
+  INT_PTR RunNewsMenu(const std::function<void(CNewsListMenuDlg*)>& check) {
+    driver.Add(ScreenDriver::Advance(100));
+    driver.Add(ScreenDriver::Call([&, check] {
+      CNewsListMenuDlg* menu = Shown();
+      ASSERT_NE(menu, nullptr);
+      check(menu);
+      driver.Add(ScreenDriver::Advance(100));
+      driver.Add(ScreenDriver::Call([&] {
+        if (CNewsListMenuDlg* open = Shown()) open->PostMessage(WM_CLOSE, 0, 0);
+      }));
+    }));
+    CNewsListMenuDlg dialog(&list);
+    INT_PTR result = dialog.DoModal();
+    Finish();
+    return result;
+  }
+  RecordingList list;
+};
+
+struct NewsRow {
+  int id;
+  UINT command;
+};
+
+TEST_F(NewsListMenuScreen, MainRowsReachTheListWhileTheMenuIsHiddenThenClose) {
+  // Properties (5) goes to the menu itself and reaches the list through the command routing.
+  const NewsRow rows[] = {{6, ID_MARK_ALL_READ}, {7, ID_MARK_ALL_UNREAD}, {2, 32864},         {3, ID_DELETE_CHANNEL},
+                          {4, ID_CHANGE_CATEGORY}, {5, ID_PROPERTIES}};
+  bool first = true;
+  for (NewsRow row : rows) {
+    list.commands.clear();
+    list.menuShownAtCommand = true;
+    bool closed = false;
+    RunNewsMenu([&, row](CNewsListMenuDlg* menu) {
+      if (first) NewsGolden("news-menu");
+      EXPECT_EQ(menu->m_nMode, CNewsListMenuDlg::MainMenu);
+      Choose(menu, row.id);
+      closed = Shown() == nullptr;
+    });
+    first = false;
+    EXPECT_EQ(list.commands, std::vector<UINT>{row.command}) << row.id;
+    EXPECT_FALSE(list.menuShownAtCommand) << row.id;
+    EXPECT_TRUE(closed) << row.id << ": the menu closes once the command has run";
+    EXPECT_TRUE(main.commands.empty()) << row.id;
+  }
+}
+
+TEST_F(NewsListMenuScreen, OptionsPageKeysRunItsRowsAndTheMenuStaysOnIt) {
+  RunNewsMenu([&](CNewsListMenuDlg* menu) {
+    if (screen.touch) {
+      driver.Add(ScreenDriver::Tap(BarButton(menu, 0).x, BarButton(menu, 0).y));
+    } else {
+      driver.Add(ScreenDriver::Call([menu] { menu->SwitchMode(CNewsListMenuDlg::OptionsMenu); }));
+    }
+    driver.Add(ScreenDriver::Advance(100));
+    driver.Add(ScreenDriver::Call([&] {
+      ASSERT_NE(Shown(), nullptr);
+      EXPECT_EQ(Shown()->m_nMode, CNewsListMenuDlg::OptionsMenu);
+      NewsGolden("news-options");
+    }));
+    // Down, right, down, down walk the four option rows (in the soft-key layout the first row starts selected);
+    // left and up walk back; each Enter runs the row and the page stays.
+    std::vector<BYTE> keys = screen.touch ? std::vector<BYTE>{VK_DOWN} : std::vector<BYTE>{};
+    for (BYTE key : keys) driver.Add(ScreenDriver::Key(key));
+    driver.Add(ScreenDriver::Key(VK_RETURN));
+    for (BYTE key : {VK_RIGHT, VK_DOWN, VK_DOWN}) {
+      driver.Add(ScreenDriver::Key(key));
+      driver.Add(ScreenDriver::Key(VK_RETURN));
+    }
+    for (BYTE key : {VK_LEFT, VK_UP}) {
+      driver.Add(ScreenDriver::Key(key));
+      driver.Add(ScreenDriver::Key(VK_RETURN));
+    }
+    driver.Add(ScreenDriver::Advance(100));
+    driver.Add(ScreenDriver::Call([&] {
+      EXPECT_EQ(main.commands, (std::vector<UINT>{ID_GENERAL, ID_AUTO_UPDATE, ID_DATA_STORAGE, ID_NETWORK,
+                                                  ID_DATA_STORAGE, ID_AUTO_UPDATE}));
+      ASSERT_NE(Shown(), nullptr);
+      EXPECT_EQ(Shown()->m_nMode, CNewsListMenuDlg::OptionsMenu);
+      EXPECT_TRUE(list.commands.empty());
+    }));
+  });
+}
+
+TEST_F(NewsListMenuScreen, AboutRowShowsTheBoxAndTheOptionsPageStays) {
+  HWND box = nullptr;
+  RunNewsMenu([&](CNewsListMenuDlg* menu) {
+    menu->SwitchMode(CNewsListMenuDlg::OptionsMenu);
+    driver.Add(ScreenDriver::Call([&, menu] { Choose(menu, 100); }));
+    driver.Add(ScreenDriver::Advance(100));
+    driver.Add(ScreenDriver::Call([&] {
+      box = CurrentAboutBox();
+      ASSERT_NE(box, nullptr);
+      ::SendMessage(box, WM_COMMAND, IDOK, 0);
+    }));
+    driver.Add(ScreenDriver::Advance(100));
+    driver.Add(ScreenDriver::Call([&] {
+      EXPECT_EQ(CurrentAboutBox(), nullptr);
+      ASSERT_NE(Shown(), nullptr);
+      EXPECT_EQ(Shown()->m_nMode, CNewsListMenuDlg::OptionsMenu);
+    }));
+  });
+  EXPECT_NE(box, nullptr);
+}
+
+TEST_F(NewsListMenuScreen, ToolBarButtonsCloseAndABarPressEndsInTheBar) {
+  if (!screen.touch) GTEST_SKIP() << "the tool bar is pressed by the pen of the touch layout";
+  // Right button on the main page, left and right buttons on the options page: each ends the menu with IDOK.
+  struct Case {
+    int mode;
+    int button;
+  };
+  for (Case c : {Case{CNewsListMenuDlg::MainMenu, 4}, Case{CNewsListMenuDlg::OptionsMenu, 0},
+                 Case{CNewsListMenuDlg::OptionsMenu, 4}}) {
+    EXPECT_EQ(RunNewsMenu([&, c](CNewsListMenuDlg* menu) {
+      if (c.mode == CNewsListMenuDlg::OptionsMenu) menu->SwitchMode(c.mode);
+      driver.Add(ScreenDriver::Tap(BarButton(menu, c.button).x, BarButton(menu, c.button).y));
+    }), IDOK) << c.mode << " " << c.button;
+  }
+  // A press on the options button released over the rows chooses no row and opens no page.
+  RunNewsMenu([&](CNewsListMenuDlg* menu) {
+    POINT bar = BarButton(menu, 0);
+    RECT client;
+    menu->GetClientRect(&client);
+    POINT row{bar.x, bar.y - client.bottom / 2};
+    driver.Add(ScreenDriver::Press(bar.x, bar.y));
+    driver.Add(ScreenDriver::Move(row.x, row.y, 50));
+    driver.Add(ScreenDriver::Release(row.x, row.y, 50));
+    driver.Add(ScreenDriver::Advance(300));
+    driver.Add(ScreenDriver::Call([&] {
+      ASSERT_NE(Shown(), nullptr);
+      EXPECT_EQ(Shown()->m_nMode, CNewsListMenuDlg::MainMenu);
+      EXPECT_TRUE(list.commands.empty());
+    }));
+  });
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "StorageMove.h"
 #include "TempFolder.h"
 #include "TouchEdition.h"
+#include "WindowSystem.h"
 
 struct Screen {
   int width, height, dpi;
@@ -37,7 +38,7 @@ inline const std::vector<Screen>& Screens() {
 class OptionsTest : public ::testing::Test {
 protected:
   OptionsTest() {
-    setenv("TARVEL_FONT_FACE", "DejaVu Sans Mono", 1);
+    setenv("TARVEL_FONT_FACE", "DejaVu Sans", 1);
     g_bTouchEdition = 1;
     SetOptionsMessageHook([this](const CString& text, UINT type) {
       messages.push_back(text);
@@ -91,6 +92,12 @@ protected:
                 goldenHeight == height && expected == pixels;
     if (!same) ScreenDriver::SavePng(ShotPath(name + "-actual"), width, height, pixels);
     EXPECT_TRUE(same) << "the page differs from " << golden;
+  }
+
+  // The layout and the screen a page is made for: its constructor reads both (the soft-key font's size).
+  static void Prepare(const Screen& screen) {
+    g_bTouchEdition = screen.touch ? 1 : 0;
+    user::ConfigureScreen(screen.width, screen.height, screen.dpi);
   }
 
   // Runs the page on the screen: steps, a picture named shot (when given), then OK (ok) or Cancel.

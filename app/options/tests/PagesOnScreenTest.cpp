@@ -27,6 +27,7 @@ TEST_F(PagesOnScreen, DefaultsShownAndCancelWritesNothing) {
   for (const PageKind& kind : Pages()) {
     for (const Screen& screen : Screens()) {
       SCOPED_TRACE(std::string(kind.name) + " " + screen.Name());
+      Prepare(screen);
       auto page = kind.make();
       std::string name = std::string(kind.name) + "-" + screen.Name();
       bool golden = screen.touch;
@@ -38,15 +39,62 @@ TEST_F(PagesOnScreen, DefaultsShownAndCancelWritesNothing) {
   }
 }
 
-TEST_F(PagesOnScreen, GeneralInLandscape) {
-  for (const Screen& screen : {Screen{320, 240, 96, true}, Screen{640, 480, 192, true}}) {
+TEST_F(PagesOnScreen, GeneralLayoutInBothOrientations) {
+  struct Case {
+    Screen screen;
+    int labelHeight, rowStep;  // at 96 dpi
+  } cases[] = {
+      {{320, 240, 96, true}, 16, 18},
+      {{640, 480, 192, true}, 16, 18},
+      {{240, 320, 96, true}, 30, 32},
+      {{480, 640, 192, true}, 30, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen.Name());
+    Prepare(c.screen);
     COptionDownloadDlg page;
-    std::string name = "general-" + screen.Name();
-    Run(page, screen, [&] {
-      ExpectPageGolden(page.m_hWnd, name);
-      CRect limit;
-      page.m_limitLabel.GetWindowRect(&limit);
-      EXPECT_EQ(limit.Height(), 16 * screen.dpi / 96);
+    std::string name = "general-" + c.screen.Name();
+    bool landscape = c.screen.width > c.screen.height;
+    Run(page, c.screen, [&] {
+      if (landscape) ExpectPageGolden(page.m_hWnd, name);
+      auto place = [&](CWnd& control) {
+        CRect r;
+        control.GetWindowRect(&r);
+        page.ScreenToClient(&r);
+        return r;
+      };
+      CRect limit = place(page.m_limitLabel);
+      EXPECT_EQ(limit.Height(), c.labelHeight * c.screen.dpi / 96);
+      EXPECT_EQ(place(page.m_articles).top - limit.top, c.rowStep * c.screen.dpi / 96);
+      // One line of the limit text fits the label in landscape.
+      if (landscape) {
+        HWND label = page.m_limitLabel.m_hWnd;
+        HDC dc = ::GetDC(label);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessage(label, WM_GETFONT, 0, 0)));
+        WCHAR text[128] = {};
+        int length = ::GetWindowText(label, text, 128);
+        SIZE extent{};
+        GetTextExtentPoint32(dc, text, length, &extent);
+        SelectObject(dc, old);
+        ::ReleaseDC(label, dc);
+        EXPECT_LE(extent.cx, limit.Width());
+      }
+      // Every control lies in the page, above the menu bar, and the check boxes do not overlap.
+      CRect client;
+      page.GetClientRect(&client);
+      for (CWnd* control : {static_cast<CWnd*>(&page.m_limitLabel), static_cast<CWnd*>(&page.m_articles),
+                            static_cast<CWnd*>(&page.m_articlesSpin), static_cast<CWnd*>(&page.m_pellumLabel),
+                            static_cast<CWnd*>(&page.m_pellum), static_cast<CWnd*>(&page.m_pellumSpin),
+                            static_cast<CWnd*>(&page.m_images), static_cast<CWnd*>(&page.m_fulltext),
+                            static_cast<CWnd*>(&page.m_fullScreen)}) {
+        CRect r = place(*control);
+        EXPECT_GE(r.top, client.top) << control->GetDlgCtrlID();
+        EXPECT_LE(r.bottom, client.bottom) << control->GetDlgCtrlID();
+        EXPECT_LE(r.right, client.right) << control->GetDlgCtrlID();
+      }
+      EXPECT_GE(place(page.m_images).top, place(page.m_pellumLabel).bottom);
+      EXPECT_GE(place(page.m_fulltext).top, place(page.m_images).bottom);
+      EXPECT_GE(place(page.m_fullScreen).top, place(page.m_fulltext).bottom);
     }, false, name);
   }
 }

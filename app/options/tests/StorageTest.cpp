@@ -4,11 +4,13 @@
 
 #include <dirent.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "AppFolder.h"
 #include "FileBytes.h"
+#include "OwnProgramFolder.h"
 #include "PhoneFolder.h"
 
 namespace {
@@ -42,11 +44,10 @@ protected:
   }
   std::string Data(const char* card) const { return folder.File(card) + "/Program Files/Tarvel/ChannelData"; }
   // A channel list, two channel folders and a template on the card.
-  void FillCard(const char* card) {
-    std::string data = Data(card);
-    mkdir((folder.File(card) + "/Program Files").c_str(), 0755);
-    mkdir((folder.File(card) + "/Program Files/Tarvel").c_str(), 0755);
-    mkdir(data.c_str(), 0755);
+  void FillCard(const char* card) { Fill(Data(card)); }
+  // The same in a ChannelData folder.
+  static void Fill(const std::string& data) {
+    std::filesystem::create_directories(data);
     WriteFileBytes(data + "/Channels.opml", "<opml/>");
     for (const char* channel : {"0", "1"}) {
       mkdir((data + "/" + channel).c_str(), 0755);
@@ -214,6 +215,77 @@ TEST_F(StoragePage, AKillAtEachPhaseLeavesOneWholeRootAfterTheNextStart) {
     EXPECT_EQ(GetSettingText(u"StorageCardName", u""), CardName(kept));
     EXPECT_EQ(GetSettingText(u"StorageMoveFrom", u""), CString());
   }
+}
+
+// The program folder's ChannelData: the data root while no card is used.
+std::string ProgramData() { return own_program::ProgramFolder() + "/ChannelData"; }
+
+TEST_F(StoragePage, MovesFromTheProgramFolderToACardAndBack) {
+  TEST_IN_OWN_PROGRAM_FOLDER();
+  Fill(ProgramData());
+  int changed = 0;
+  SetDataRootChangedHandler([&] { ++changed; });
+  EXPECT_EQ(Choose("CardA"), IDOK);
+  EXPECT_EQ(Tree(Data("CardA")), kFull);
+  EXPECT_TRUE(Tree(ProgramData()).empty());
+  EXPECT_EQ(GetSettingInt(u"UseStorageCard", 9), 1u);
+  EXPECT_EQ(GetSettingText(u"StorageCardName", u""), CardName("CardA"));
+  EXPECT_TRUE(IsSameRoot(Root(), GetSettingText(u"Storage", u"")));
+  EXPECT_EQ(ReadFileBytes(Data("CardA") + "/0/articles.dat"), "articles of 0");
+  EXPECT_EQ(Choose(nullptr), IDOK);
+  EXPECT_EQ(Tree(ProgramData()), kFull);
+  EXPECT_TRUE(Tree(Data("CardA")).empty());
+  EXPECT_EQ(GetSettingInt(u"UseStorageCard", 9), 0u);
+  EXPECT_TRUE(IsSameRoot(Root(), PhoneFolder::PhonePath(own_program::ProgramFolder())));
+  EXPECT_TRUE(IsSameRoot(GetSettingText(u"Storage", u""), PhoneFolder::PhonePath(own_program::ProgramFolder())));
+  EXPECT_EQ(ReadFileBytes(ProgramData() + "/1/articles.dat"), "articles of 1");
+  EXPECT_EQ(changed, 2);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(GetSettingText(u"StorageMoveFrom", u""), CString());
+}
+
+TEST_F(StoragePage, AKillWithTheProgramFolderOnOneSideLeavesOneWholeRoot) {
+  TEST_IN_OWN_PROGRAM_FOLDER();
+  for (bool toCard : {true, false}) {
+    for (StorageMovePhase phase : {MoveCopying, MoveCopied, MoveCommitted, MoveRemoving}) {
+      SCOPED_TRACE(std::string(toCard ? "to the card, " : "to the program folder, ") +
+                   std::to_string(static_cast<int>(phase)));
+      std::filesystem::remove_all(ProgramData());
+      std::filesystem::remove_all(folder.File("CardA") + "/Program Files");
+      if (toCard) {
+        Fill(ProgramData());
+        WriteSettingInt(u"UseStorageCard", 0);
+      } else {
+        FillCard("CardA");
+        UseCard("CardA");
+      }
+      SetStorageMovePhaseHook([phase](StorageMovePhase now) { return now == phase; });
+      Choose(toCard ? "CardA" : nullptr);
+      SetStorageMovePhaseHook(nullptr);
+      FinishStorageMove();
+      bool committed = phase == MoveCommitted || phase == MoveRemoving;
+      bool onCard = committed == toCard;
+      EXPECT_EQ(Tree(onCard ? Data("CardA") : ProgramData()), kFull);
+      EXPECT_TRUE(Tree(onCard ? ProgramData() : Data("CardA")).empty());
+      EXPECT_EQ(GetSettingInt(u"UseStorageCard", 9), onCard ? 1u : 0u);
+      EXPECT_EQ(GetSettingText(u"StorageMoveFrom", u""), CString());
+    }
+  }
+}
+
+TEST_F(StoragePage, TheProgramFoldersListTheStoreHoldsMovesWithACardsData) {
+  TEST_IN_OWN_PROGRAM_FOLDER();
+  // The card's data has no list: the store holds the program folder's.
+  FillCard("CardA");
+  std::filesystem::remove(Data("CardA") + "/Channels.opml");
+  std::filesystem::create_directories(ProgramData());
+  WriteFileBytes(ProgramData() + "/Channels.opml", "<opml>program</opml>");
+  UseCard("CardA");
+  SetChannelListFileQuery([] { return PhoneFolder::PhonePath(ProgramData() + "/Channels.opml"); });
+  EXPECT_EQ(Choose("CardB"), IDOK);
+  EXPECT_EQ(Tree(Data("CardB")), kFull);
+  EXPECT_EQ(ReadFileBytes(Data("CardB") + "/Channels.opml"), "<opml>program</opml>");
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(StoragePage, RefusedInAnUpdateAndOntoDataInUse) {

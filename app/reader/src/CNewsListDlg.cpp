@@ -4,14 +4,26 @@
 
 #include "AppFolder.h"
 #include "ArticleRecord.h"
+#include "CCeFileFind.h"
+#include "CChannelListDlg.h"
+#include "CChildView.h"
 #include "CDownloadManager.h"
+#include "CMainFrame.h"
 #include "CNewsReadDlg.h"
+#include "COPMLXML.h"
 #include "CRSSBinFile.h"
+#include "CTouchPopupMenu.h"
+#include "CUpdateEngine.h"
+#include "ChannelFiles.h"
 #include "ColourEffects.h"
 #include "MemoryDC.h"
+#include "MessageBox.h"
+#include "NewsListHooks.h"
+#include "NewsListMenu.h"
 #include "PageText.h"
 #include "ReaderHost.h"
 #include "ReaderMessages.h"
+#include "ReaderShell.h"
 #include "ScreenScale.h"
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
@@ -61,6 +73,18 @@ BEGIN_MESSAGE_MAP(CNewsListDlg, CDialog)
   ON_WM_SIZE()
   ON_WM_ACTIVATE()
   ON_COMMAND(ID_BACK_TO_CHANNELS, &CNewsListDlg::OnBackToChannels)
+  ON_COMMAND(ID_LIST_REFRESH, &CNewsListDlg::OnRefresh)
+  ON_COMMAND(ID_LIST_MARK_READ, &CNewsListDlg::OnMarkRead)
+  ON_COMMAND(ID_LIST_MARK_UNREAD, &CNewsListDlg::OnMarkUnread)
+  ON_COMMAND(ID_LIST_MARK_ALL_READ, &CNewsListDlg::OnMarkAllRead)
+  ON_COMMAND(ID_LIST_MARK_ALL_UNREAD, &CNewsListDlg::OnMarkAllUnread)
+  ON_COMMAND(ID_LIST_DELETE_ARTICLE, &CNewsListDlg::OnDeleteArticle)
+  ON_COMMAND(ID_LIST_DELETE_ALL_ITEMS, &CNewsListDlg::OnDeleteAllItems)
+  ON_COMMAND(ID_LIST_DELETE_CHANNEL, &CNewsListDlg::OnDeleteChannel)
+  ON_COMMAND(ID_LIST_CHANGE_CATEGORY, &CNewsListDlg::OnChangeCategory)
+  ON_COMMAND(ID_LIST_PROPERTIES, &CNewsListDlg::OnChannelProperties)
+  ON_WM_INITMENUPOPUP()
+  ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 CNewsListDlg::CNewsListDlg(const CString& title, const CString& feedUrl, int channel, CWnd* parent)
@@ -71,6 +95,7 @@ CNewsListDlg::CNewsListDlg(const CString& title, const CString& feedUrl, int cha
 }
 
 CNewsListDlg::~CNewsListDlg() {
+  *m_alive = false;
   delete m_pBinFile;
   delete m_pList;
   delete m_pToolBar;
@@ -341,9 +366,15 @@ void CNewsListDlg::OnTimer(UINT_PTR id) {
   }
   if (id == kEmptyTimer) {
     KillTimer(kEmptyTimer);
+    EmptyList();
     return;
   }
-  if (id == kMenuTimer) KillTimer(kMenuTimer);
+  if (id == kMenuTimer) {
+    KillTimer(kMenuTimer);
+    std::shared_ptr<bool> alive = m_alive;
+    RunMenu();
+    if (!*alive) return;
+  }
   if (m_pList) m_pList->OnTimer(m_hWnd, id);
   Default();
 }
@@ -355,6 +386,9 @@ void CNewsListDlg::RunBarCommand(int command) {
       break;
     case 2:
       SetTimer(kMenuTimer, 5, nullptr);
+      break;
+    case 3:
+      OnRefresh();
       break;
     case 4:
       if (m_pList && m_pList->count > 0) m_pList->SelectPrevious();
@@ -409,6 +443,7 @@ LRESULT CNewsListDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
   static const UINT refresh = RegisterWindowMessage(u"Tarvel.Download.Refresh");
   static const UINT start = RegisterWindowMessage(u"Tarvel.Download.Start");
   static const UINT finished = RegisterWindowMessage(u"Tarvel.Download.Finished");
+  static const UINT fullText = RegisterWindowMessage(u"Tarvel.Download.Item.Get.Fulltext");
   if (message == start) {
     m_bDownloading = 1;
     SetRefreshState(1);
@@ -428,6 +463,7 @@ LRESULT CNewsListDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     OnOK();
     return 0;
   }
+  if (message == fullText) UpdateFullTextRows();
   if (m_pList && (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP)) {
     RECT client;
     GetClientRect(&client);
@@ -528,8 +564,9 @@ ReaderArticle CNewsListDlg::GetNeighbourArticle(int step, const CString& link, c
   return article;
 }
 
-void CNewsListDlg::DeleteArticleOfLink(const CString& link) {
+void CNewsListDlg::DeleteArticleOfLink(const CString& linkOfRow) {
   if (m_nChannel <= 0) return;
+  const CString link = linkOfRow;  // the row that may hold it goes
   CRSSBinFile file(1);
   file.Open(ArticleFilePath(), 0, 0);
   CSingleLock hold(&m_lock, TRUE);
@@ -565,10 +602,13 @@ void CNewsListDlg::DeleteArticleOfLink(const CString& link) {
         if (m_pList->selected >= m_pList->count) m_pList->selected = m_pList->count - 1;
       }
       m_descriptions.erase(link);
+      WriteCounts(true);
       SetCursor(nullptr);
     }
     m_pList->Redraw(TRUE);
   }
+  // The list's copy of the file follows the change (opening an article reads it).
+  if (m_pBinFile && m_pBinFile->IsLoaded()) m_pBinFile->LoadAll();
   HDC dc = ::GetDC(m_hWnd);
   DrawHeader(dc, FALSE);
   ::ReleaseDC(m_hWnd, dc);
@@ -590,4 +630,359 @@ void CNewsListDlg::OnArticleTap(HWND owner, int, int index, int) {
   reader.DoModal();
   SHFullScreen(owner, SHFS_HIDESIPBUTTON);
   if (reader.m_deleteRequested) dialog->DeleteArticleOfLink(reader.m_article.link);
+}
+
+CChannelListDlg* CNewsListDlg::ParentScreen() const { return dynamic_cast<CChannelListDlg*>(m_pParent); }
+
+CChildView* CNewsListDlg::MainView() {
+  CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  return frame && frame->m_wndView.m_hWnd ? &frame->m_wndView : nullptr;
+}
+
+void CNewsListDlg::WriteCounts(bool withTotal) {
+  CChannelListDlg* screen = ParentScreen();
+  if (!screen || !screen->m_pStore) return;
+  CString total, unread;
+  total.Format(u"%d", m_nTotal);
+  unread.Format(u"%d", m_nUnread);
+  if (withTotal)
+    screen->m_pStore->SetChannelAttributes(m_strFeedUrl, {{u"itemCount", total}, {u"newItemCount", unread}});
+  else
+    screen->m_pStore->SetChannelAttribute(m_strFeedUrl, u"newItemCount", unread);
+}
+
+bool CNewsListDlg::RefusedWhileUpdating() {
+  CChildView* view = MainView();
+  if (!m_bDownloading && !(view && view->m_bDownloading)) return false;
+  // The update's workers write this channel's files meanwhile.
+  ::MessageBox(m_hWnd, Translate(u"The data cannot be deleted while channels are updated."), Translate(u"Error"),
+               MB_OK | MB_ICONERROR);
+  return true;
+}
+
+void CNewsListDlg::OnRefresh() {
+  CChannelListDlg* screen = ParentScreen();
+  if (!screen) return;
+  int index = screen->m_pChannelCtrl ? screen->m_pChannelCtrl->FindItemById(m_nChannel) : -1;
+  auto* view = dynamic_cast<CChildView*>(screen->GetParent());
+  if (view) view->Engine()->SetSingleChannel(index);
+  if (index < 0 || !view) return;
+  // The view's command updates this row alone, or cancels the update that runs.
+  std::shared_ptr<bool> alive = m_alive;
+  view->SendMessage(WM_COMMAND, ID_LIST_REFRESH, 0);
+  if (*alive && m_hWnd) SetFocus();
+}
+
+void CNewsListDlg::OnMarkRead() { MarkArticles(0, 1); }
+void CNewsListDlg::OnMarkUnread() { MarkArticles(0, 0); }
+
+void CNewsListDlg::OnMarkAllRead() {
+  MarkArticles(1, 1);
+  HDC dc = ::GetDC(m_hWnd);
+  DrawHeader(dc, FALSE);
+  ::ReleaseDC(m_hWnd, dc);
+}
+
+void CNewsListDlg::OnMarkAllUnread() {
+  MarkArticles(1, 0);
+  HDC dc = ::GetDC(m_hWnd);
+  DrawHeader(dc, FALSE);
+  ::ReleaseDC(m_hWnd, dc);
+}
+
+void CNewsListDlg::MarkArticles(int all, int read) {
+  if (m_nChannel < 1) return;
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  CRSSBinFile file(1);
+  file.Open(ArticleFilePath(), 0, 0);
+  // Each pair keeps the full-text half of the flag: 0<->2, 1<->3.
+  const DWORD first = read ? ReadFlagRead : ReadFlagUnread;
+  const DWORD second = read ? ReadFlagReadFullText : ReadFlagUnreadFullText;
+  if (all) {
+    file.SetIntValueAll(u"ReadFlag", first);
+    file.SetIntValueAll(u"ReadFlag", second);
+    m_nUnread = read ? 0 : m_nTotal;
+    WriteCounts(false);
+    if (m_pList) {
+      CSingleLock hold(&m_lock, TRUE);
+      for (int i = 0; i < m_pList->count; ++i) {
+        m_pList->Row(i)->read = read;
+        FreeItemCache(m_pList->Row(i));
+      }
+      m_pList->Redraw(TRUE);
+    }
+  } else if (m_pList) {
+    CSingleLock hold(&m_lock, TRUE);
+    int index = m_pList->ValidSelected();
+    if (index >= 0) {
+      TouchListItem* row = m_pList->Row(index);
+      file.SetIntValue(row->link, u"ReadFlag", first);
+      file.SetIntValue(row->link, u"ReadFlag", second);
+      // The error article is in neither count; the counts stay within 0..total.
+      if (row->link != ErrorArticleLink) {
+        if (read && !row->read && m_nUnread > 0) --m_nUnread;
+        if (!read && row->read && m_nUnread < m_nTotal) ++m_nUnread;
+        WriteCounts(false);
+      }
+      row->read = read;
+      FreeItemCache(row);
+    }
+    m_pList->Redraw(TRUE);
+  }
+  // The list's copy of the file follows the change (opening an article reads it).
+  if (m_pBinFile && m_pBinFile->IsLoaded()) m_pBinFile->LoadAll();
+  SetCursor(nullptr);
+}
+
+void CNewsListDlg::OnDeleteArticle() {
+  std::shared_ptr<bool> alive = m_alive;
+  int answer = ::MessageBox(m_hWnd, Translate(u"Are you sure you want to delete this item?"),
+                            Translate(u"Confirm Delete"), MB_YESNO | MB_ICONQUESTION);
+  if (!*alive || answer != IDYES || m_nChannel <= 0 || !m_pList) return;
+  int index = m_pList->ValidSelected();
+  if (index < 0) return;
+  DeleteArticleOfLink(m_pList->Row(index)->link);
+}
+
+void CNewsListDlg::OnDeleteAllItems() {
+  if (RefusedWhileUpdating()) return;
+  std::shared_ptr<bool> alive = m_alive;
+  int answer = ::MessageBox(m_hWnd, Translate(u"Are you sure you want to delete all these items?"),
+                            Translate(u"Confirm Delete"), MB_YESNO | MB_ICONQUESTION);
+  if (!*alive || answer != IDYES) return;
+  // An update may have started while the question was open.
+  if (RefusedWhileUpdating()) return;
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  WCHAR root[MAX_PATH] = {0};
+  GetStorageRoot(root);
+  CString pattern;
+  pattern.Format(u"%s\\ChannelData\\Ch%03d\\Ch%03d*.*", root, m_nChannel, m_nChannel);
+  CString folder = ChannelFolder();
+  std::vector<CString> victims;
+  CCeFileFind find;
+  int more = find.FindFile(pattern);
+  while (more) {
+    more = find.FindNextFile();
+    if (find.IsDots() || find.IsDirectory()) continue;
+    CString name = find.GetFileName();
+    // The site's icon and logo and the page template stay.
+    if (name.Find(u".tpl") >= 0 || name.Find(u"-Fav.ico") >= 0 || name.Find(u"-Logo.img") >= 0) continue;
+    victims.push_back(folder + u"\\" + name);
+  }
+  find.Close();
+  for (const CString& path : victims) DeleteFile(path);
+  if (ParentScreen() && ParentScreen()->m_pStore)
+    ParentScreen()->m_pStore->SetChannelAttributes(m_strFeedUrl, {{u"itemCount", u"0"}, {u"newItemCount", u"0"}});
+  m_nTotal = 0;
+  m_nUnread = 0;
+  m_descriptions.clear();
+  m_titles.clear();
+  if (m_pBinFile) m_pBinFile->Open(ArticleFilePath(), 0, 0);
+  SetCursor(nullptr);
+  SetTimer(kEmptyTimer, 5, nullptr);
+}
+
+void CNewsListDlg::EmptyList() {
+  if (m_pList) {
+    CSingleLock hold(&m_lock, TRUE);
+    m_pList->RemoveAllItems();
+    m_pList->Redraw(TRUE);
+  }
+  Sleep(5);
+  HDC dc = ::GetDC(m_hWnd);
+  DrawHeader(dc, FALSE);
+  ::ReleaseDC(m_hWnd, dc);
+  RECT client;
+  GetClientRect(&client);
+  RECT band{client.left, client.top + HeaderHeight(), client.right, client.bottom - BarHeight()};
+  InvalidateRect(&band, TRUE);
+  UpdateWindow();
+}
+
+void CNewsListDlg::OnDeleteChannel() {
+  if (RefusedWhileUpdating()) return;
+  std::shared_ptr<bool> alive = m_alive;
+  int answer = ::MessageBox(m_hWnd, Translate(u"Are you sure you want to delete this channel?"),
+                            Translate(u"Confirm Delete"), MB_YESNO | MB_ICONQUESTION);
+  if (!*alive || answer != IDYES) return;
+  if (RefusedWhileUpdating()) return;
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  CChildView* view = MainView();
+  CChannelListDlg* screen = view ? view->m_pChannelList : nullptr;
+  if (screen) {
+    if (screen->m_pStore) screen->m_pStore->DeleteChannel(m_strFeedUrl);
+    view->m_feedUrls.erase(m_strFeedUrl);
+    if (CTouchChannelCtrl* ctrl = screen->m_pChannelCtrl) {
+      int index = ctrl->FindItemById(m_nChannel);
+      if (index >= 0) {
+        CSingleLock hold(&ctrl->lock, TRUE);
+        delete ctrl->rows[index];
+        int pitch = ctrl->Pitch();
+        for (int i = index; i + 1 < ctrl->count; ++i) {
+          TouchRow* row = ctrl->rows[i + 1];
+          ctrl->rows[i] = row;
+          row->top = i * pitch;
+          row->bottom = row->top + pitch;
+          FreeItemCache(row);
+        }
+        ctrl->rows[--ctrl->count] = nullptr;
+        if (ctrl->selected >= ctrl->count) ctrl->selected = ctrl->count - 1;
+      }
+      ctrl->Redraw(TRUE);
+    }
+  }
+  DeleteChannelFiles(m_nChannel);
+  m_bChannelDeleted = 1;
+  SetCursor(nullptr);
+  SendMessage(WM_CLOSE, 0, 0);
+}
+
+void CNewsListDlg::OnChangeCategory() {
+  CChildView* view = MainView();
+  CChannelListDlg* screen = view ? view->m_pChannelList : nullptr;
+  CategoryChangeRunner runner = GetCategoryChangeRunner();
+  if (!screen || !runner) return;
+  // The sync service's "Google Reader" and its labels take no channel by hand; "Others" stays last.
+  CList<CString> names;
+  bool others = false;
+  const CString othersName = Translate(u"Others");
+  for (POSITION pos = screen->m_categories.GetHeadPosition(); pos;) {
+    const CString& name = screen->m_categories.GetNext(pos);
+    if (name == othersName) {
+      others = true;
+      continue;
+    }
+    if (name.CompareNoCase(u"Google Reader") == 0 || name.Left(16).CompareNoCase(u"Google Reader - ") == 0) continue;
+    names.AddTail(name);
+  }
+  if (others) names.AddTail(othersName);
+  std::shared_ptr<bool> alive = m_alive;
+  std::shared_ptr<bool> viewAlive = view->AliveFlag();
+  CString chosen;
+  int result = runner(this, names, &chosen);
+  if (!*alive || !*viewAlive || result != IDOK || chosen.IsEmpty()) return;
+  screen = view->m_pChannelList;
+  // The rows carry their category, which the update reads: the channel list is loaded again.
+  if (screen && screen->m_pStore && screen->m_pStore->MoveChannel(m_strFeedUrl, chosen)) view->ReloadChannels();
+}
+
+void CNewsListDlg::OnChannelProperties() {
+  ChannelPropertiesRunner runner = GetChannelPropertiesRunner();
+  if (!runner) return;
+  runner(this, m_nChannel, m_strFeedUrl, m_strTitle);
+}
+
+void CNewsListDlg::RunMenu() {
+  std::shared_ptr<bool> alive = m_alive;
+  if (!RunNewsListMenu(this)) return;
+  if (!*alive || !m_hWnd || !AfxGetMainWnd()) return;
+  CChildView* view = MainView();
+  CChannelListDlg* screen = view ? view->m_pChannelList : nullptr;
+  CString title;
+  if (screen && screen->m_pStore && screen->m_pStore->GetChannelAttribute(m_strFeedUrl, u"text", title))
+    m_strTitle = title;
+}
+
+void CNewsListDlg::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
+  CDialog::OnInitMenuPopup(popup, index, sysMenu);
+  if (!popup) return;
+  HMENU menu = popup->GetSafeHmenu();
+  TranslateMenu(menu);
+  int items = GetMenuItemCount(menu);
+  for (int i = 0; i < items; ++i) {
+    if (GetMenuItemID(menu, i) != ID_LIST_REFRESH || GetSubMenu(menu, i)) continue;
+    CString text = Translate(m_bDownloading ? u"Cancel" : u"Refresh");
+    ModifyMenu(menu, i, MF_BYPOSITION | MF_STRING, ID_LIST_REFRESH, text);
+  }
+}
+
+void CNewsListDlg::OnLButtonDown(UINT, CPoint point) {
+  SHRGINFO info{};
+  info.cbSize = sizeof info;
+  info.hwndClient = m_hWnd;
+  info.ptDown = point;
+  info.dwFlags = SHRG_RETURNCMD;
+  std::shared_ptr<bool> alive = m_alive;
+  if (SHRecognizeGesture(&info) == GN_CONTEXTMENU) ShowArticleMenu();
+  if (!*alive) return;
+  Default();
+}
+
+namespace {
+
+struct ArticleMenuRow {
+  const WCHAR* text;
+  int icon96;
+  int icon192;
+  int id;
+};
+
+const ArticleMenuRow kArticleMenu[] = {
+    {u"Cancel", 261, 282, 1},
+    {u"Mark as Read", 332, 338, 6},
+    {u"Mark as Unread", 333, 339, 7},
+    {u"Delete this Article", 330, 336, 8},
+    {u"Email this Article", 341, 340, 9},
+};
+
+}  // namespace
+
+void CNewsListDlg::ShowArticleMenu() {
+  if (!m_pList) return;
+  m_pList->scroller.PressAt(m_ptPen.x, m_ptPen.y - BandHeight());
+  if (m_pList->ValidSelected() < 0) return;
+  HINSTANCE instance = AfxGetResourceHandle();
+  m_pArticleMenu = new CTouchPopupMenu;
+  for (const ArticleMenuRow& row : kArticleMenu)
+    m_pArticleMenu->AddItem(Translate(row.text), instance, Large() ? row.icon192 : row.icon96, -1, row.id);
+  std::shared_ptr<bool> alive = m_alive;
+  int result = m_pArticleMenu->TrackPopup(instance, 0, m_hWnd);
+  if (!*alive) return;
+  delete m_pArticleMenu;
+  m_pArticleMenu = nullptr;
+  switch (result) {
+    case 6: SendMessage(WM_COMMAND, ID_LIST_MARK_READ, 0); break;
+    case 7: SendMessage(WM_COMMAND, ID_LIST_MARK_UNREAD, 0); break;
+    case 8: SendMessage(WM_COMMAND, ID_LIST_DELETE_ARTICLE, 0); break;
+    case 9: OnEmailArticle(); break;
+    default: break;
+  }
+}
+
+void CNewsListDlg::OnEmailArticle() {
+  if (m_nChannel <= 0 || !m_pList) return;
+  int index = m_pList->ValidSelected();
+  if (index < 0) return;
+  EmailArticle(m_pList->Row(index)->link, m_pList->Row(index)->title);
+}
+
+void CNewsListDlg::UpdateFullTextRows() {
+  CDownloadManager* manager = ReaderDownloadManager();
+  if (!manager || !m_pList) return;
+  CSingleLock hold(&m_lock, TRUE);
+  CString folder = ChannelFolder() + u"\\";
+  bool reread = false;
+  for (int i = 0; i < m_pList->count; ++i) {
+    TouchListItem* row = m_pList->Row(i);
+    if (!row->pending || manager->IsPending(row->link)) continue;
+    if (m_pBinFile) {
+      if (!reread) m_pBinFile->LoadAll();
+      reread = true;
+      if (m_pBinFile->FindItem(row->link, u"")) {
+        const CRSSBinFile& r = *m_pBinFile;
+        CString image;
+        if (r.Type & ArticleFlagPreview) {
+          image = r.pageFileName;
+          image.Replace(u".htm", u".bmp");
+          image = folder + image;
+        }
+        row->SetImage(image);
+        row->pageFile = (r.Type & ArticleFlagFullText) ? r.pageFileName : CString();
+        if (row->pageFile.Find(u".htm") >= 0) row->fullText = 1;
+      }
+    }
+    row->pending = 0;
+    FreeItemCache(row);
+  }
+  m_pList->Redraw(TRUE);
 }

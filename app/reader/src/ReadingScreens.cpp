@@ -8,6 +8,8 @@ bool RunHeadlineList(CWnd* parent, const CString& name, const CString& feedUrl, 
                      HeadlineListResult* result) {
   CNewsListDlg dialog(name, feedUrl, channel, parent);
   dialog.DoModal();
+  // A deleted channel has no row and no entry left to write its counts to.
+  if (dialog.m_bChannelDeleted) return false;
   if (result) dialog.GetCounts(&result->channel, &result->itemCount, &result->newItemCount);
   return true;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -13,7 +14,9 @@
 #include "CDownloadManager.h"
 #include "CRSSBinFile.h"
 #include "CTVTFullScreenMenu.h"
+#include "CTouchPopupMenu.h"
 #include "MessageBox.h"
+#include "PhoneFolder.h"
 #include "ReaderHost.h"
 #include "ReadingScreens.h"
 #include <htmlctrl.h>
@@ -22,6 +25,7 @@
 #include "ScreenDriver.h"
 #include "ReaderMessages.h"
 #include "TouchEdition.h"
+#include "WindowSystem.h"
 
 namespace {
 
@@ -658,6 +662,286 @@ TEST_F(ReaderRun, MenuKeysMoveAndRunTheRowsAndPassTheOthersOn) {
     }));
     reader->SetTimer(2, 5, nullptr);
   });
+}
+
+}  // namespace
+
+namespace {
+
+UINT Registered(const WCHAR* name) { return RegisterWindowMessage(name); }
+
+TEST_F(HeadlineList, DownloadMessagesFollowTheUpdate) {
+  std::vector<FixtureArticle> articles = Fixture();
+  data.WriteArticles(kChannel, articles);
+  CNewsListDlg dialog(u"Channel", u"http://x/feed", kChannel, nullptr);
+  // Each message, then what the list shows 100 ms later; a new article is stored before each message.
+  struct {
+    const WCHAR* message;
+    int downloading;
+    int rows;
+  } cases[] = {
+      {u"Tarvel.Download.Start", 1, 6},
+      {u"Tarvel.Download.Refresh", 1, 8},             // whichever channel was stored
+      {u"Tarvel.Download.Headlines.Finished", 1, 8},  // not handled
+      {u"Tarvel.Download.Finished", 0, 10},
+  };
+  int stored = 0;
+  driver.Add(ScreenDriver::Advance(200));
+  for (const auto& c : cases) {
+    driver.Add(ScreenDriver::Call([&, c] {
+      FixtureArticle added;
+      added.title.Format(u"New %d", stored);
+      added.link.Format(u"http://x/new%d", stored++);
+      added.date = u"2026-01-02 08:00:00";
+      articles.push_back(added);
+      data.WriteArticles(kChannel, {added});
+      dialog.SendMessage(Registered(c.message), 0, 0);
+    }));
+    driver.Add(ScreenDriver::Advance(100));
+    driver.Add(ScreenDriver::Call([&, c] {
+      std::string what = Utf8Of(CString(c.message));
+      EXPECT_EQ(dialog.m_bDownloading, c.downloading) << what;
+      EXPECT_EQ(dialog.m_bShowCancel, c.downloading) << what;
+      EXPECT_EQ(dialog.m_pList->count, c.rows) << what;
+      if (c.downloading) ScreenDriver::SaveScreen("headline-list-updating-" + screen.Name() + ".png");
+    }));
+  }
+  // A changed channel closes the list.
+  driver.Add(ScreenDriver::Call([&] { dialog.SendMessage(WM_CHANNEL_CHANGED, kChannel, 0); }));
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(driver.Done()) << driver.Failure();
+}
+
+CDownloadManager* g_fullTextManager = nullptr;
+
+TEST_F(HeadlineList, FullTextMessageUpdatesOnlyTheRowsWhosePageCame) {
+  // Three articles wait for their pages; two of them come, one with a preview, one without either bit.
+  std::vector<FixtureArticle> articles = {
+      {u"Both bits", u"http://x/both", u"2026-01-01 08:00:00", ReadFlagUnread, ArticleFlagNone, u"", u""},
+      {u"No bits", u"http://x/none", u"2026-01-01 07:00:00", ReadFlagUnread, ArticleFlagNone, u"", u""},
+      {u"Still waiting", u"http://x/wait", u"2026-01-01 06:00:00", ReadFlagUnread, ArticleFlagNone, u"", u""},
+  };
+  data.WriteArticles(kChannel, articles);
+  CDownloadManager before, after;
+  for (const FixtureArticle& a : articles) before.AddJob(a.link, u"p.htm", u"", kChannel, nullptr, nullptr);
+  after.AddJob(u"http://x/wait", u"p.htm", u"", kChannel, nullptr, nullptr);
+  g_fullTextManager = &before;
+  ReaderHost host;
+  host.downloadManager = [] { return g_fullTextManager; };
+  SetReaderHost(host);
+  CNewsListDlg dialog(u"Channel", u"http://x/feed", kChannel, nullptr);
+  Run(dialog, [&] {
+    for (int i = 0; i < dialog.m_pList->count; ++i) EXPECT_EQ(dialog.m_pList->Row(i)->pending, 1);
+    // The jobs have written their pages into the article file.
+    articles[0].type = ArticleFlagPreview | ArticleFlagFullText;
+    articles[0].pageFile = u"both.htm";
+    articles[1].pageFile = u"none.htm";
+    articles[2].type = ArticleFlagPreview | ArticleFlagFullText;
+    articles[2].pageFile = u"wait.htm";
+    std::filesystem::remove(data.Linux(dialog.ArticleFilePath()));
+    data.WriteArticles(kChannel, articles);
+    g_fullTextManager = &after;
+    dialog.SendMessage(Registered(u"Tarvel.Download.Item.Get.Fulltext"), 0, 0);
+    struct {
+      const char* link;
+      int pending;
+      const char* image;  // the end of the thumbnail path
+      const char* page;
+      int fullText;
+    } expected[] = {
+        {"http://x/both", 0, "both.bmp", "both.htm", 1},
+        {"http://x/none", 0, "", "", 0},
+        {"http://x/wait", 1, "", "", 0},
+    };
+    for (const auto& e : expected) {
+      TouchListItem* row = nullptr;
+      for (int i = 0; i < dialog.m_pList->count; ++i)
+        if (Utf8Of(dialog.m_pList->Row(i)->link) == e.link) row = dialog.m_pList->Row(i);
+      ASSERT_NE(row, nullptr) << e.link;
+      std::string image = Utf8Of(row->imagePath);
+      EXPECT_EQ(row->pending, e.pending) << e.link;
+      EXPECT_EQ(image.substr(image.size() - std::min(image.size(), std::strlen(e.image))), e.image) << e.link;
+      EXPECT_EQ(image.empty(), std::strlen(e.image) == 0) << e.link;
+      EXPECT_EQ(Utf8Of(row->pageFile), e.page) << e.link;
+      EXPECT_EQ(row->fullText, e.fullText) << e.link;
+    }
+  });
+  SetReaderHost(ReaderHost());
+  g_fullTextManager = nullptr;
+  before.ClearQueue();
+  after.ClearQueue();
+}
+
+TEST_F(HeadlineList, PopupRefreshItemReadsCancelWhileDownloadingTranslated) {
+  PhoneFolder program{"tarvel-reader-program"};
+  std::u16string lines = u"\xFEFFRefresh=Neu laden\r\nCancel=Abbrechen\r\nMark All As Read=Alle gelesen\r\n";
+  std::filesystem::create_directories(program.File("Localization/T"));
+  {
+    std::ofstream out(program.File("Localization/T/Default.txt"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(lines.data()), lines.size() * 2);
+  }
+  SetSetting(u"Root", program.Phone());
+  SetSetting(u"Language", CString(u"T"));
+  data.WriteArticles(kChannel, Fixture());
+  CNewsListDlg dialog(u"Channel", u"http://x/feed", kChannel, nullptr);
+  Run(dialog, [&] {
+    for (int downloading : {0, 1}) {
+      dialog.m_bDownloading = downloading;
+      HMENU popup = CreatePopupMenu();
+      AppendMenu(popup, MF_STRING, ID_LIST_MARK_ALL_READ, u"Mark All As Read");
+      AppendMenu(popup, MF_STRING, ID_LIST_REFRESH, u"Refresh");
+      dialog.SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+      WCHAR text[64] = {};
+      GetMenuString(popup, 0, text, 64, MF_BYPOSITION);
+      EXPECT_EQ(Utf8Of(text), "Alle gelesen");
+      GetMenuString(popup, 1, text, 64, MF_BYPOSITION);
+      EXPECT_EQ(Utf8Of(text), downloading ? "Abbrechen" : "Neu laden");
+      DestroyMenu(popup);
+    }
+    dialog.m_bDownloading = 0;
+    // The soft keys' menu holds the list's commands in their order.
+    if (!screen.touch) {
+      HMENU menu = reinterpret_cast<HMENU>(::SendMessage(dialog.m_hMenuBar, SHCMBM_GETSUBMENU, 0, ID_SOFTKEY_MENU));
+      ASSERT_NE(menu, nullptr);
+      std::vector<UINT> ids;
+      for (int i = 0; i < GetMenuItemCount(menu); ++i) ids.push_back(GetMenuItemID(menu, i));
+      EXPECT_EQ(ids, (std::vector<UINT>{32806, 32808, 0, 32864, 32831, 32832, 0, 32827}));
+    }
+  });
+  ClearSetting(u"Root");
+  ClearSetting(u"Language");
+}
+
+}  // namespace
+
+namespace {
+
+class ArticleMenu : public HeadlineList {
+protected:
+  void SetUp() override {
+    HeadlineList::SetUp();
+    // The real xdg-email with a mailer that records its arguments.
+    std::ofstream out(script);
+    out << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << record << ".part\nmv " << record
+        << ".part " << record << "\n";
+    out.close();
+    ASSERT_EQ(std::system(("chmod +x " + script).c_str()), 0);
+    setenv("MAILER", script.c_str(), 1);
+    setenv("XDG_CURRENT_DESKTOP", "", 1);
+    unsetenv("TARVEL_XDG_EMAIL");
+    if (const char* display = std::getenv("DISPLAY")) savedDisplay = display;
+    unsetenv("DISPLAY");
+  }
+  void TearDown() override {
+    unsetenv("MAILER");
+    if (!savedDisplay.empty()) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    shell::SetGestureAnswer(-1);
+    SetMessageBoxHook(nullptr);
+    HeadlineList::TearDown();
+  }
+  // The mail program's arguments once it has run (it runs as a process of its own).
+  std::string Recorded() {
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream in(record);
+      if (in) return std::string(std::istreambuf_iterator<char>(in), {});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "";
+  }
+  TempFolder mail{"tarvel-list-mail"};
+  std::string script = mail.File("mailer.sh"), record = mail.File("mail.txt");
+  std::string savedDisplay;
+};
+
+TEST_F(ArticleMenu, HoldOnARowOffersItsCommands) {
+  SetMessageBoxHook([](const MessageBoxCall&) { return IDYES; });
+  struct {
+    int choice;  // the row's id, -1: a tap outside the box
+    const WCHAR* link;
+    int read;  // the row's mark afterwards
+    int rows;
+    int unread;
+    bool mailed;
+  } cases[] = {
+      {1, u"http://x/early", 0, 6, 4, false},   {-1, u"http://x/early", 0, 6, 4, false},
+      {6, u"http://x/early", 1, 6, 3, false},   {7, u"http://x/early", 0, 6, 4, false},
+      {8, u"http://x/early", -1, 5, 3, false},  {9, u"http://x/early", 0, 6, 4, true},
+  };
+  for (const auto& c : cases) {
+    std::string where = "choice " + std::to_string(c.choice);
+    std::filesystem::remove(record);
+    std::filesystem::remove(data.Linux(data.ChannelFolder(kChannel) + u"\\Ch007.bin"));
+    data.WriteArticles(kChannel, Fixture());
+    CNewsListDlg dialog(u"Channel", u"http://x/feed", kChannel, nullptr);
+    POINT hold{0, 0}, choose{0, 0};
+    std::vector<std::string> rows;
+    driver.Add(ScreenDriver::Advance(200));
+    driver.Add(ScreenDriver::Call([&] {
+      int index = -1;
+      for (int i = 0; i < dialog.m_pList->count; ++i)
+        if (dialog.m_pList->Row(i)->link == c.link) index = i;
+      ASSERT_GE(index, 0);
+      if (c.choice == 7) {
+        // Read first, so that the menu has something to mark unread.
+        dialog.m_pList->selected = index;
+        dialog.SendMessage(WM_COMMAND, ID_LIST_MARK_READ, 0);
+        ASSERT_EQ(dialog.m_pList->Row(index)->read, 1);
+      }
+      RECT client;
+      dialog.GetClientRect(&client);
+      int pitch = dialog.m_pList->Pitch();
+      hold = POINT{client.right / 2, dialog.HeaderHeight() + index * pitch + pitch / 2};
+      dialog.ClientToScreen(&hold);
+      shell::SetGestureAnswer(GN_CONTEXTMENU);
+    }));
+    driver.Add(ScreenDriver::Step{0, [&] { user::InjectPen(user::Pen::Down, hold.x, hold.y); return true; }, "hold"});
+    driver.Add(ScreenDriver::Advance(300));
+    driver.Add(ScreenDriver::Call([&] {
+      CTouchPopupMenu* menu = dialog.m_pArticleMenu;
+      ASSERT_NE(menu, nullptr) << where;
+      shell::SetGestureAnswer(0);
+      for (CTouchMenuItem* item : menu->rootList.items) {
+        rows.push_back(Utf8Of(CString(item->rowText.GetText())) + ":" + std::to_string(item->commandId));
+        if (item->commandId == c.choice)
+          choose = {(menu->box.left + menu->box.right) / 2,
+                    menu->box.top + (item->top + item->bottom) / 2 - menu->scroller.offset};
+      }
+      if (c.choice < 0) choose = {menu->box.left + 2, menu->box.bottom + 10};
+      if (c.choice == 9) ScreenDriver::SaveScreen("headline-article-menu-" + screen.Name() + ".png");
+    }));
+    driver.Add(ScreenDriver::Step{50, [&] { user::InjectPen(user::Pen::Up, hold.x, hold.y); return true; }, "lift"});
+    driver.Add(ScreenDriver::Advance(300));
+    driver.Add(ScreenDriver::Step{0, [&] { user::InjectPen(user::Pen::Down, choose.x, choose.y); return true; },
+                                  "press on the row"});
+    driver.Add(ScreenDriver::Step{50, [&] { user::InjectPen(user::Pen::Up, choose.x, choose.y); return true; },
+                                  "release"});
+    driver.Add(ScreenDriver::Advance(300));
+    driver.Add(ScreenDriver::Call([&] {
+      EXPECT_EQ(dialog.m_pArticleMenu, nullptr) << where;
+      EXPECT_EQ(dialog.m_pList->count, c.rows) << where;
+      int read = -1;
+      for (int i = 0; i < dialog.m_pList->count; ++i)
+        if (dialog.m_pList->Row(i)->link == c.link) read = dialog.m_pList->Row(i)->read;
+      EXPECT_EQ(read, c.read) << where;
+      int unread = 0;
+      dialog.GetCounts(nullptr, nullptr, &unread);
+      EXPECT_EQ(unread, c.unread) << where;
+      dialog.PostMessage(WM_CLOSE, 0, 0);
+    }));
+    dialog.DoModal();
+    EXPECT_TRUE(driver.Done()) << driver.Failure();
+    std::vector<std::string> expected = {"Cancel:1", "Mark as Read:6", "Mark as Unread:7", "Delete this Article:8",
+                                         "Email this Article:9"};
+    EXPECT_EQ(rows, expected) << where;
+    if (c.mailed) {
+      std::string mailto = Recorded();
+      EXPECT_NE(mailto.find("mailto:"), std::string::npos) << mailto;
+      EXPECT_NE(mailto.find("Unread%20early"), std::string::npos) << mailto;
+      EXPECT_NE(mailto.find("http"), std::string::npos) << mailto;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(record)) << where;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <MessageBox.h>
 #include <WinUser.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "CUpdateEngine.h"
 #include "ChannelDownload.h"
 #include "LoopbackHttpServer.h"
+#include "OwnProgramFolder.h"
 #include "PeerProcess.h"
 #include "PellumPassword.h"
 #include "ReaderTestServer.h"
@@ -625,6 +627,30 @@ TEST_F(ReaderUpdateTest, SubscriptionsLandThroughTheLabelFilter) {
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(Articles(BinFile(other->info.channelNumber)).size(), 2u);
   EXPECT_EQ(feeds.Count("/plain"), 1);
+}
+
+TEST_F(ReaderUpdateTest, WithTheLogOnTheKeptSubscriptionListIsTheOwnersOnly) {
+  TEST_IN_OWN_PROGRAM_FOLDER();
+  std::string kept = own_program::ProgramFolder() + "/ChannelData/PellumSubscriptions.xml";
+  reader.subscriptionList =
+      "<?xml version=\"1.0\"?>\n<object><list name=\"subscriptions\"><object><string name=\"id\">"
+      "feed/http://a.example/news</string><string name=\"title\">Daily</string></object></list></object>\n";
+  reader.feeds["http://a.example/news"] = Atom({{"x1", false}});
+  SetPellum(u"Sync", 1);
+  SetSetting(u"PellumLog", 1);
+  umask(022);  // a file made the ordinary way would be readable by all
+  Start(ChannelList({}));
+  engine->OnRefreshAll();
+  ASSERT_TRUE(RunToIdle());
+  struct stat info {};
+  ASSERT_EQ(stat(kept.c_str(), &info), 0) << kept;
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_TRUE(host->store.HasChannel(u"http://a.example/news"));
+  // With the log off the list does not stay.
+  SetSetting(u"PellumLog", 0);
+  engine->OnRefreshAll();
+  ASSERT_TRUE(RunToIdle());
+  EXPECT_FALSE(fs::exists(kept));
 }
 
 TEST_F(ReaderUpdateTest, ReadItemsGoOutUntilTheFeedSaysRead) {

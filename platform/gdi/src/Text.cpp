@@ -147,10 +147,15 @@ int DrawText(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format) {
         back.solid = raster::FromColorRef(object->m_bkColor);
         raster::FillRect(target, RECT{p.x, p.y, p.x + line.width, p.y + lineHeight}, back, r);
       }
-      int n = static_cast<int>(line.text.size());
-      font->Draw(target, p.x, p.y, line.text.data(), n, colour, r);
-      if (line.mnemonic >= 0)
-        font->DrawUnderline(target, p.x, p.y, line.text.data(), n, line.mnemonic, line.mnemonic + 1, colour, r);
+      std::vector<raster::TextPiece> pieces = line.pieces;
+      if (pieces.empty()) pieces.push_back(raster::TextPiece{0, static_cast<int>(line.text.size()), 0});
+      for (const raster::TextPiece& piece : pieces) {
+        const char16_t* part = line.text.data() + piece.start;
+        font->Draw(target, p.x + piece.x, p.y, part, piece.length, colour, r);
+        int m = line.mnemonic - piece.start;
+        if (line.mnemonic >= 0 && m >= 0 && m < piece.length)
+          font->DrawUnderline(target, p.x + piece.x, p.y, part, piece.length, m, m + 1, colour, r);
+      }
     }
   }
   return layout.result;

@@ -23,8 +23,16 @@ constexpr UINT kDtNoPrefix = 0x800;
 constexpr UINT kDtEndEllipsis = 0x8000;
 constexpr UINT kDtWordEllipsis = 0x40000;
 
+// A part of a line between tabs (DT_EXPANDTABS): its characters and where it starts, from the line's left edge.
+struct TextPiece {
+  int start = 0;
+  int length = 0;
+  int x = 0;
+};
+
 struct TextLine {
   std::u16string text;
+  std::vector<TextPiece> pieces;  // a line with expanded tabs: its parts; empty: the whole text at x
   int mnemonic = -1;  // index of the character the prefix "&" underlines, or -1
   int x = 0;          // left edge of the line
   int y = 0;          // top of the line

@@ -10,6 +10,27 @@ int Width(const TextFont& font, const std::u16string& s) {
   return font.Measure(s.data(), static_cast<int>(s.size()));
 }
 
+// The parts of a line between its tabs, each tab moving on to the next multiple of tabWidth; the line's width.
+int TabPieces(const TextFont& font, const std::u16string& s, int tabWidth, std::vector<TextPiece>* pieces) {
+  int x = 0;
+  size_t start = 0;
+  for (size_t i = 0; i <= s.size(); ++i) {
+    if (i < s.size() && s[i] != u'\t') continue;
+    int length = static_cast<int>(i - start);
+    if (pieces && length > 0) pieces->push_back(TextPiece{static_cast<int>(start), length, x});
+    x += font.Measure(s.data() + start, length);
+    if (i < s.size()) x = (x / tabWidth + 1) * tabWidth;
+    start = i + 1;
+  }
+  return x;
+}
+
+// The width of a line: tabs expanded when tabWidth is above 0.
+int LineWidth(const TextFont& font, const std::u16string& s, int tabWidth) {
+  if (tabWidth <= 0 || s.find(u'\t') == std::u16string::npos) return Width(font, s);
+  return TabPieces(font, s, tabWidth, nullptr);
+}
+
 // Removes the "&" prefixes; "&&" stands for "&". Returns the underlined character's index or -1.
 int StripPrefixes(std::u16string& s) {
   std::u16string out;
@@ -26,7 +47,7 @@ int StripPrefixes(std::u16string& s) {
 }
 
 // Breaks a paragraph into lines no wider than `width` at spaces; a word wider than the line stands alone.
-std::vector<std::u16string> WrapWords(const TextFont& font, const std::u16string& para, int width) {
+std::vector<std::u16string> WrapWords(const TextFont& font, const std::u16string& para, int width, int tabWidth) {
   std::vector<std::u16string> lines;
   size_t pos = 0;
   std::u16string line;
@@ -35,7 +56,7 @@ std::vector<std::u16string> WrapWords(const TextFont& font, const std::u16string
     while (end < para.size() && para[end] != u' ') ++end;
     std::u16string word = para.substr(pos, end - pos);
     std::u16string candidate = line.empty() ? word : line + u' ' + word;
-    if (!line.empty() && Width(font, candidate) > width) {
+    if (!line.empty() && LineWidth(font, candidate, tabWidth) > width) {
       lines.push_back(line);
       line = word;
     } else {
@@ -77,12 +98,14 @@ TextLayoutResult LayoutText(const TextFont& font, const char16_t* text, int leng
   TextLayoutResult out;
   std::u16string all = (text && length > 0) ? std::u16string(text, static_cast<size_t>(length)) : std::u16string();
   int width = rect.right - rect.left;
+  // Tab stops every eight average character widths.
+  int tabWidth = (format & kDtExpandTabs) ? std::max(1, 8 * font.Metrics().averageWidth) : 0;
   std::vector<std::pair<std::u16string, int>> lines;  // text and mnemonic
   auto addParagraph = [&](std::u16string para) {
     int mnemonic = (format & kDtNoPrefix) ? -1 : StripPrefixes(para);
     if ((format & kDtWordBreak) && !(format & kDtSingleLine)) {
       int offset = 0;
-      for (auto& l : WrapWords(font, para, width)) {
+      for (auto& l : WrapWords(font, para, width, tabWidth)) {
         // The mnemonic's index within its line: wrapping drops only spaces between words.
         int m = -1;
         if (mnemonic >= 0) {
@@ -131,7 +154,10 @@ TextLayoutResult LayoutText(const TextFont& font, const char16_t* text, int leng
         line.text = cut;
       }
     }
-    line.width = Width(font, line.text);
+    if (tabWidth > 0 && line.text.find(u'\t') != std::u16string::npos)
+      line.width = TabPieces(font, line.text, tabWidth, &line.pieces);
+    else
+      line.width = Width(font, line.text);
     maxWidth = std::max(maxWidth, line.width);
     if (format & kDtCenter) line.x = rect.left + (width - line.width) / 2;
     else if (format & kDtRight) line.x = rect.right - line.width;

@@ -7,6 +7,7 @@
 
 #include "TestSurface.h"
 #include "TextLayout.h"
+#include "Utf.h"
 
 using namespace raster;
 
@@ -214,3 +215,47 @@ TEST_F(TextLayoutTest, AlignmentAndVerticalCentreWithoutSingleLine) {
 }
 
 }  // namespace
+
+TEST_F(TextLayoutTest, ExpandedTabsMoveToEveryEighthAverageWidth) {
+  int tab = 8 * font->Metrics().averageWidth;
+  struct Case {
+    const char16_t* text;
+    std::vector<TextPiece> pieces;
+    int width;
+  } cases[] = {
+      {u"ab\tc", {{0, 2, 0}, {3, 1, tab}}, tab + w},
+      {u"abcdefgh\tx", {{0, 8, 0}, {9, 1, 2 * tab}}, 2 * tab + w},  // a text ending on a stop goes to the next
+      {u"\tx\t", {{1, 1, tab}}, 2 * tab},
+      {u"a\t\tb", {{0, 1, 0}, {3, 1, 2 * tab}}, 2 * tab + w},
+  };
+  for (const auto& c : cases) {
+    std::u16string text(c.text);
+    RECT r{5, 0, 400, 100};
+    auto out = LayoutText(*font, text.data(), static_cast<int>(text.size()), r, kDtExpandTabs | kDtSingleLine);
+    ASSERT_EQ(out.lines.size(), 1u);
+    const TextLine& line = out.lines[0];
+    ASSERT_EQ(line.pieces.size(), c.pieces.size()) << ToUtf8(text);
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      EXPECT_EQ(line.pieces[i].start, c.pieces[i].start) << ToUtf8(text);
+      EXPECT_EQ(line.pieces[i].length, c.pieces[i].length) << ToUtf8(text);
+      EXPECT_EQ(line.pieces[i].x, c.pieces[i].x) << ToUtf8(text);
+    }
+    EXPECT_EQ(line.width, c.width) << ToUtf8(text);
+    EXPECT_EQ(out.bounds.right, 5 + c.width) << ToUtf8(text);
+  }
+  // Without the flag a tab is a character of the line.
+  auto plain = LayoutText(*font, u"ab\tc", 4, RECT{0, 0, 400, 100}, kDtSingleLine);
+  EXPECT_TRUE(plain.lines[0].pieces.empty());
+  EXPECT_EQ(plain.lines[0].width, font->Measure(u"ab\tc", 4));
+}
+
+TEST_F(TextLayoutTest, WordBreakMeasuresExpandedTabs) {
+  // "Total\t: 12" is 12 widths with the tab expanded, 10 plus the tab's glyph without.
+  RECT r{0, 0, 11 * w, 100};
+  auto out = LayoutText(*font, u"Total\t: 12 MB", 13, r, kDtExpandTabs | kDtWordBreak);
+  ASSERT_EQ(out.lines.size(), 2u);
+  EXPECT_EQ(out.lines[0].text, u"Total\t:");
+  EXPECT_EQ(out.lines[1].text, u"12 MB");
+  EXPECT_EQ(out.lines[0].pieces.size(), 2u);
+  EXPECT_TRUE(out.lines[1].pieces.empty());
+}

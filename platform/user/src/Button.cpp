@@ -69,7 +69,8 @@ void Paint(HWND button) {
     }
     RECT label{r.left + box + box / 2, r.top, r.right, r.bottom};
     SetTextColor(dc, ink);
-    DrawText(dc, text, length, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    bool multiline = (GetWindowLong(button, GWL_STYLE) & BS_MULTILINE) != 0;
+    DrawText(dc, text, length, &label, DT_LEFT | DT_VCENTER | (multiline ? DT_WORDBREAK : DT_SINGLELINE));
   } else if (kind == BS_GROUPBOX) {
     Rectangle(dc, r.left, r.top + 6, r.right, r.bottom);
     SetTextColor(dc, ink);
@@ -190,7 +191,7 @@ LRESULT CALLBACK StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lP
         if (!IsWindowEnabled(control)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         char16_t text[1024];
         int length = GetWindowText(control, text, 1024);
-        UINT format = kind == SS_CENTER ? DT_CENTER : kind == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+        UINT format = DT_EXPANDTABS | (kind == SS_CENTER ? DT_CENTER : kind == SS_RIGHT ? DT_RIGHT : DT_LEFT);
         format |= kind == SS_LEFTNOWORDWRAP ? DT_SINGLELINE : DT_WORDBREAK;
         if (style & SS_CENTERIMAGE) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
         if (style & SS_NOPREFIX) format |= DT_NOPREFIX;

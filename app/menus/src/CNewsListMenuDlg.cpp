@@ -1,0 +1,334 @@
+#include "CNewsListMenuDlg.h"
+
+#include <aygshell.h>
+
+#include "AboutBox.h"
+#include "CNewsListDlg.h"
+#include "CTVTFullScreenMenu.h"
+#include "ColourEffects.h"
+#include "MemoryDC.h"
+#include "ScreenScale.h"
+#include "TarvelCommands.h"
+#include "TouchDrawing.h"
+#include "TouchEdition.h"
+#include "TouchMenuKeys.h"
+#include "TouchToolBar.h"
+#include "Translation.h"
+
+namespace {
+
+int ScreenDpiY() {
+  HDC screen = GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+int Pick(int small, int large) { return ScreenDpiY() == 192 ? large : small; }
+
+// The headline list's Delete All Items.
+const UINT kDeleteAllItemsCommand = 32864;
+
+// Tool-bar press of the headline list menu.
+int g_barPressed = 0;
+int g_barCommand = -1;
+
+struct Row {
+  const WCHAR* text;
+  int icon96;
+  int icon192;
+  int id;
+};
+const Row kMainRows[] = {{u"Mark All As Read", 332, 338, 6},    {u"Mark All As Unread", 333, 339, 7},
+                         {u"Delete All Items", 330, 336, 2},    {u"Delete this Channel", 331, 337, 3},
+                         {u"Change Category", 328, 334, 4},     {u"Properties", 329, 335, 5},
+                         {u"Exit Tarvel", 253, 297, 9}};
+const Row kOptionsRows[] = {{u"General", 258, 277, 101},
+                            {u"Auto Update", 257, 276, 102},
+                            {u"Data Storage", 259, 278, 103},
+                            {u"Network", 260, 279, 104},
+                            {u"About", 256, 268, 100}};
+
+CNewsListMenuDlg* DialogOf(HWND owner) {
+  return dynamic_cast<CNewsListMenuDlg*>(CWnd::FromHandlePermanent(owner));
+}
+
+HWND MainWindow() {
+  CWnd* main = AfxGetMainWnd();
+  return main ? main->GetSafeHwnd() : nullptr;
+}
+
+void SendMainCommand(UINT command) {
+  if (HWND main = MainWindow()) ::SendMessage(main, WM_COMMAND, command, 0);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CNewsListMenuDlg, CXTHtmlDialog)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_WM_PAINT()
+  ON_WM_ERASEBKGND()
+  ON_WM_ACTIVATE()
+  ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+CNewsListMenuDlg::CNewsListMenuDlg(CWnd* parent) : CXTHtmlDialog(IDD_NEWS_LIST_MENU, parent, 0), m_pList(parent) {
+  m_crHighlight = GetSysColor(COLOR_HIGHLIGHT);
+}
+
+CNewsListMenuDlg::~CNewsListMenuDlg() {
+  delete m_pMainMenu;
+  delete m_pOptionsMenu;
+  delete m_pMainToolBar;
+  delete m_pSubToolBar;
+}
+
+int CNewsListMenuDlg::BarHeight() const { return 40 * ScreenDpiY() / 96; }
+
+int CNewsListMenuDlg::BarTop() const {
+  RECT window;
+  GetWindowRect(&window);
+  return GetSystemMetrics(SM_CYSCREEN) - BarHeight() - window.top;
+}
+
+int CNewsListMenuDlg::MenuHeight() const {
+  RECT client;
+  GetClientRect(&client);
+  return (g_bTouchEdition ? BarTop() : client.bottom) - client.top;
+}
+
+void CNewsListMenuDlg::SetCaption() { SetWindowText(g_bTouchEdition ? u"Tarvel Touch" : u"Tarvel"); }
+
+int CNewsListMenuDlg::OnCreate(LPCREATESTRUCT cs) { return CWnd::OnCreate(cs) == -1 ? -1 : 0; }
+
+BOOL CNewsListMenuDlg::OnInitDialog() {
+  CXTHtmlDialog::OnInitDialog();
+  SetCaption();
+  InitDpiScale();
+  SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
+  if (HWND bar = SHFindMenuBar(m_hWnd)) ::ShowWindow(bar, SW_HIDE);
+  RECT window;
+  GetWindowRect(&window);
+  MoveWindow(window.left, window.top, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - window.top,
+             TRUE);
+  BuildMenuItems();
+  HINSTANCE instance = AfxGetResourceHandle();
+  m_pMainToolBar = new TouchToolBar();
+  m_pMainToolBar->EnsureImage(instance, Pick(349, 350));
+  m_pMainToolBar->SetButton(0, instance, Pick(264, 296), 8);
+  m_pMainToolBar->SetButton(4, instance, Pick(261, 282), 1);
+  m_pSubToolBar = new TouchToolBar();
+  m_pSubToolBar->EnsureImage(instance, Pick(349, 350));
+  m_pSubToolBar->SetButton(0, instance, Pick(265, 301), 10);
+  m_pSubToolBar->SetButton(4, instance, Pick(261, 282), 1);
+  return TRUE;
+}
+
+void CNewsListMenuDlg::BuildMenuItems() {
+  RECT client;
+  GetClientRect(&client);
+  HINSTANCE instance = AfxGetResourceHandle();
+  int userValue = static_cast<int>(reinterpret_cast<INT_PTR>(instance) & 0x7FFFFFFF);
+  int height = client.bottom - BarHeight();
+  bool selectFirst = !g_bTouchEdition;
+  m_pMainMenu = new CTVTFullScreenMenu(true, selectFirst);
+  m_pOptionsMenu = new CTVTFullScreenMenu(true, selectFirst);
+  m_pMainMenu->Create(userValue, m_hWnd, 0, 0, client.right, height, &OnNewsListMenuCommand);
+  m_pOptionsMenu->Create(userValue, m_hWnd, 0, 0, client.right, height, &OnOptionsMenuCommand);
+  for (const Row& row : kMainRows)
+    m_pMainMenu->AddItem(Translate(row.text), instance, Pick(row.icon96, row.icon192), -1, row.id);
+  m_pMainMenu->Refresh(0);
+  for (const Row& row : kOptionsRows)
+    m_pOptionsMenu->AddItem(Translate(row.text), instance, Pick(row.icon96, row.icon192), -1, row.id);
+  m_pOptionsMenu->Refresh(0);
+}
+
+void CNewsListMenuDlg::SwitchMode(int mode) {
+  m_nMode = mode;
+  HDC dc = ::GetDC(m_hWnd);
+  if (CTVTFullScreenMenu* menu = CurrentMenu()) menu->scroller.Blit(dc);
+  RECT client;
+  GetClientRect(&client);
+  if (TouchToolBar* bar = CurrentToolBar()) bar->Draw(dc, client.left, BarTop(), client.right, BarHeight());
+  ::ReleaseDC(m_hWnd, dc);
+}
+
+void CNewsListMenuDlg::OnNewsListMenuCommand(HWND owner, int, int command, CTouchMenuItem*) {
+  CNewsListMenuDlg* dialog = DialogOf(owner);
+  if (!dialog) return;
+  static const UINT kCommands[8] = {0, 0, kDeleteAllItemsCommand, ID_DELETE_CHANNEL, ID_CHANGE_CATEGORY, ID_PROPERTIES,
+                                    ID_MARK_ALL_READ, ID_MARK_ALL_UNREAD};
+  if (command == 9) {
+    // Exit runs once the menu and the list have ended (see RunNewsListMenuDialog).
+    dialog->m_bExitAfterClose = true;
+    ::SendMessage(owner, WM_CLOSE, 0, 0);
+    return;
+  }
+  if (command < 2 || command > 7) return;
+  dialog->ShowWindow(SW_HIDE);
+  if (command == 5) {
+    // Not handled here: the command routing takes it to the headline list.
+    ::SendMessage(owner, WM_COMMAND, ID_PROPERTIES, 0);
+  } else {
+    HWND list = dialog->m_pList ? dialog->m_pList->GetSafeHwnd() : nullptr;
+    if (list) ::SendMessage(list, WM_COMMAND, kCommands[command], 0);
+  }
+  if (::IsWindow(owner)) ::SendMessage(owner, WM_CLOSE, 0, 0);
+}
+
+void CNewsListMenuDlg::OnOptionsMenuCommand(HWND owner, int, int command, CTouchMenuItem*) {
+  switch (command) {
+    case 101:
+      SendMainCommand(ID_GENERAL);
+      break;
+    case 102:
+      SendMainCommand(ID_AUTO_UPDATE);
+      break;
+    case 103:
+      SendMainCommand(ID_DATA_STORAGE);
+      break;
+    case 104:
+      SendMainCommand(ID_NETWORK);
+      break;
+    case 100:
+      ShowProgramAboutBox();
+      break;
+    default:
+      return;
+  }
+  // The dialog belonged to the main window, which it activated as it closed: the keys come back to the menu.
+  if (::IsWindow(owner)) ::SetForegroundWindow(owner);
+}
+
+LRESULT CNewsListMenuDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  CTVTFullScreenMenu* menu = m_hWnd ? CurrentMenu() : nullptr;
+  TouchToolBar* bar = m_hWnd ? CurrentToolBar() : nullptr;
+  if (menu && bar) {
+    int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+    RECT client;
+    GetClientRect(&client);
+    bool inBar = y > client.bottom - BarHeight();
+    auto redraw = [&] {
+      HDC dc = ::GetDC(m_hWnd);
+      bar->Draw(dc, client.left, BarTop(), client.right, BarHeight());
+      ::ReleaseDC(m_hWnd, dc);
+    };
+    switch (message) {
+      case WM_TIMER:
+        menu->OnTimer(m_hWnd, wParam);
+        return 0;
+      case WM_LBUTTONDOWN:
+        if (!inBar) return menu->OnLButtonDown(m_hWnd, wParam, lParam);
+        g_barPressed = 1;
+        g_barCommand = bar->PressAt(x, y);
+        redraw();
+        return -1;
+      case WM_MOUSEMOVE:
+        if (inBar) {
+          if (g_barPressed) {
+            int command = bar->PressAt(x, y);
+            if (command != g_barCommand) {
+              g_barCommand = command;
+              redraw();
+            }
+          }
+          return -1;
+        }
+        return g_barPressed ? -1 : menu->OnMouseMove(m_hWnd, wParam, lParam);
+      case WM_LBUTTONUP: {
+        if (!g_barPressed) return menu->OnLButtonUp(m_hWnd, wParam, lParam);
+        int command = bar->ReleaseAt(x, y);
+        redraw();
+        g_barPressed = 0;
+        g_barCommand = -1;
+        if (command == 1 || command == 10)
+          OnOK();
+        else if (command == 8)
+          SwitchMode(OptionsMenu);
+        return 1;
+      }
+      default:
+        break;
+    }
+  }
+  return CXTHtmlDialog::WindowProc(message, wParam, lParam);
+}
+
+BOOL CNewsListMenuDlg::PreTranslateMessage(MSG* message) {
+  if (HandleTouchMenuKey(m_hWnd ? CurrentMenu() : nullptr, m_hWnd, message)) return TRUE;
+  return CXTHtmlDialog::PreTranslateMessage(message);
+}
+
+void CNewsListMenuDlg::OnPaint() {
+  PAINTSTRUCT paint;
+  HDC dc = ::BeginPaint(m_hWnd, &paint);
+  RECT client;
+  GetClientRect(&client);
+  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  if (highlight != m_crHighlight && m_pMainMenu && m_pOptionsMenu) {
+    for (CTVTFullScreenMenu* menu : {m_pMainMenu, m_pOptionsMenu}) {
+      menu->Resize(client.right - client.left, MenuHeight());
+      menu->Refresh(0);
+    }
+    if (m_pMainToolBar) m_pMainToolBar->ResetBackground();
+    if (m_pSubToolBar) m_pSubToolBar->ResetBackground();
+    m_crHighlight = highlight;
+  }
+  if (CTVTFullScreenMenu* menu = CurrentMenu()) menu->scroller.Blit(dc);
+  if (TouchToolBar* bar = CurrentToolBar()) bar->Draw(dc, client.left, BarTop(), client.right, BarHeight());
+  ::EndPaint(m_hWnd, &paint);
+}
+
+BOOL CNewsListMenuDlg::OnEraseBkgnd(CDC* target) {
+  RECT client;
+  GetClientRect(&client);
+  int width = client.right, height = client.bottom + ScreenDpiY() / 96;
+  if (width <= 0 || height <= 0) return TRUE;
+  MemoryDC buffer;
+  buffer.Create(target->GetSafeHdc(), width, height);
+  FillSolid(buffer.hdc, RECT{0, 0, width, height}, MixColor(RGB(0, 0, 0), GetSysColor(COLOR_HIGHLIGHT), 160));
+  if (TouchToolBar* bar = CurrentToolBar())
+    bar->Draw(buffer.hdc, client.left, client.bottom - BarHeight(), client.right, BarHeight());
+  if (CTVTFullScreenMenu* menu = CurrentMenu()) menu->scroller.Blit(buffer.hdc);
+  BitBlt(target->GetSafeHdc(), 0, 0, width, height, buffer.hdc, 0, 0, SRCCOPY);
+  buffer.Release();
+  return TRUE;
+}
+
+void CNewsListMenuDlg::OnActivate(UINT state, CWnd* other, BOOL minimized) {
+  CDialog::OnActivate(state, other, minimized);
+  SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
+}
+
+void CNewsListMenuDlg::OnSize(UINT type, int cx, int cy) {
+  CXTHtmlDialog::OnSize(type, cx, cy);
+  SetCaption();
+  if (m_pMainMenu && m_pOptionsMenu && m_pMainToolBar && m_pSubToolBar) {
+    RECT client;
+    GetClientRect(&client);
+    CurrentMenu()->Resize(client.right - client.left, BarTop() - client.top);
+  }
+}
+
+void CNewsListMenuDlg::OnDestroy() {
+  CDialog::OnDestroy();
+  delete m_pMainToolBar;
+  m_pMainToolBar = nullptr;
+}
+
+int RunNewsListMenuDialog(CNewsListDlg* list) {
+  if (!list || !list->GetSafeHwnd()) return 0;
+  HWND listWindow = list->GetSafeHwnd();
+  bool exit = false;
+  {
+    CNewsListMenuDlg menu(list);
+    menu.DoModal();
+    exit = menu.m_bExitAfterClose;
+  }
+  if (exit) {
+    // The list ends once this timer returns to its loop; Exit then runs from the loop outside, with no screen left.
+    if (::IsWindow(listWindow)) list->EndDialog(IDCANCEL);
+    if (HWND main = MainWindow()) ::PostMessage(main, WM_COMMAND, ID_EXIT, 0);
+  }
+  return 1;
+}
