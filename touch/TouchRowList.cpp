@@ -105,10 +105,39 @@ int CTouchRowList::RowShade(int index, int* step) const {
   return 160 - index * *step;
 }
 
+void CTouchRowList::FillColours(COLORREF fills[3]) const {
+  fills[0] = TouchShade(160);
+  fills[1] = TouchShade(180);
+  fills[2] = TouchShade(70);
+}
+
 int CTouchRowList::Draw(HWND, int, HDC dc, int, int o, int W, int V) {
   CSingleLock hold(&lock, TRUE);
   RefreshMetrics();
+  // Into the scroller's own buffer the picture stays clean: the top shadow is laid over it when it is shown.
+  bool own = scroller.buffer && dc == scroller.buffer->hdc && W == scroller.width && V == scroller.height;
+  if (!own) return DrawView(dc, &o, W, V, true);
+  int H;
+  if (MoveKeptView(dc, o, W, V)) {
+    H = std::max(count * Pitch(), V);
+  } else {
+    scroller.origin = 0;
+    H = DrawView(dc, &o, W, V, false);
+    kept.valid = false;
+    if (FindVisibleRows(o, V)) KeepView(o, W, V);
+  }
+  if (g_bTouchEdition) {
+    topShadow.Update(scroller, Line());
+  } else {
+    topShadow.Clear();
+  }
+  scroller.shadow = &topShadow;
+  return H;
+}
+
+int CTouchRowList::DrawView(HDC dc, int* offset, int W, int V, bool shade) {
   int s = Line();
+  int& o = *offset;
   if (count == 0) {
     FillVertical(dc, RECT{0, 0, W, V}, TouchShade(160), TouchShade(70));
     SetBkMode(dc, TRANSPARENT);
@@ -120,7 +149,7 @@ int CTouchRowList::Draw(HWND, int, HDC dc, int, int o, int W, int V) {
       SelectObject(dc, oldFont);
       SetTextColor(dc, old);
     }
-    if (g_bTouchEdition) {
+    if (g_bTouchEdition && shade) {
       ShadeRect(dc, 0, 0, W, s, RGB(0, 0, 0), 90);
       ShadeRect(dc, 0, s, W, s, RGB(0, 0, 0), 45);
     }
@@ -149,30 +178,139 @@ int CTouchRowList::Draw(HWND, int, HDC dc, int, int o, int W, int V) {
   HGDIOBJ oldFont = SelectObject(dc, normalFont);
   for (int i = 0; i < count; ++i) {
     TouchRow* row = rows[i];
-    if (!row) continue;
-    bool visible = (row->top + o >= 0 && row->top + o <= V) || (row->bottom + o >= 0 && row->bottom + o <= V);
-    if (!visible) continue;
+    if (!row || !RowVisible(row, o, V)) continue;
     if (first < 0) first = i;
     if (i == pressed) FreeItemCache(row);
     DrawItem(row, dc, row->top + o, W, V, i == pressed);
   }
+
   SelectObject(dc, oldFont);
   SetTextColor(dc, oldColour);
   if (full) {
     drawnCount = count;
     dirty = 0;
   } else if (first >= 0) {
-    int u = V / p + 1;
-    for (int i = 0; i < count; ++i)
-      if (rows[i] && rows[i]->picture && (i <= first - u / 2 || i >= first + 3 * u / 2)) FreeItemCache(rows[i]);
+    FreeFarPictures(first, V);
   }
   int below = count * p + o;
   if (below < V) FillSolid(dc, RECT{0, std::max(below, 0), W, V}, TouchShade(70));
-  if (g_bTouchEdition) {
+  if (g_bTouchEdition && shade) {
     ShadeRect(dc, 0, 0, W, s, RGB(0, 0, 0), 90);
     ShadeRect(dc, 0, s, W, s, RGB(0, 0, 0), 45);
   }
   return H;
+}
+
+void CTouchRowList::FreeFarPictures(int first, int V) {
+  int u = V / Pitch() + 1;
+  for (int i = 0; i < count; ++i)
+    if (rows[i] && rows[i]->picture && (i <= first - u / 2 || i >= first + 3 * u / 2)) FreeItemCache(rows[i]);
+}
+
+bool CTouchRowList::FindVisibleRows(int o, int V) {
+  visibleRows.clear();
+  for (int i = 0; i < count; ++i) {
+    TouchRow* row = rows[i];
+    if (!row) return false;
+    if (RowVisible(row, o, V)) visibleRows.push_back(i);
+  }
+  return true;
+}
+
+void CTouchRowList::KeepView(int o, int W, int V) {
+  kept.valid = false;
+  kept.rows.clear();
+  int p = Pitch();
+  // Only a picture that covers the whole view from the rows and fills alone can be moved: no pressed row (it is
+  // drawn afresh each time), no empty slot, no row taller than the view.
+  if (count == 0 || ValidSelected() >= 0 || p > V || count != drawnCount || dirty) return;
+  for (int i : visibleRows) {
+    TouchRow* row = rows[i];
+    if (!row->picture) return;
+    kept.rows.push_back(KeptRow{i, row, row->top, row->picture});
+  }
+  kept.generation = scroller.generation;
+  kept.offset = o;
+  kept.width = W;
+  kept.height = V;
+  kept.dpi = dpiY;
+  kept.pitch = p;
+  kept.touch = g_bTouchEdition;
+  FillColours(kept.fills);
+  kept.valid = true;
+}
+
+bool CTouchRowList::MoveKeptView(HDC dc, int o, int W, int V) {
+  if (!kept.valid) return false;
+  kept.valid = false;
+  int p = Pitch();
+  if (kept.generation != scroller.generation || kept.width != W || kept.height != V || kept.dpi != dpiY ||
+      kept.pitch != p || kept.touch != g_bTouchEdition || count == 0 || count != drawnCount || dirty ||
+      ValidSelected() >= 0 || p > V)
+    return false;
+  COLORREF fills[3];
+  FillColours(fills);
+  for (int k = 0; k < 3; ++k)
+    if (fills[k] != kept.fills[k]) return false;
+  int d = o - kept.offset;
+  if (d >= V || d <= -V) return false;
+  // Every row of the kept picture is as it was drawn: same slot, place and picture.
+  for (const KeptRow& k : kept.rows)
+    if (k.index >= count || rows[k.index] != k.row || k.row->top != k.top || k.row->picture != k.picture ||
+        !k.picture)
+      return false;
+  if (!FindVisibleRows(o, V)) return false;
+  // The view rows that keep their pixels; the band [bandTop, bandBottom) is drawn.
+  int keepTop = d > 0 ? d : 0;
+  int keepBottom = d < 0 ? V + d : V;
+  int bandTop = d > 0 ? 0 : keepBottom;
+  int bandBottom = d > 0 ? d : V;
+  size_t next = 0;
+  for (int i : visibleRows) {
+    while (next < kept.rows.size() && kept.rows[next].index < i) ++next;
+    if (next < kept.rows.size() && kept.rows[next].index == i) continue;
+    // A row that was not in the kept picture may only appear in the band.
+    int y = rows[i]->top + o;
+    if (y < keepBottom && y + p > keepTop) return false;
+  }
+  int origin = ((scroller.origin - d) % V + V) % V;
+  scroller.origin = origin;
+  if (bandTop < bandBottom) {
+    int start = (bandTop + origin) % V;
+    int split = bandTop + (V - start);
+    if (split >= bandBottom) {
+      DrawBand(dc, o, W, V, bandTop, bandBottom, start - bandTop);
+    } else {
+      DrawBand(dc, o, W, V, bandTop, split, start - bandTop);
+      DrawBand(dc, o, W, V, split, bandBottom, -split);
+    }
+  }
+  if (!visibleRows.empty()) FreeFarPictures(visibleRows.front(), V);
+  KeepView(o, W, V);
+  return kept.valid;
+}
+
+void CTouchRowList::DrawBand(HDC dc, int o, int W, int V, int from, int to, int shift) {
+  int s = Line();
+  int p = Pitch();
+  IntersectClipRect(dc, 0, from + shift, W, to + shift);
+  if (o > from) {
+    FillSolid(dc, RECT{0, shift, W, o + shift}, TouchShade(160));
+    FillSolid(dc, RECT{0, o - s + shift, W, o + shift}, TouchShade(180));
+  }
+  COLORREF oldColour = SetTextColor(dc, RGB(255, 255, 255));
+  SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ oldFont = SelectObject(dc, normalFont);
+  for (int i : visibleRows) {
+    TouchRow* row = rows[i];
+    int y = row->top + o;
+    if (y < to && y + p > from) DrawItem(row, dc, y + shift, W, V, false);
+  }
+  SelectObject(dc, oldFont);
+  SetTextColor(dc, oldColour);
+  int below = count * p + o;
+  if (below < to) FillSolid(dc, RECT{0, std::max(below, 0) + shift, W, V + shift}, TouchShade(70));
+  SelectClipRgn(dc, nullptr);
 }
 
 int CTouchRowList::OnPress(HWND, int, int, int y) {

@@ -13,6 +13,7 @@
 #include "CString.h"
 #include "TouchRow.h"
 #include "TouchScroller.h"
+#include "TouchTopShadow.h"
 
 class CTouchRowList : public ITouchScrollbarClient {
 public:
@@ -92,6 +93,48 @@ protected:
   HFONT smallFont = nullptr;
 
 private:
+  // A row of the picture kept in the scroller's buffer, as it was drawn.
+  struct KeptRow {
+    int index;
+    TouchRow* row;
+    int top;
+    MemoryDC* picture;
+  };
+  // What the buffer's picture was drawn from; when only the offset changed since, the picture is moved and only
+  // the rows it uncovers are drawn.
+  struct KeptView {
+    bool valid = false;
+    int generation = 0;
+    int offset = 0;
+    int width = 0;
+    int height = 0;
+    int dpi = 0;
+    int pitch = 0;
+    int touch = 0;
+    COLORREF fills[3] = {0, 0, 0};
+    std::vector<KeptRow> rows;
+  };
+
+  // Draws the whole view; the top shadow into dc too when shade is set. A stale offset may be set to an end.
+  int DrawView(HDC dc, int* offset, int W, int V, bool shade);
+  // Moves the kept picture to the offset and draws what it uncovers; false when the picture cannot be kept.
+  bool MoveKeptView(HDC dc, int offset, int W, int V);
+  // View rows [from, to) at the offset, drawn shift rows lower in dc and clipped to them.
+  void DrawBand(HDC dc, int offset, int W, int V, int from, int to, int shift);
+  // Records the rows in view (visibleRows) as drawn at the offset.
+  void KeepView(int offset, int W, int V);
+  // visibleRows: the indices of the rows in view at the offset; false when a slot is empty.
+  bool FindVisibleRows(int offset, int V);
+  void FreeFarPictures(int first, int V);
+  static bool RowVisible(const TouchRow* row, int offset, int V) {
+    return (row->top + offset >= 0 && row->top + offset <= V) ||
+           (row->bottom + offset >= 0 && row->bottom + offset <= V);
+  }
+  void FillColours(COLORREF fills[3]) const;
+
+  KeptView kept;
+  std::vector<int> visibleRows;
+  TouchTopShadow topShadow;
   int PressedPending(HWND owner);
   bool OnWindowThread() const;
 

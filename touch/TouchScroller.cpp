@@ -1,9 +1,11 @@
 #include "TouchScroller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "ScreenScale.h"
+#include "TouchTopShadow.h"
 
 namespace {
 
@@ -54,6 +56,8 @@ void TouchScroller::SetSize(int w, int h) {
     delete buffer;
     buffer = nullptr;
   }
+  origin = 0;
+  ++generation;
   HDC dc = GetDC(owner);
   buffer = new MemoryDC;
   buffer->Create(dc, width, height);
@@ -78,7 +82,21 @@ void TouchScroller::Redraw(BOOL update) {
 }
 
 void TouchScroller::Blit(HDC dc) {
-  if (buffer && buffer->hdc) BitBlt(dc, left, top, width, height, buffer->hdc, 0, 0, SRCCOPY);
+  if (!buffer || !buffer->hdc) return;
+  int from = 0;
+  if (shadow && shadow->Ready() && shadow->Width() == width && shadow->Height() <= height) {
+    shadow->Present(dc, left, top);
+    from = shadow->Height();
+  }
+  CopyView(dc, left, top + from, from, height);
+}
+
+void TouchScroller::CopyView(HDC dc, int x, int y, int from, int to) const {
+  if (!buffer || !buffer->hdc || height <= 0 || from >= to) return;
+  int row = ((from + origin) % height + height) % height;
+  int first = std::min(to - from, height - row);
+  BitBlt(dc, x, y, width, first, buffer->hdc, 0, row, SRCCOPY);
+  if (first < to - from) BitBlt(dc, x, y + first, width, to - from - first, buffer->hdc, 0, 0, SRCCOPY);
 }
 
 int TouchScroller::SetOffset(int value, BOOL redraw) {

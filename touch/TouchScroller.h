@@ -11,6 +11,8 @@
 #define IDT_TOUCH_PRESS 1031
 #define IDT_TOUCH_BOUNCE 1032
 
+class TouchTopShadow;
+
 // The velocity after one step of friction: the fastest glides brake hardest.
 double DecayVelocity(double velocity);
 
@@ -21,6 +23,12 @@ struct TouchScroller {
   int width = 0;
   int height = 0;
   MemoryDC* buffer = nullptr;
+  // The buffer is a ring: view row y is in buffer row (y + origin) mod height. A client that moves its picture on
+  // a scroll changes origin; it stays 0 otherwise. generation counts the buffers made.
+  int origin = 0;
+  int generation = 0;
+  // Shown over the view's first rows when set and ready (not owned).
+  TouchTopShadow* shadow = nullptr;
   bool pressShown = false;
   bool swallowTap = false;
   bool releaseCapture = true;
@@ -51,6 +59,8 @@ struct TouchScroller {
   int Resize(int width, int height);
   void Redraw(BOOL update);
   void Blit(HDC dc);
+  // View rows [from, to) onto the DC at (x, y).
+  void CopyView(HDC dc, int x, int y, int from, int to) const;
   int SetOffset(int offset, BOOL redraw);
   void PressAt(int x, int y);
   void SetCaptureMode(BOOL on) { releaseCapture = on != 0; }

@@ -11,6 +11,7 @@
 #include "MemoryDC.h"
 #include "RgbaImage.h"
 #include "ScreenDriver.h"
+#include "TouchTopShadow.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
   // machine's load changes between rounds.
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   std::vector<double> ratios;
-  std::printf("warm rounds (us): BitBlt, step, ratio; the step's parts: drawing (of it the two top shadows), "
+  std::printf("warm rounds (us): BitBlt, step, ratio; the step's parts: drawing (of it the top shadow), "
               "painting\n");
   for (int r = 0; r < rounds; ++r) {
     double blit = BlitMicros();
@@ -102,16 +103,16 @@ int main(int argc, char** argv) {
     for (int batch = 0; batch < 4; ++batch) warm = std::min(warm, StepMicros(list, owner, 100, true));
     double after = BlitMicros();
     blit = std::min(blit, after);
+    // Drawing alone: the same moves as the steps, without painting.
     double start = Now();
-    for (int i = 0; i < 400; ++i) list.scroller.Redraw(FALSE);
-    double draw = (Now() - start) / 400;
-    HDC buffer = list.scroller.buffer->hdc;
-    int s = 192 / 96;
-    start = Now();
     for (int i = 0; i < 400; ++i) {
-      ShadeRect(buffer, 0, 0, 480, s, RGB(0, 0, 0), 90);
-      ShadeRect(buffer, 0, s, 480, s, RGB(0, 0, 0), 45);
+      list.scroller.offset += i % 2 ? 38 : -38;
+      list.scroller.Redraw(FALSE);
     }
+    double draw = (Now() - start) / 400;
+    TouchTopShadow shadow;
+    start = Now();
+    for (int i = 0; i < 400; ++i) shadow.Update(list.scroller, 192 / 96);
     double shadows = (Now() - start) / 400;
     start = Now();
     RECT view{0, 0, 480, 640};

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "CSingleLock.h"
 #include "CTouchListCtrl.h"
 #include "Clock.h"
+#include "MemoryDC.h"
 #include "RgbaImage.h"
 #include "ScreenDriver.h"
 #include "TouchDrawing.h"
@@ -174,11 +176,52 @@ protected:
     std::string message;
     EXPECT_TRUE(ScreenDriver::MatchesGolden(Golden(name), &message)) << message;
   }
+  // As a glide step moves the list: the offset set, then redrawn and painted.
+  void ScrollTo(int offset) {
+    {
+      CSingleLock hold(&g_list->lock, TRUE);
+      g_list->scroller.scrolling = true;
+      g_list->scroller.offset = offset;
+    }
+    g_list->Redraw(TRUE);
+  }
+  // The list's view on the screen.
+  std::vector<uint32_t> Shown() const {
+    return ScreenDriver::Capture(RECT{0, 0, g_list->scroller.width, g_list->scroller.height});
+  }
+  // The list drawn whole at its offset into a picture of its own (shadow included), put on the screen, read back.
+  std::vector<uint32_t> DrawnWhole() const {
+    int W = g_list->scroller.width, V = g_list->scroller.height;
+    HDC window = GetDC(owner);
+    MemoryDC picture;
+    picture.Create(window, W, V);
+    g_list->Draw(owner, 0, picture.hdc, 0, g_list->scroller.offset, W, V);
+    BitBlt(window, 0, 0, W, V, picture.hdc, 0, 0, SRCCOPY);
+    picture.Release();
+    ReleaseDC(owner, window);
+    return Shown();
+  }
 
   ScreenSize screen = TestScreen();
   ScreenDriver driver{screen.width, screen.height, screen.dpi};
   HWND owner = nullptr;
 };
+
+void SetHighlight(COLORREF colour) {
+  int index = COLOR_HIGHLIGHT;
+  SetSysColors(1, &index, &colour);
+}
+
+// Empty when equal, else the count of differing pixels and the first one.
+std::string Differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width) {
+  if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+  size_t count = 0, first = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && count++ == 0) first = i;
+  if (count == 0) return "";
+  return std::to_string(count) + " pixels, first at (" + std::to_string(first % width) + ", " +
+         std::to_string(first / width) + ")";
+}
 
 std::vector<ScreenDriver::Step> Steps(std::initializer_list<std::vector<ScreenDriver::Step>> parts) {
   std::vector<ScreenDriver::Step> all;
@@ -436,6 +479,167 @@ TEST_F(TouchListsOnScreen, WorkerRedrawsDuringFlicks) {
   stop = true;
   worker.join();
   EXPECT_EQ(list->count, 200);
+}
+
+// A scroll moves the picture of the last frame and draws only the rows it uncovers: after every move the screen
+// equals the list drawn whole at that offset, in both layouts, for moves of 1 px to a screen, rows entering and
+// leaving at both edges, over the top and past the end.
+TEST_F(TouchListsOnScreen, ScrolledFramesEqualTheListDrawnWhole) {
+  for (int layout : {1, 0}) {
+    for (bool articles : {false, true}) {
+      g_bTouchEdition = layout;
+      if (articles) {
+        Articles(60);
+      } else {
+        Channels(60);
+      }
+      int p = Pitch(), V = screen.height, H = 60 * p;
+      const struct {
+        const char* what;
+        int offset;
+      } moves[] = {
+          {"1 px up", -1},
+          {"a glide step up", -39},
+          {"a pitch up", -39 - p},
+          {"half a pitch down", -39 - p + p / 2},
+          {"nearly a screen up", -39 - p + p / 2 - (V - 1)},
+          {"a screen down", -39 - p + p / 2 + 1},
+          {"to the end", V - H},
+          {"past the end", V - H - V / 3},
+          {"back from past the end", V - H - V / 3 + 7},
+          {"jump to the top rows", -3 * p},
+          {"over the top", V / 4},
+          {"back from over the top", V / 4 - 3},
+          {"the edge line at the top", 1},
+          {"home", 0},
+      };
+      bool moved = false;
+      for (auto& m : moves) {
+        ScrollTo(m.offset);
+        moved = moved || g_list->scroller.origin != 0;
+        std::vector<uint32_t> shown = Shown();
+        EXPECT_EQ(Differences(shown, DrawnWhole(), screen.width), "")
+            << m.what << ", layout " << layout << (articles ? ", articles" : ", channels");
+      }
+      // The moves went by the kept picture, and its cached rows equal rows drawn afresh.
+      EXPECT_TRUE(moved) << layout;
+      ScrollTo(-2 * p - 5);
+      std::vector<uint32_t> shown = Shown();
+      g_list->dirty = 1;
+      g_list->Redraw(TRUE);
+      EXPECT_EQ(Differences(shown, Shown(), screen.width), "") << layout;
+      g_list->scroller.scrolling = false;
+    }
+  }
+}
+
+// A flick glides and bounces by timer steps: the screen equals the whole drawing at every step.
+TEST_F(TouchListsOnScreen, GlideAndBounceFramesEqualTheListDrawnWhole) {
+  for (int layout : {1, 0}) {
+    g_bTouchEdition = layout;
+    Channels(40);
+    int x = screen.width / 2, V = screen.height;
+    int checked = 0;
+    auto check = ScreenDriver::Call([&] {
+      std::vector<uint32_t> shown = Shown();
+      EXPECT_EQ(Differences(shown, DrawnWhole(), screen.width), "")
+          << "offset " << g_list->scroller.offset << ", layout " << layout;
+      ++checked;
+    });
+    std::vector<ScreenDriver::Step> steps = ScreenDriver::Drag({x, V - 20}, {x, 20}, 60, 3);
+    for (int i = 0; i < 40; ++i) {
+      steps.push_back(ScreenDriver::Advance(35));
+      steps.push_back(check);
+    }
+    auto back = ScreenDriver::Drag({x, 20}, {x, V - 20}, 60, 3);
+    steps.insert(steps.end(), back.begin(), back.end());
+    for (int i = 0; i < 40; ++i) {
+      steps.push_back(ScreenDriver::Advance(35));
+      steps.push_back(check);
+    }
+    Run(steps);
+    EXPECT_EQ(checked, 80);
+    EXPECT_EQ(g_list->scroller.offset, 0);
+  }
+}
+
+// Between scroll steps the rows, the selection, the size and the colours change: each change is on the screen at
+// the next step as in the whole drawing.
+TEST_F(TouchListsOnScreen, ScrolledFramesShowEveryOtherChange) {
+  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  for (int layout : {1, 0}) {
+    g_bTouchEdition = layout;
+    CTouchChannelCtrl* list = Channels(60);
+    int p = Pitch(), V = screen.height, W = screen.width;
+    int offset = -3 * p;
+    // Row 4 is in view at every step below.
+    auto inView = [&] { return list->Row(4)->channel; };
+    auto markRow4 = [&] {
+      std::thread([&] {
+        CSingleLock hold(&list->lock, TRUE);
+        TouchChannelItem* row = list->Row(4);
+        row->state = row->state ? 0 : RowQueued;
+        row->newItemCount += 7;
+        FreeItemCache(row);
+      }).join();
+    };
+    // Each change is made with the list at `at` (when set: the top fill in view), then two steps follow.
+    const struct {
+      const char* what;
+      std::function<void()> change;
+      bool overTheTop;
+    } changes[] = {
+        {"nothing", [] {}, false},
+        {"a mark and counts set on the update thread, picture freed, no redraw", markRow4, false},
+        {"a row changed and drawn elsewhere before the step", [&] { markRow4(), DrawnWhole(); }, false},
+        {"counts set on the update thread with its redraw",
+         [&] { std::thread([&] { list->SetItemCounts(inView(), 99, 0); }).join(); }, false},
+        {"the row selected", [&] { list->SelectNext(); }, false},
+        {"the selection cleared", [&] { list->ClearSelection(); }, false},
+        {"the highlight colour", [&] { SetHighlight(RGB(0, 90, 40)); }, true},
+        {"a smaller view", [&] { list->OnSize(W, V - p / 2 - 1); }, false},
+        {"the whole view again", [&] { list->OnSize(W, V); }, true},
+        {"a row inserted", [&] { list->InsertChannel(100, u"Channel 003a", u"", u"", u"", 1, 1); }, false},
+        {"a row deleted by the owner",
+         [&] {
+           CSingleLock hold(&list->lock, TRUE);
+           delete list->rows[2];
+           for (int i = 2; i + 1 < list->count; ++i) {
+             list->rows[i] = list->rows[i + 1];
+             list->rows[i]->top = i * p;
+             list->rows[i]->bottom = i * p + p;
+             FreeItemCache(list->rows[i]);
+           }
+           list->rows[--list->count] = nullptr;
+         },
+         true},
+    };
+    for (auto& c : changes) {
+      int at = c.overTheTop ? V / 4 : offset;
+      ScrollTo(at + 2);
+      ScrollTo(at);
+      c.change();
+      MSG pending;
+      while (PeekMessage(&pending, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&pending);
+      ScrollTo(at - 5);
+      std::vector<uint32_t> shown = Shown();
+      EXPECT_EQ(Differences(shown, DrawnWhole(), W), "") << c.what << ", layout " << layout;
+      ScrollTo(at - 22);
+      shown = Shown();
+      EXPECT_EQ(Differences(shown, DrawnWhole(), W), "") << c.what << ", the step after, layout " << layout;
+    }
+    SetHighlight(highlight);
+    list->scroller.scrolling = false;
+  }
+}
+
+// A glide frame over the top: the fill, its edge line, the rows and the shadow.
+TEST_F(TouchListsOnScreen, ChannelsScrolledOverTheTopOnScreen) {
+  Channels(30);
+  int p = Pitch();
+  for (int offset : {-2 * p - 3, -p, -p / 2, 3, screen.height / 5}) ScrollTo(offset);
+  ExpectGolden("channels-scrolled");
+  g_list->scroller.scrolling = false;
 }
 
 }  // namespace

@@ -298,7 +298,10 @@ TEST_P(CategoryEditorSoftKeys, RenameAndDeleteAreGreyedInTheMenuWithoutASelectio
   INT_PTR result = 0;
   std::vector<ScreenDriver::Step> steps = {ScreenDriver::Advance(300), OpenEditor(&result), ScreenDriver::Advance(300)};
   for (const auto& c : cases) {
-    steps.push_back(ScreenDriver::Call([&] { Select(EditorObject(), c.selected ? c.selected : u""); }));
+    steps.push_back(ScreenDriver::Call([&] {
+      ASSERT_NE(EditorObject(), nullptr);
+      Select(EditorObject(), c.selected ? c.selected : u"");
+    }));
     steps.push_back(ScreenDriver::Key(VK_F1));  // the left soft key drops the menu down
     steps.push_back(ScreenDriver::Advance(100));
     steps.push_back(ScreenDriver::Call([&] {

@@ -216,8 +216,12 @@ TEST_P(ChannelSheet, DetailsComeFromTheChannelsFeedFile) {
            sheet.SetValue(u"URL", u"http://127.0.0.1/beta.xml");
            sheet.DoModal();
          }),
-         ScreenDriver::Advance(300), ScreenDriver::Call([] { Sheet()->SetActivePage(1); }), ScreenDriver::Advance(300),
+         ScreenDriver::Advance(300), ScreenDriver::Call([] {
+           ASSERT_NE(Sheet(), nullptr);
+           Sheet()->SetActivePage(1);
+         }), ScreenDriver::Advance(300),
          ScreenDriver::Call([&] {
+           ASSERT_NE(Sheet(), nullptr);
            COptionChannelInfoDescDlg& desc = Sheet()->m_pageDetails.m_desc;
            html = Narrow(desc.m_strHtml);
            height = static_cast<LONG>(::SendMessage(desc.CurrentView(), DTM_LAYOUTHEIGHT, 0, 0));
@@ -251,8 +255,12 @@ TEST_P(ChannelSheet, AWebLinkOnTheDetailsPageOpensInTheBrowser) {
   WriteFeedFile(2, "Beta");
   bool closed = false;
   InProperties(2, u"http://127.0.0.1/beta.xml", u"beta world report",
-               {ScreenDriver::Call([] { Sheet()->SetActivePage(1); }), ScreenDriver::Advance(300),
+               {ScreenDriver::Call([] {
+           ASSERT_NE(Sheet(), nullptr);
+           Sheet()->SetActivePage(1);
+         }), ScreenDriver::Advance(300),
                 ScreenDriver::Call([] {
+                  ASSERT_NE(Sheet(), nullptr);
                   COptionChannelInfoDescDlg& desc = Sheet()->m_pageDetails.m_desc;
                   NM_HTMLVIEW notice{};
                   notice.hdr.hwndFrom = desc.CurrentView();
@@ -345,8 +353,12 @@ TEST_P(ChannelSheet, TheTitlePagesButtonsFetchAndRename) {
     std::string title;
     bool buttonsShown = false;
     InProperties(2, address, u"beta world report",
-                 {ScreenDriver::Call([&] { Sheet()->m_pageTitle.m_edtTitle.SetWindowText(c.typed); }),
+                 {ScreenDriver::Call([&] {
+                    ASSERT_NE(Sheet(), nullptr);
+                    Sheet()->m_pageTitle.m_edtTitle.SetWindowText(c.typed);
+                  }),
                   ScreenDriver::Call([&] {
+                    ASSERT_NE(Sheet(), nullptr);
                     COptionChannelInfoMainDlg& page = Sheet()->m_pageTitle;
                     Tap(c.rename ? static_cast<CWnd&>(page.m_btnRename) : page.m_btnGetTitle);
                   }),
@@ -385,6 +397,7 @@ TEST_P(ChannelSheet, ClosingTheSheetDuringAFetch) {
   CString address;
   address.Format(u"http://127.0.0.1:%d/feed.xml", server.Port());
   InProperties(1, address, u"Alpha Daily", {ScreenDriver::Call([] {
+                 ASSERT_NE(Sheet(), nullptr);
                  ::SendMessage(Sheet()->m_pageTitle.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_GET_TITLE, BN_CLICKED), 0);
                  ::SendMessage(Sheet()->m_hWnd, WM_COMMAND, IDCANCEL, 0);
                })});
