@@ -1,0 +1,261 @@
+// The whole program as a user meets it: every screen installed as the program has them, feeds served on loopback,
+// pen and keys only where a user has them, a picture of each step (session-LAYOUT/NN-name.png).
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "AppScreenTest.h"
+#include "CChannelListMenuDlg.h"
+#include "CNewsListDlg.h"
+#include "CNewsReadDlg.h"
+#include "COPMLXML.h"
+#include "CRSSBinFile.h"
+#include "CUpdateEngine.h"
+#include "CWelcomeDlg.h"
+#include "ChannelCommands.h"
+#include "Clock.h"
+#include "LoopbackHttpServer.h"
+#include "MessageBox.h"
+#include "ReadingScreens.h"
+#include "TarvelCommands.h"
+#include "UpdateFlags.h"
+#include "WindowSystem.h"
+#include "CMainFrame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kRss[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>Loop News</title>"
+    "<link>http://127.0.0.1/</link><description>News on loopback</description>"
+    "<item><title>First story of the day</title><link>http://127.0.0.1/news/1</link>"
+    "<description>&lt;p&gt;The first story's text.&lt;/p&gt;</description><pubDate>Thu, 01 Jan 2026 08:00:00 GMT</pubDate></item>"
+    "<item><title>Second story</title><link>http://127.0.0.1/news/2</link>"
+    "<description>Second text.</description><pubDate>Thu, 01 Jan 2026 07:00:00 GMT</pubDate></item>"
+    "<item><title>Third story with a rather long headline that has to wrap or be cut somewhere</title>"
+    "<link>http://127.0.0.1/news/3</link><description>Third text.</description></item>"
+    "</channel></rss>";
+
+const char kAtom[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Loop Atom</title>"
+    "<link href=\"http://127.0.0.1/atom\"/><updated>2026-01-01T08:00:00Z</updated>"
+    "<entry><title>Atom entry one</title><link href=\"http://127.0.0.1/atom/1\"/><id>a1</id>"
+    "<updated>2026-01-01T08:00:00Z</updated><summary>Atom summary one.</summary></entry>"
+    "<entry><title>Atom entry two</title><link href=\"http://127.0.0.1/atom/2\"/><id>a2</id>"
+    "<updated>2026-01-01T06:00:00Z</updated><summary>Atom summary two.</summary></entry>"
+    "</feed>";
+
+const char kRdf[] =
+    "<?xml version=\"1.0\"?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\""
+    " xmlns=\"http://purl.org/rss/1.0/\"><channel rdf:about=\"http://127.0.0.1/rdf\"><title>Loop RDF</title>"
+    "<link>http://127.0.0.1/rdf</link><description>RDF</description></channel>"
+    "<item rdf:about=\"http://127.0.0.1/rdf/1\"><title>RDF item</title><link>http://127.0.0.1/rdf/1</link>"
+    "<description>RDF text.</description></item></rdf:RDF>";
+
+template <class T>
+T* Top() {
+  return dynamic_cast<T*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+}
+
+template <class T>
+T* Shown() {
+  for (HWND window : user::TopLevelWindows())
+    if (auto* found = dynamic_cast<T*>(CWnd::FromHandlePermanent(window)))
+      if (::IsWindowVisible(window)) return found;
+  return nullptr;
+}
+
+class UserSession : public MainProgram {
+protected:
+  void SetUp() override {
+    MainProgram::SetUp();
+    InstallReadingScreens();
+    InstallChannelScreens();
+    InstallMenuScreens();
+    AppTestFolder::SetSettingNumber(u"DownloadFulltext", 0);
+    AppTestFolder::SetSettingNumber(u"DownloadImage", 0);
+    AppTestFolder::SetSettingNumber(u"UseFreeConnections", 0);
+    unsetenv("TARVEL_CONNMGR_STATE");
+    g_bDownloadAborted = 0;
+    server.Start([](const HttpTestRequest& request) {
+      HttpTestResponse response;
+      response.headers.push_back({"Content-Type", "text/xml"});
+      if (request.path == "/rss.xml") response.body = kRss;
+      else if (request.path == "/atom.xml") response.body = kAtom;
+      else if (request.path == "/rdf.xml") response.body = kRdf;
+      else response = HttpTestResponse::WithStatus(404, "Not Found");
+      return response;
+    });
+    shots = "session-" + LayoutName(layout) + "/" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    shots = shots.substr(0, shots.rfind('/'));
+    fs::remove_all(shots);
+    fs::create_directories(shots);
+  }
+  void TearDown() override {
+    MainProgram::TearDown();
+    g_bDownloadAborted = 0;
+  }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(server.Port()) + path;
+  }
+  std::string LoopChannels() const {
+    return "<?xml version=\"1.0\"?><opml version=\"1.0\"><head><title>Channels</title></head><body>"
+           "<outline text=\"News\">"
+           "<outline text=\"Loop News\" xmlUrl=\"" + Url("/rss.xml") + "\" uniqueID=\"1\"/>"
+           "<outline text=\"Loop Atom\" xmlUrl=\"" + Url("/atom.xml") + "\" uniqueID=\"2\"/></outline>"
+           "<outline text=\"Science\">"
+           "<outline text=\"Loop RDF\" xmlUrl=\"" + Url("/rdf.xml") + "\" uniqueID=\"3\"/></outline>"
+           "</body></opml>";
+  }
+  ScreenDriver::Step Shot(const std::string& name) {
+    return ScreenDriver::Call([this, name] {
+      char number[8];
+      std::snprintf(number, sizeof number, "%02d-", ++shotIndex);
+      ScreenDriver::SaveScreen(shots + "/" + number + name + ".png");
+    }, "shot " + name);
+  }
+  // Waits (the program's clock going on) until done holds.
+  static ScreenDriver::Step Until(std::function<bool()> done, const std::string& what) {
+    return ScreenDriver::Step{0, [done] {
+      if (done()) return true;
+      PlatformClock::Advance(20);
+      return false;
+    }, what};
+  }
+  template <class T>
+  static ScreenDriver::Step UntilTop(const std::string& what) {
+    return Until([] { return Top<T>() != nullptr; }, what);
+  }
+  ScreenDriver::Step UpdateEnded() {
+    return Until([this] {
+      CUpdateEngine* engine = View()->Engine();
+      return !engine->IsDownloading() && !engine->IsHeadlinePhase() && !engine->IsWaitingForConnection();
+    }, "update ends");
+  }
+  // A tap where the point is when the step runs.
+  static std::vector<ScreenDriver::Step> TapAt(std::function<POINT()> where) {
+    auto point = std::make_shared<POINT>();
+    return {ScreenDriver::Call([=] {
+              *point = where();
+              user::InjectPen(user::Pen::Down, point->x, point->y);
+            }, "press"),
+            ScreenDriver::Call([=] { user::InjectPen(user::Pen::Up, point->x, point->y); }, "release")};
+  }
+  // Button i (0..4) of a touch tool bar at the bottom of the screen.
+  std::vector<ScreenDriver::Step> TapBar(int button) {
+    return ScreenDriver::Tap(layout.width * (2 * button + 1) / 10, layout.height - Scaled(20));
+  }
+  static void Append(std::vector<ScreenDriver::Step>& to, const std::vector<ScreenDriver::Step>& steps) {
+    to.insert(to.end(), steps.begin(), steps.end());
+  }
+  static void Append(std::vector<ScreenDriver::Step>& to, const ScreenDriver::Step& step) { to.push_back(step); }
+  // The program's own pump: the pre-translate walk, then the soft keys, then dispatch.
+  void RunSession(std::vector<ScreenDriver::Step> steps) {
+    steps.push_back(ScreenDriver::Advance(1000));
+    steps.push_back(ScreenDriver::Quit());
+    driver->Script(std::move(steps));
+    MSG message;
+    while (GetMessage(&message, nullptr, 0, 0)) {
+      if (app && app->PreTranslateMessage(&message)) continue;
+      if (user::TranslateSoftKey(&message)) continue;
+      TranslateMessage(&message);
+      DispatchMessage(&message);
+    }
+    EXPECT_EQ(driver->Failure(), "");
+  }
+  // Refresh from the channel list: the centre button, or the left soft key.
+  std::vector<ScreenDriver::Step> Refresh() {
+    std::vector<ScreenDriver::Step> steps;
+    if (layout.touch) Append(steps, TapBar(2));
+    else Append(steps, ScreenDriver::Key(VK_F1));
+    Append(steps, {ScreenDriver::Advance(50), UpdateEnded(), ScreenDriver::Advance(1000)});
+    return steps;
+  }
+
+  LoopbackHttpServer server;
+  std::string shots;
+  int shotIndex = 0;
+};
+
+TEST_P(UserSession, FirstStartWelcomesThenLeavesAnEmptyList) {
+  Start();
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300), UntilTop<CWelcomeDlg>("welcome page"),
+                                        Shot("welcome")};
+  if (layout.touch) Append(steps, TapBar(4));
+  else Append(steps, ScreenDriver::Key(VK_F2));
+  Append(steps, {ScreenDriver::Advance(500), Shot("after-continue"), ScreenDriver::Call([&] {
+                   EXPECT_EQ(Shown<CWelcomeDlg>(), nullptr);
+                   ASSERT_NE(Channels(), nullptr);
+                   EXPECT_EQ(Channels()->count, 0);
+                 })});
+  RunSession(steps);
+}
+
+TEST_P(UserSession, RefreshThenReadArticlesOneAfterTheOther) {
+  WriteChannels(LoopChannels());
+  Start();
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300), Shot("channels")};
+  Append(steps, Refresh());
+  Append(steps, {Shot("refreshed"), ScreenDriver::Call([&] {
+                   EXPECT_EQ(Rows(), "Loop Atom(2/2) Loop News(3/3) Loop RDF(1/1)");
+                 })});
+  // Loop News's headlines.
+  POINT row = RowPoint(1);
+  Append(steps, ScreenDriver::Tap(row.x, row.y));
+  Append(steps, {UntilTop<CNewsListDlg>("headline list"), ScreenDriver::Advance(300), Shot("headlines"),
+                 ScreenDriver::Call([&] {
+                   ASSERT_NE(Top<CNewsListDlg>(), nullptr);
+                   EXPECT_EQ(Top<CNewsListDlg>()->m_nTotal, 3);
+                   EXPECT_EQ(Top<CNewsListDlg>()->m_nUnread, 3);
+                 })});
+  // The first headline: a tap on it, or down and Enter.
+  if (layout.touch) {
+    Append(steps, TapAt([&] {
+      CNewsListDlg* list = Top<CNewsListDlg>();
+      RECT window{};
+      if (list) list->GetWindowRect(&window);
+      return POINT{layout.width / 2, window.top + Scaled(41) + (list ? list->m_pList->Pitch() / 2 : 0)};
+    }));
+  } else {
+    Append(steps, {ScreenDriver::Key(VK_DOWN), ScreenDriver::Key(VK_RETURN)});
+  }
+  Append(steps, {UntilTop<CNewsReadDlg>("article reader"), ScreenDriver::Advance(500), Shot("article-1")});
+  // Full-screen reading in the touch layout: the corner picture brings the bar back.
+  if (layout.touch) {
+    Append(steps, ScreenDriver::Tap(layout.width - Scaled(12), layout.height - Scaled(12)));
+    Append(steps, {ScreenDriver::Advance(300), Shot("article-windowed"), ScreenDriver::Call([&] {
+                     ASSERT_NE(Top<CNewsReadDlg>(), nullptr);
+                     EXPECT_EQ(Top<CNewsReadDlg>()->m_bFullScreenReading, 0);
+                   })});
+  }
+  // Next, next, previous: the bar's fourth and second buttons, or right and left.
+  for (int step : {1, 1, -1}) {
+    if (layout.touch) Append(steps, TapBar(step > 0 ? 3 : 1));
+    else Append(steps, ScreenDriver::Key(step > 0 ? VK_RIGHT : VK_LEFT));
+    // (further apart than a double tap: a second tap on the same place within it comes as a double click)
+    Append(steps, {ScreenDriver::Advance(800), Shot(step > 0 ? "next" : "previous")});
+  }
+  // Back to the headlines, where all three are read now.
+  if (layout.touch) Append(steps, TapBar(0));
+  else Append(steps, ScreenDriver::Key(VK_F1));
+  Append(steps, {UntilTop<CNewsListDlg>("back in the headline list"), ScreenDriver::Advance(300),
+                 Shot("headlines-after-reading"), ScreenDriver::Call([&] {
+                   ASSERT_NE(Top<CNewsListDlg>(), nullptr);
+                   EXPECT_EQ(Top<CNewsListDlg>()->m_nUnread, 0);
+                 })});
+  // Back to the channels, where the counts follow.
+  if (layout.touch) Append(steps, TapBar(0));
+  else Append(steps, ScreenDriver::Key(VK_F1));
+  Append(steps, {UntilTop<CMainFrame>("back in the channel list"), ScreenDriver::Advance(300),
+                 Shot("channels-after-reading"), ScreenDriver::Call([&] {
+                   EXPECT_EQ(Rows(), "Loop Atom(2/2) Loop News(3/0) Loop RDF(1/1)");
+                 })});
+  RunSession(steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, UserSession, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
+
+}  // namespace
