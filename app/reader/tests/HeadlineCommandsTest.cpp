@@ -7,6 +7,9 @@
 #include "AppScreenTest.h"
 #include "CCategoryEditDlg.h"
 #include "CNewsListDlg.h"
+#include "CNewsListMenuDlg.h"
+#include "CTVTFullScreenMenu.h"
+#include "CChannelListMenuDlg.h"
 #include "COPMLXML.h"
 #include "Clock.h"
 #include "CUpdateEngine.h"
@@ -365,6 +368,78 @@ TEST_P(HeadlineCommands, PropertiesShowTheChannelAndTheMenuReadsTheTitleAgain) {
                  List()->SetTimer(5, 5, nullptr);
                }),
                ScreenDriver::Advance(300), ScreenDriver::Call([&] { header = Narrow(List()->m_strTitle); })});
+  EXPECT_EQ(url, kAlpha);
+  EXPECT_EQ(title, "Alpha Daily");
+  EXPECT_EQ(header, "Alpha Renamed");
+}
+
+CNewsListMenuDlg* TouchMenu() {
+  return dynamic_cast<CNewsListMenuDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+}
+
+// Runs the menu row as the keys do: selection, then Enter.
+void ChooseInMenu(CNewsListMenuDlg* menu, int id) {
+  menu->CurrentMenu()->SelectById(id, true);
+  MSG enter{menu->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0};
+  menu->PreTranslateMessage(&enter);
+}
+
+TEST_P(HeadlineCommands, TouchMenuDeletesTheChannelThenMenuAndListClose) {
+  if (!layout.touch) GTEST_SKIP() << "the menu belongs to the touch layout";
+  WriteChannels(kChannels);
+  WriteAlpha();
+  Start();
+  InstallMenuScreens();
+  SetMessageBoxHook([](const MessageBoxCall&) { return IDYES; });
+  bool sawMenu = false;
+  InAlphaList({ScreenDriver::Call([&] { List()->SetTimer(5, 5, nullptr); }), ScreenDriver::Advance(200),
+               ScreenDriver::Call([&] {
+                 CNewsListMenuDlg* menu = TouchMenu();
+                 ASSERT_NE(menu, nullptr);
+                 sawMenu = true;
+                 ChooseInMenu(menu, 3);
+               }),
+               ScreenDriver::Advance(300), ScreenDriver::Call([&] {
+                 EXPECT_EQ(TouchMenu(), nullptr);
+                 EXPECT_EQ(List(), nullptr);
+               })});
+  EXPECT_TRUE(sawMenu);
+  EXPECT_EQ(Attribute(kAlpha, "uniqueID"), "(no channel)");
+  EXPECT_EQ(View()->m_feedUrls.count(CString(kAlpha)), 0u);
+  EXPECT_EQ(AlphaRow(), -1);
+  EXPECT_FALSE(fs::exists(folder->Data("Ch001")));
+}
+
+TEST_P(HeadlineCommands, TouchMenuPropertiesReachTheListAndTheTitleIsReadAgain) {
+  if (!layout.touch) GTEST_SKIP() << "the menu belongs to the touch layout";
+  WriteChannels(kChannels);
+  WriteAlpha();
+  Start();
+  InstallMenuScreens();
+  std::string url, title, header;
+  InAlphaList({ScreenDriver::Call([&] { List()->SetTimer(5, 5, nullptr); }), ScreenDriver::Advance(200),
+               ScreenDriver::Call([&] {
+                 CNewsListMenuDlg* menu = TouchMenu();
+                 ASSERT_NE(menu, nullptr);
+                 ChooseInMenu(menu, 5);
+               }),
+               ScreenDriver::Advance(300), ScreenDriver::Call([&] {
+                 auto* sheet = dynamic_cast<COptionChannelInfoDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+                 ASSERT_NE(sheet, nullptr);
+                 url = Narrow(sheet->m_pageTitle.URL);
+                 title = Narrow(sheet->m_pageTitle.Title);
+                 // Renamed meanwhile, as the sheet's title page can.
+                 Screen()->m_pStore->SetChannelAttribute(CString(kAlpha), u"text", u"Alpha Renamed");
+                 ::SendMessage(sheet->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+               }),
+               ScreenDriver::Advance(300), ScreenDriver::Call([&] {
+                 EXPECT_EQ(TouchMenu(), nullptr);
+                 ASSERT_NE(List(), nullptr);
+                 header = Narrow(List()->m_strTitle);
+                 List()->Invalidate();
+               }),
+               ScreenDriver::Advance(100),
+               ScreenDriver::Call([&] { SaveScreen("headline-title-read-again"); })});
   EXPECT_EQ(url, kAlpha);
   EXPECT_EQ(title, "Alpha Daily");
   EXPECT_EQ(header, "Alpha Renamed");
