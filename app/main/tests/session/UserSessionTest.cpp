@@ -22,6 +22,9 @@
 #include "UpdateFlags.h"
 #include "WindowSystem.h"
 #include "CMainFrame.h"
+#include "CTouchMenu.h"
+#include "CTouchMenuItem.h"
+#include "CTouchPopupMenu.h"
 
 namespace fs = std::filesystem;
 
@@ -142,7 +145,49 @@ protected:
               *point = where();
               user::InjectPen(user::Pen::Down, point->x, point->y);
             }, "press"),
-            ScreenDriver::Call([=] { user::InjectPen(user::Pen::Up, point->x, point->y); }, "release")};
+            ScreenDriver::Step{100, [=] {
+              user::InjectPen(user::Pen::Up, point->x, point->y);
+              return true;
+            }, "release"}};
+  }
+  // A tap on the row of a touch menu that carries the command (the menu as it is when the step runs).
+  static std::vector<ScreenDriver::Step> TapMenuRow(std::function<CTouchMenu*()> menu, int command) {
+    return TapAt([=] {
+      CTouchMenu* shown = menu();
+      POINT point{-1, -1};
+      if (!shown || !shown->currentList) return point;
+      for (CTouchMenuItem* item : shown->currentList->items) {
+        if (item->commandId != command) continue;
+        point = {shown->scroller.left + shown->scroller.width / 2,
+                 shown->scroller.top + (item->top + item->bottom) / 2 - shown->scroller.offset};
+        ClientToScreen(shown->scroller.owner, &point);
+      }
+      return point;
+    });
+  }
+  // A tap on the row of a pop-up menu that gives the result.
+  static std::vector<ScreenDriver::Step> TapPopupRow(std::function<CTouchPopupMenu*()> menu, int result) {
+    return TapAt([=] {
+      CTouchPopupMenu* shown = menu();
+      POINT point{-1, -1};
+      if (!shown) return point;
+      for (CTouchMenuItem* item : shown->rootList.items)
+        if (item->commandId == result)
+          point = {(shown->box.left + shown->box.right) / 2,
+                   shown->box.top + (item->top + item->bottom) / 2 - shown->scroller.offset};
+      return point;
+    });
+  }
+  // The soft-key menu: the right soft key, then the rows down to the item (and into a submenu).
+  static std::vector<ScreenDriver::Step> SoftKeyMenu(int downs, int subDowns = -1) {
+    std::vector<ScreenDriver::Step> steps{ScreenDriver::Key(VK_F2), ScreenDriver::Advance(100)};
+    for (int i = 0; i < downs; ++i) steps.push_back(ScreenDriver::Key(VK_DOWN));
+    if (subDowns >= 0) {
+      steps.push_back(ScreenDriver::Key(VK_RIGHT));
+      for (int i = 0; i < subDowns; ++i) steps.push_back(ScreenDriver::Key(VK_DOWN));
+    }
+    steps.push_back(ScreenDriver::Advance(100));
+    return steps;
   }
   // Button i (0..4) of a touch tool bar at the bottom of the screen.
   std::vector<ScreenDriver::Step> TapBar(int button) {
@@ -253,6 +298,42 @@ TEST_P(UserSession, RefreshThenReadArticlesOneAfterTheOther) {
                  Shot("channels-after-reading"), ScreenDriver::Call([&] {
                    EXPECT_EQ(Rows(), "Loop Atom(2/2) Loop News(3/0) Loop RDF(1/1)");
                  })});
+  RunSession(steps);
+}
+
+TEST_P(UserSession, ChannelCommandsThenExitAndTheStateIsKept) {
+  WriteChannels(LoopChannels());
+  Start();
+  std::vector<MessageBoxCall> boxes;
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300)};
+  Append(steps, Refresh());
+  // Loop News (row 1): its menu, Mark All As Read; then Mark All As Unread.
+  for (int command : {ID_MARK_READ, ID_MARK_UNREAD}) {
+    if (layout.touch) {
+      POINT row = RowPoint(1);
+      Append(steps, ScreenDriver::Press(row.x, row.y));
+      Append(steps, {Until([&] { return Screen()->m_pPopupMenu != nullptr; }, "channel menu"),
+                     ScreenDriver::Release(row.x, row.y), ScreenDriver::Advance(300), Shot("channel-menu")});
+      Append(steps, TapPopupRow([&] { return Screen()->m_pPopupMenu; }, command == ID_MARK_READ ? 6 : 7));
+    } else {
+      // Select the row, then Menu > Mark Channel > Read or Unread.
+      Append(steps, {ScreenDriver::Call([&] {
+                       while (Channels()->selected < 1) Channels()->SelectNext();
+                     }),
+                     ScreenDriver::Key(VK_F2), ScreenDriver::Advance(100)});
+      for (int i = 0; i < 5; ++i) Append(steps, ScreenDriver::Key(VK_DOWN));
+      // (a submenu opened by a key selects nothing: the first Down selects its first row)
+      Append(steps, {ScreenDriver::Key(VK_RIGHT), ScreenDriver::Key(VK_DOWN), ScreenDriver::Advance(100),
+                     Shot("mark-channel-menu")});
+      if (command == ID_MARK_UNREAD) Append(steps, ScreenDriver::Key(VK_DOWN));
+      Append(steps, ScreenDriver::Key(VK_RETURN));
+    }
+    Append(steps, {ScreenDriver::Advance(500), Shot(command == ID_MARK_READ ? "marked-read" : "marked-unread"),
+                   ScreenDriver::Call([&, command] {
+                     EXPECT_EQ(Rows(), command == ID_MARK_READ ? "Loop Atom(2/2) Loop News(3/0) Loop RDF(1/1)"
+                                                               : "Loop Atom(2/2) Loop News(3/3) Loop RDF(1/1)");
+                   })});
+  }
   RunSession(steps);
 }
 
