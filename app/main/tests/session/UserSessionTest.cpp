@@ -22,6 +22,8 @@
 #include "UpdateFlags.h"
 #include "WindowSystem.h"
 #include "CMainFrame.h"
+#include "CCategoryMenuDlg.h"
+#include "CTVTFullScreenMenu.h"
 #include "CTouchMenu.h"
 #include "CTouchMenuItem.h"
 #include "CTouchPopupMenu.h"
@@ -74,6 +76,10 @@ class UserSession : public MainProgram {
 protected:
   void SetUp() override {
     MainProgram::SetUp();
+    // The faces a user sees, not the fixed-advance one of the golden tests.
+    unsetenv("TARVEL_FONT_FACE");
+    // Message boxes on the screen, answered by keys.
+    SetMessageBoxDrawn(true);
     InstallReadingScreens();
     InstallChannelScreens();
     InstallMenuScreens();
@@ -98,6 +104,7 @@ protected:
     fs::create_directories(shots);
   }
   void TearDown() override {
+    SetMessageBoxDrawn(false);
     MainProgram::TearDown();
     g_bDownloadAborted = 0;
   }
@@ -137,6 +144,21 @@ protected:
       CUpdateEngine* engine = View()->Engine();
       return !engine->IsDownloading() && !engine->IsHeadlinePhase() && !engine->IsWaitingForConnection();
     }, "update ends");
+  }
+  // Ends the program object as the process end would, and makes and starts a new one.
+  void Restart() {
+    if (app) {
+      CWnd* main = app->m_pMainWnd;
+      if (main && ::IsWindow(main->m_hWnd)) main->DestroyWindow();
+      app->m_pMainWnd = nullptr;
+      if (started) app->ExitInstance();
+      app.reset();
+      started = false;
+    }
+    MSG left;
+    while (PeekMessage(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    Start();
   }
   // A tap where the point is when the step runs.
   static std::vector<ScreenDriver::Step> TapAt(std::function<POINT()> where) {
@@ -334,7 +356,108 @@ TEST_P(UserSession, ChannelCommandsThenExitAndTheStateIsKept) {
                                                                : "Loop Atom(2/2) Loop News(3/3) Loop RDF(1/1)");
                    })});
   }
+  // Loop RDF (row 2): Delete this Channel, then Yes in the question.
+  if (layout.touch) {
+    POINT row = RowPoint(2);
+    Append(steps, ScreenDriver::Press(row.x, row.y));
+    Append(steps, {Until([&] { return Screen()->m_pPopupMenu != nullptr; }, "channel menu"),
+                   ScreenDriver::Release(row.x, row.y), ScreenDriver::Advance(300)});
+    Append(steps, TapPopupRow([&] { return Screen()->m_pPopupMenu; }, 3));
+  } else {
+    // Menu > Channel > Delete.
+    Append(steps, {ScreenDriver::Call([&] {
+                     while (Channels()->selected < 2) Channels()->SelectNext();
+                   })});
+    Append(steps, SoftKeyMenu(4, 3));
+    Append(steps, {Shot("channel-submenu"), ScreenDriver::Key(VK_RETURN)});
+  }
+  Append(steps, {Until([] { return ActiveMessageBox() != nullptr; }, "the question"), ScreenDriver::Advance(200),
+                 Shot("confirm-delete"), ScreenDriver::Call([&] {
+                   WCHAR caption[64] = {};
+                   GetWindowText(ActiveMessageBox(), caption, 64);
+                   EXPECT_EQ(CString(caption), CString(u"Confirm Delete"));
+                 }),
+                 ScreenDriver::Key(VK_RETURN), ScreenDriver::Advance(500), Shot("deleted"), ScreenDriver::Call([&] {
+                   EXPECT_EQ(ActiveMessageBox(), nullptr);
+                   EXPECT_EQ(Rows(), "Loop Atom(2/2) Loop News(3/3)");
+                   EXPECT_FALSE(fs::exists(folder->Data("Ch003")));
+                   EXPECT_EQ(ReadText(folder->Data("Channels.opml")).find("rdf.xml"), std::string::npos);
+                 })});
+  // The category picker: the left bar button, or Menu > Change Category; then "News".
+  if (layout.touch) Append(steps, TapBar(0));
+  else Append(steps, {ScreenDriver::Key(VK_F2), ScreenDriver::Advance(100)});
+  if (!layout.touch) {
+    for (int i = 0; i < 6; ++i) Append(steps, ScreenDriver::Key(VK_DOWN));
+    Append(steps, ScreenDriver::Key(VK_RETURN));
+  }
+  Append(steps, {UntilTop<CCategoryMenuDlg>("category picker"), ScreenDriver::Advance(300), Shot("category-picker")});
+  auto newsRow = [] {
+    CCategoryMenuDlg* picker = Top<CCategoryMenuDlg>();
+    if (picker)
+      for (const auto& row : picker->m_rowCategories)
+        if (row.second == u"News") return row.first;
+    return -1;
+  };
+  if (layout.touch) {
+    Append(steps, TapAt([newsRow] {
+      CCategoryMenuDlg* picker = Top<CCategoryMenuDlg>();
+      POINT point{-1, -1};
+      if (!picker || !picker->m_pMenu) return point;
+      CTouchMenu* menu = picker->m_pMenu;
+      for (CTouchMenuItem* item : menu->currentList->items)
+        if (item->commandId == newsRow())
+          point = {menu->scroller.left + menu->scroller.width / 2,
+                   menu->scroller.top + (item->top + item->bottom) / 2 - menu->scroller.offset};
+      ClientToScreen(menu->scroller.owner, &point);
+      return point;
+    }));
+  } else {
+    // Down until the News row is selected, then Enter.
+    Append(steps, ScreenDriver::Step{0, [newsRow] {
+      CCategoryMenuDlg* picker = Top<CCategoryMenuDlg>();
+      if (!picker || !picker->m_pMenu) return false;
+      CTouchMenuItem* selected = picker->m_pMenu->ValidSelected();
+      if (selected && selected->commandId == newsRow()) return true;
+      keybd_event(VK_DOWN, 0, 0, 0);
+      keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
+      return false;
+    }, "select News"});
+    Append(steps, ScreenDriver::Key(VK_RETURN));
+  }
+  Append(steps, {UntilTop<CMainFrame>("back in the channel list"), ScreenDriver::Advance(500), Shot("news-only"),
+                 ScreenDriver::Call([&] {
+                   EXPECT_EQ(Rows(), "Loop Atom(2/2) Loop News(3/3)");
+                   EXPECT_EQ(View()->GetCategoryFilter(), CString(u"News"));
+                 })});
+  // Exit: the main menu's last row, or Menu > Exit.
+  if (layout.touch) {
+    Append(steps, TapBar(4));
+    Append(steps, {UntilTop<CChannelListMenuDlg>("main menu"), ScreenDriver::Advance(300), Shot("main-menu")});
+    Append(steps, TapMenuRow([] { return Top<CChannelListMenuDlg>()
+                                             ? static_cast<CTouchMenu*>(Top<CChannelListMenuDlg>()->CurrentMenu())
+                                             : nullptr; },
+                             1));
+  } else {
+    Append(steps, SoftKeyMenu(12));
+    Append(steps, {Shot("menu-exit"), ScreenDriver::Key(VK_RETURN)});
+  }
   RunSession(steps);
+  EXPECT_EQ(Frame(), nullptr);
+
+  // Started again: the list, the filter and the read states are as they were left.
+  Restart();
+  std::vector<ScreenDriver::Step> again{ScreenDriver::Advance(300), Shot("started-again"), ScreenDriver::Call([&] {
+                                          EXPECT_EQ(Rows(), "Loop Atom(2/2) Loop News(3/3)");
+                                        })};
+  POINT row = RowPoint(1);
+  Append(again, ScreenDriver::Tap(row.x, row.y));
+  Append(again, {UntilTop<CNewsListDlg>("headline list"), ScreenDriver::Advance(300), Shot("headlines-again"),
+                 ScreenDriver::Call([&] {
+                   ASSERT_NE(Top<CNewsListDlg>(), nullptr);
+                   EXPECT_EQ(Top<CNewsListDlg>()->m_nTotal, 3);
+                   EXPECT_EQ(Top<CNewsListDlg>()->m_nUnread, 3);
+                 })});
+  RunSession(again);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, UserSession, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
