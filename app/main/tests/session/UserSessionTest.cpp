@@ -460,6 +460,58 @@ TEST_P(UserSession, ChannelCommandsThenExitAndTheStateIsKept) {
   RunSession(again);
 }
 
+// The option pages and the about box, each reached from the menus and closed again.
+TEST_P(UserSession, OptionPagesAndAboutFromTheMenus) {
+  WriteChannels(LoopChannels());
+  Start();
+  struct Page {
+    int touchRow;   // the settings list's row
+    int menuDowns;  // soft keys: Menu, downs, then the Options submenu's downs (-1: none)
+    int subDowns;
+    const char* name;
+  };
+  const Page pages[] = {{101, 7, 1, "general"},      {104, 7, 2, "network"}, {103, 7, 3, "data-storage"},
+                        {102, 7, 4, "auto-update"},  {4, 11, -1, "about"}};
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300)};
+  HWND shown = nullptr;
+  for (const Page& page : pages) {
+    if (layout.touch) {
+      Append(steps, TapBar(4));
+      Append(steps, {UntilTop<CChannelListMenuDlg>("main menu"), ScreenDriver::Advance(200)});
+      Append(steps, TapBar(0));
+      Append(steps, {ScreenDriver::Advance(300), Shot("settings-menu")});
+      Append(steps, TapMenuRow([] { return Top<CChannelListMenuDlg>()
+                                               ? static_cast<CTouchMenu*>(Top<CChannelListMenuDlg>()->CurrentMenu())
+                                               : nullptr; },
+                               page.touchRow));
+    } else {
+      Append(steps, SoftKeyMenu(page.menuDowns, page.subDowns));
+      Append(steps, ScreenDriver::Key(VK_RETURN));
+    }
+    std::string name = page.name;
+    Append(steps, {Until([] {
+                     HWND top = GetForegroundWindow();
+                     CWnd* object = CWnd::FromHandlePermanent(top);
+                     return top && !dynamic_cast<CMainFrame*>(object) && !dynamic_cast<CChannelListMenuDlg*>(object);
+                   }, "page " + name),
+                   ScreenDriver::Advance(500), Shot(name), ScreenDriver::Call([&] { shown = GetForegroundWindow(); })});
+    // Cancel: the right soft key (the about box's only key is the left one), or the title bar's OK in the touch
+    // layout.
+    if (layout.touch) Append(steps, ScreenDriver::Tap(layout.width - Scaled(20), Scaled(12)));
+    else Append(steps, ScreenDriver::Key(page.touchRow == 4 ? VK_F1 : VK_F2));
+    Append(steps, {ScreenDriver::Advance(500), Shot(name + "-closed"), ScreenDriver::Call([&, name] {
+                     EXPECT_FALSE(::IsWindow(shown) && ::IsWindowVisible(shown)) << name << " stays open";
+                   })});
+    // Back to the channel list (the touch menu may stay).
+    Append(steps, ScreenDriver::Step{0, [] {
+      if (Top<CMainFrame>()) return true;
+      if (HWND top = GetForegroundWindow()) ::PostMessage(top, WM_COMMAND, IDCANCEL, 0);
+      return false;
+    }, "back to the list"});
+  }
+  RunSession(steps);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, UserSession, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
 
 }  // namespace
