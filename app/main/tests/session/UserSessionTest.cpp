@@ -1,5 +1,9 @@
 // The whole program as a user meets it: every screen installed as the program has them, feeds served on loopback,
 // pen and keys only where a user has them, a picture of each step (session-LAYOUT/NN-name.png).
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,6 +18,7 @@
 #include "CUpdateEngine.h"
 #include "CWelcomeDlg.h"
 #include "ChannelCommands.h"
+#include "AppFolder.h"
 #include "Clock.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBox.h"
@@ -22,6 +27,9 @@
 #include "UpdateFlags.h"
 #include "WindowSystem.h"
 #include "CMainFrame.h"
+#include "CNewChannelDlg.h"
+#include "CNewInputUrlDlg.h"
+#include "CNewWizardDlg.h"
 #include "CCategoryMenuDlg.h"
 #include "CTVTFullScreenMenu.h"
 #include "CTouchMenu.h"
@@ -83,6 +91,7 @@ protected:
     InstallReadingScreens();
     InstallChannelScreens();
     InstallMenuScreens();
+    InstallWizardScreens();
     AppTestFolder::SetSettingNumber(u"DownloadFulltext", 0);
     AppTestFolder::SetSettingNumber(u"DownloadImage", 0);
     AppTestFolder::SetSettingNumber(u"UseFreeConnections", 0);
@@ -247,18 +256,81 @@ protected:
   int shotIndex = 0;
 };
 
-TEST_P(UserSession, FirstStartWelcomesThenLeavesAnEmptyList) {
+TEST_P(UserSession, FirstStartWelcomesThenTheWizardAddsAChannel) {
+  // A first run's list is the program folder's (no list in the data root): the test processes share that folder,
+  // one first run at a time holds it, and the list goes at the end.
+  WCHAR appFolder[MAX_PATH] = {};
+  GetAppFolder(appFolder);
+  const std::string programList = AppTestFolder::Linux(CString(appFolder)) + "/ChannelData/Channels.opml";
+  fs::create_directories(fs::path(programList).parent_path());
+  int guard = open((programList + ".lock").c_str(), O_CREAT | O_RDWR, 0600);
+  ASSERT_GE(guard, 0);
+  flock(guard, LOCK_EX);
+  struct Release {
+    int fd;
+    std::string list;
+    ~Release() {
+      std::error_code ignored;
+      fs::remove(list, ignored);
+      close(fd);
+    }
+  } release{guard, programList};
+  ASSERT_FALSE(fs::exists(programList));
   Start();
-  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300), UntilTop<CWelcomeDlg>("welcome page"),
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300), Until([] { return Shown<CWelcomeDlg>() != nullptr; }, "welcome page"),
                                         Shot("welcome")};
   if (layout.touch) Append(steps, TapBar(4));
   else Append(steps, ScreenDriver::Key(VK_F2));
-  Append(steps, {ScreenDriver::Advance(500), Shot("after-continue"), ScreenDriver::Call([&] {
+  // Continue leads into the wizard; its first page's "feed address" row, then the address page.
+  Append(steps, {Until([] { return Shown<CNewWizardDlg>() && Shown<CNewWizardDlg>()->m_pFirstPage; }, "wizard"),
+                 ScreenDriver::Advance(300), Shot("wizard"), ScreenDriver::Call([&] {
                    EXPECT_EQ(Shown<CWelcomeDlg>(), nullptr);
-                   ASSERT_NE(Channels(), nullptr);
-                   EXPECT_EQ(Channels()->count, 0);
                  })});
+  if (layout.touch) {
+    Append(steps, TapMenuRow([] {
+      CNewWizardDlg* wizard = Shown<CNewWizardDlg>();
+      return wizard && wizard->m_pFirstPage ? static_cast<CTouchMenu*>(wizard->m_pFirstPage->m_pMenu) : nullptr;
+    }, kRowFeedAddress));
+  } else {
+    Append(steps, ScreenDriver::Step{0, [] {
+      CNewWizardDlg* wizard = Shown<CNewWizardDlg>();
+      if (!wizard || !wizard->m_pFirstPage || !wizard->m_pFirstPage->m_pMenu) return false;
+      CTouchMenuItem* selected = wizard->m_pFirstPage->m_pMenu->ValidSelected();
+      if (selected && selected->commandId == kRowFeedAddress) return true;
+      keybd_event(VK_DOWN, 0, 0, 0);
+      keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
+      return false;
+    }, "select the feed address row"});
+    Append(steps, ScreenDriver::Key(VK_RETURN));
+  }
+  Append(steps, {Until([] { return Shown<CNewWizardDlg>() && Shown<CNewWizardDlg>()->m_pInputPage; }, "address page"),
+                 ScreenDriver::Advance(300), Shot("address-page"), ScreenDriver::Call([&] {
+                   // The typed address and title (the editors have their own tests).
+                   CNewInputUrlDlg* page = Shown<CNewWizardDlg>()->m_pInputPage;
+                   page->m_strUrl = CString(Url("/rss.xml").c_str());
+                   page->m_strTitle = u"Typed News";
+                   page->BuildMenu(1);
+                   if (!layout.touch) page->m_Edit.ShowWindow(SW_HIDE);
+                 }),
+                 ScreenDriver::Advance(300), Shot("address-typed")});
+  // Save: its row, or the left soft key.
+  if (layout.touch) {
+    Append(steps, TapMenuRow([] {
+      CNewWizardDlg* wizard = Shown<CNewWizardDlg>();
+      return wizard && wizard->m_pInputPage ? static_cast<CTouchMenu*>(wizard->m_pInputPage->m_pMenu) : nullptr;
+    }, kInputRowAction));
+  } else {
+    Append(steps, ScreenDriver::Key(VK_F1));
+  }
+  Append(steps, {Until([] { return Shown<CNewWizardDlg>() == nullptr; }, "wizard ends"), ScreenDriver::Advance(500),
+                 Shot("channel-added"), ScreenDriver::Call([&] {
+                   ASSERT_NE(Channels(), nullptr);
+                   EXPECT_EQ(Rows(), "Typed News(-1/-1)");
+                 })});
+  Append(steps, Refresh());
+  Append(steps, {Shot("refreshed"), ScreenDriver::Call([&] { EXPECT_EQ(Rows(), "Typed News(3/3)"); })});
   RunSession(steps);
+  EXPECT_NE(ReadText(programList).find("Typed News"), std::string::npos);
 }
 
 TEST_P(UserSession, RefreshThenReadArticlesOneAfterTheOther) {
