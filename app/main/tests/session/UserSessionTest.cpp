@@ -13,6 +13,7 @@
 #include "CChannelListMenuDlg.h"
 #include "CNewsListDlg.h"
 #include "CNewsReadDlg.h"
+#include "CNewsListMenuDlg.h"
 #include "COPMLXML.h"
 #include "CRSSBinFile.h"
 #include "CUpdateEngine.h"
@@ -582,6 +583,107 @@ TEST_P(UserSession, OptionPagesAndAboutFromTheMenus) {
     }, "back to the list"});
   }
   RunSession(steps);
+}
+
+// In a channel's headlines: its menu marks all read, an article's own menu (or the reader's) deletes it, and the
+// reader's font size changes the page.
+TEST_P(UserSession, HeadlineMenuReaderFontAndDeletingAnArticle) {
+  WriteChannels(LoopChannels());
+  Start();
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300)};
+  Append(steps, Refresh());
+  POINT row = RowPoint(1);
+  Append(steps, ScreenDriver::Tap(row.x, row.y));
+  Append(steps, {UntilTop<CNewsListDlg>("headline list"), ScreenDriver::Advance(300)});
+  // The list's menu: Mark All As Read.
+  if (layout.touch) {
+    Append(steps, TapBar(4));
+    Append(steps, {UntilTop<CNewsListMenuDlg>("headline menu"), ScreenDriver::Advance(300), Shot("headline-menu")});
+    Append(steps, TapMenuRow([] { return Top<CNewsListMenuDlg>()
+                                             ? static_cast<CTouchMenu*>(Top<CNewsListMenuDlg>()->CurrentMenu())
+                                             : nullptr; },
+                             6));
+  } else {
+    Append(steps, SoftKeyMenu(1));
+    Append(steps, {Shot("headline-menu"), ScreenDriver::Key(VK_RETURN)});
+  }
+  Append(steps, {UntilTop<CNewsListDlg>("back in the headline list"), ScreenDriver::Advance(500),
+                 Shot("all-read"), ScreenDriver::Call([&] {
+                   ASSERT_NE(Top<CNewsListDlg>(), nullptr);
+                   EXPECT_EQ(Top<CNewsListDlg>()->m_nUnread, 0);
+                 })});
+  // The first article, then the largest font: the reader's menu (touch), or Menu > Font Size > Largest Font.
+  if (layout.touch) {
+    Append(steps, TapAt([&] {
+      CNewsListDlg* list = Top<CNewsListDlg>();
+      RECT window{};
+      if (list) list->GetWindowRect(&window);
+      return POINT{layout.width / 2, window.top + Scaled(41) + (list ? list->m_pList->Pitch() / 2 : 0)};
+    }));
+  } else {
+    Append(steps, ScreenDriver::Key(VK_RETURN));
+  }
+  Append(steps, {UntilTop<CNewsReadDlg>("article reader"), ScreenDriver::Advance(500)});
+  if (layout.touch) {
+    Append(steps, ScreenDriver::Tap(layout.width - Scaled(12), layout.height - Scaled(12)));
+    Append(steps, ScreenDriver::Advance(300));
+    Append(steps, TapBar(4));
+    Append(steps, {UntilTop<CNewsReadMenuDlg>("reader menu"), ScreenDriver::Advance(300), Shot("reader-menu")});
+    Append(steps, TapMenuRow([] { return Top<CNewsReadMenuDlg>()
+                                             ? static_cast<CTouchMenu*>(Top<CNewsReadMenuDlg>()->m_pMenu)
+                                             : nullptr; },
+                             2));
+  } else {
+    Append(steps, SoftKeyMenu(5, 1));
+    Append(steps, {Shot("reader-menu"), ScreenDriver::Key(VK_RETURN)});
+  }
+  Append(steps, {UntilTop<CNewsReadDlg>("back in the reader"), ScreenDriver::Advance(800), Shot("largest-font"),
+                 ScreenDriver::Call([&] {
+                   EXPECT_EQ(AfxGetApp()->GetProfileInt(u"Settings", u"HtmlFontSize", -1), 4);
+                 })});
+  // Delete: the reader's Menu > Delete (soft keys); in the touch layout back to the list and the article's menu.
+  if (layout.touch) {
+    Append(steps, TapBar(0));
+    Append(steps, {UntilTop<CNewsListDlg>("back in the headline list"), ScreenDriver::Advance(300)});
+    Append(steps, {ScreenDriver::Call([&] {
+                     CNewsListDlg* list = Top<CNewsListDlg>();
+                     RECT window{};
+                     list->GetWindowRect(&window);
+                     POINT at{layout.width / 2, window.top + Scaled(41) + list->m_pList->Pitch() / 2};
+                     user::InjectPen(user::Pen::Down, at.x, at.y);
+                   }, "hold on the first article"),
+                   Until([] { return Top<CNewsListDlg>() == nullptr || Shown<CNewsListDlg>()->m_pArticleMenu; },
+                         "article menu"),
+                   ScreenDriver::Call([&] {
+                     CNewsListDlg* list = Shown<CNewsListDlg>();
+                     RECT window{};
+                     list->GetWindowRect(&window);
+                     user::InjectPen(user::Pen::Up, layout.width / 2, window.top + Scaled(41) + list->m_pList->Pitch() / 2);
+                   }, "release"),
+                   ScreenDriver::Advance(300), Shot("article-menu")});
+    Append(steps, TapPopupRow([] { return Shown<CNewsListDlg>() ? Shown<CNewsListDlg>()->m_pArticleMenu : nullptr; },
+                              8));
+  } else {
+    Append(steps, SoftKeyMenu(4));
+    Append(steps, ScreenDriver::Key(VK_RETURN));
+  }
+  Append(steps, {Until([] { return ActiveMessageBox() != nullptr; }, "the question"), ScreenDriver::Advance(200),
+                 Shot("confirm-delete-article"), ScreenDriver::Key(VK_RETURN),
+                 UntilTop<CNewsListDlg>("the headline list after the delete"), ScreenDriver::Advance(500),
+                 Shot("article-deleted"), ScreenDriver::Call([&] {
+                   ASSERT_NE(Top<CNewsListDlg>(), nullptr);
+                   EXPECT_EQ(Top<CNewsListDlg>()->m_nTotal, 2);
+                   EXPECT_EQ(Top<CNewsListDlg>()->m_pList->count, 2);
+                 })});
+  // Back to the channels: two articles, none unread.
+  if (layout.touch) Append(steps, TapBar(0));
+  else Append(steps, ScreenDriver::Key(VK_F1));
+  Append(steps, {UntilTop<CMainFrame>("back in the channel list"), ScreenDriver::Advance(300),
+                 Shot("channels-after-delete"), ScreenDriver::Call([&] {
+                   EXPECT_EQ(Rows(), "Loop Atom(2/2) Loop News(2/0) Loop RDF(1/1)");
+                 })});
+  RunSession(steps);
+  AfxGetApp()->WriteProfileInt(u"Settings", u"HtmlFontSize", 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, UserSession, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
