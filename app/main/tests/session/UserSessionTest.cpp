@@ -686,6 +686,42 @@ TEST_P(UserSession, HeadlineMenuReaderFontAndDeletingAnArticle) {
   AfxGetApp()->WriteProfileInt(u"Settings", u"HtmlFontSize", 2);
 }
 
+// Delete All Data from the main menu: the question, then every count 0 and the articles gone, the list kept.
+TEST_P(UserSession, DeleteAllDataEmptiesEveryChannel) {
+  WriteChannels(LoopChannels());
+  Start();
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300)};
+  Append(steps, Refresh());
+  if (layout.touch) {
+    Append(steps, TapBar(4));
+    Append(steps, {UntilTop<CChannelListMenuDlg>("main menu"), ScreenDriver::Advance(300)});
+    Append(steps, TapMenuRow([] { return Top<CChannelListMenuDlg>()
+                                             ? static_cast<CTouchMenu*>(Top<CChannelListMenuDlg>()->CurrentMenu())
+                                             : nullptr; },
+                             9));
+  } else {
+    Append(steps, SoftKeyMenu(9));
+    Append(steps, ScreenDriver::Key(VK_RETURN));
+  }
+  Append(steps, {Until([] { return ActiveMessageBox() != nullptr; }, "the question"), ScreenDriver::Advance(200),
+                 Shot("confirm-delete-all"), ScreenDriver::Key(VK_RETURN), ScreenDriver::Advance(200),
+                 Until([] { return Top<CMainFrame>() != nullptr; }, "back in the channel list"),
+                 ScreenDriver::Advance(500), Shot("all-deleted"), ScreenDriver::Call([&] {
+                   EXPECT_EQ(Rows(), "Loop Atom(0/0) Loop News(0/0) Loop RDF(0/0)");
+                   EXPECT_FALSE(fs::exists(folder->Data("Ch001/Ch001.bin")));
+                   EXPECT_TRUE(fs::exists(folder->Data("Channels.opml")));
+                 })});
+  // The emptied channel's headlines.
+  POINT row = RowPoint(1);
+  Append(steps, ScreenDriver::Tap(row.x, row.y));
+  Append(steps, {UntilTop<CNewsListDlg>("headline list"), ScreenDriver::Advance(300), Shot("emptied-headlines"),
+                 ScreenDriver::Call([&] {
+                   ASSERT_NE(Top<CNewsListDlg>(), nullptr);
+                   EXPECT_EQ(Top<CNewsListDlg>()->m_nTotal, 0);
+                 })});
+  RunSession(steps);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, UserSession, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
 
 }  // namespace
