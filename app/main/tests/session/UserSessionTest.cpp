@@ -782,6 +782,51 @@ TEST_P(UserSession, UpdateInProgressThenCancelledThenOneChannel) {
   RunSession(one);
 }
 
+// The screen turned on the channel list, in the headlines and in the reader, and back.
+TEST_P(UserSession, TurningTheScreenWhileReading) {
+  WriteChannels(LoopChannels());
+  Start();
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300)};
+  Append(steps, Refresh());
+  Append(steps, {ScreenDriver::Rotate(), ScreenDriver::Advance(500), Shot("channels-turned"), ScreenDriver::Call([&] {
+                   // The list follows the turn: as wide as the screen.
+                   RECT list{};
+                   Screen()->GetWindowRect(&list);
+                   EXPECT_EQ(list.right - list.left, layout.height);
+                 }),
+                 ScreenDriver::Rotate(), ScreenDriver::Advance(500), Shot("channels-back"), ScreenDriver::Call([&] {
+                   RECT list{};
+                   Screen()->GetWindowRect(&list);
+                   EXPECT_EQ(list.right - list.left, layout.width);
+                 })});
+  POINT row = RowPoint(1);
+  Append(steps, ScreenDriver::Tap(row.x, row.y));
+  Append(steps, {UntilTop<CNewsListDlg>("headline list"), ScreenDriver::Advance(300), ScreenDriver::Rotate(),
+                 ScreenDriver::Advance(500), Shot("headlines-turned")});
+  // The first article: a tap on it (where the turn put it), or Enter.
+  if (layout.touch) {
+    Append(steps, TapAt([] {
+      CNewsListDlg* list = Top<CNewsListDlg>();
+      RECT window{};
+      if (list) list->GetWindowRect(&window);
+      int dpi = GetDeviceCaps(GetDC(nullptr), LOGPIXELSY);
+      return POINT{(window.left + window.right) / 2,
+                   window.top + 41 * dpi / 96 + (list ? list->m_pList->Pitch() / 2 : 0)};
+    }));
+  } else {
+    Append(steps, ScreenDriver::Key(VK_RETURN));
+  }
+  Append(steps, {UntilTop<CNewsReadDlg>("article reader"), ScreenDriver::Advance(800),
+                 Shot("article-turned"), ScreenDriver::Rotate(), ScreenDriver::Advance(800), Shot("article-back"),
+                 ScreenDriver::Call([&] {
+                   ASSERT_NE(Top<CNewsReadDlg>(), nullptr);
+                   RECT window{};
+                   Top<CNewsReadDlg>()->GetWindowRect(&window);
+                   EXPECT_EQ(window.right - window.left, layout.width);
+                 })});
+  RunSession(steps);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, UserSession, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
 
 }  // namespace
