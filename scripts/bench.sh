@@ -6,7 +6,8 @@ bash scripts/install-deps.sh
 export TARVEL_BENCH_BUILD=${TARVEL_BENCH_BUILD:-build-bench}
 cmake -S . -B "$TARVEL_BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_SANITIZE=OFF -DTARVEL_TESTS=OFF >/dev/null
 ninja -C "$TARVEL_BENCH_BUILD" ArticleFileBenchmark store_feeds_bench NetBenchmark WindowBenchmark GdiBenchmark \
-  ProgramLinkBenchmark ScriptBenchmark TouchListBenchmark HtmlViewBenchmark ReaderBenchmark ReaderDragBenchmark
+  ProgramLinkBenchmark ScriptBenchmark TouchListBenchmark HtmlViewBenchmark ReaderBenchmark ReaderDragBenchmark \
+  AddEntireBenchmark
 echo "== article file"
 "$TARVEL_BENCH_BUILD/bench/ArticleFileBenchmark"
 echo "== feed update"
@@ -33,5 +34,7 @@ echo "== reading screens"
 "$TARVEL_BENCH_BUILD/bench/ReaderBenchmark"
 echo "== reader gesture drag"
 "$TARVEL_BENCH_BUILD/bench/ReaderDragBenchmark"
+echo "== add entire of an OPML file"
+"$TARVEL_BENCH_BUILD/bench/AddEntireBenchmark"
 echo "== feed update of the program against newsboat"
 bash app/update/bench/run.sh

@@ -183,7 +183,6 @@ int CTouchRowList::DrawView(HDC dc, int* offset, int W, int V, bool shade) {
     if (i == pressed) FreeItemCache(row);
     DrawItem(row, dc, row->top + o, W, V, i == pressed);
   }
-
   SelectObject(dc, oldFont);
   SetTextColor(dc, oldColour);
   if (full) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "AppFolder.h"
+#include "CCeFileFind.h"
 #include "RunLog.h"
 
 const char COPMLXML::kEmptyChannelList[] =
@@ -326,7 +328,7 @@ namespace {
 
 std::u16string Key(const CString& text) { return std::u16string(text.GetString(), text.GetLength()); }
 
-void CollectAddresses(const CTiXML& xml, const TiXmlNode* node, std::set<std::u16string>& addresses, int depth) {
+void CollectAddresses(const CTiXML& xml, const TiXmlNode* node, std::unordered_set<std::u16string>& addresses, int depth) {
   if (depth > 600) return;
   for (const TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement()) {
     if (IsOutline(child))
@@ -350,14 +352,40 @@ int COPMLXML::AddChannels(const std::vector<NewChannel>& channels, std::vector<i
     return 0;
   }
   // What the one-by-one adds would look up each time, gathered once.
-  std::set<std::u16string> addresses;
+  std::unordered_set<std::u16string> addresses;
   CollectAddresses(*this, body, addresses, 0);
   std::vector<int> used;
   CollectNumbers(m_pDocument, used, 0);
   std::set<int> usedNumbers(used.begin(), used.end());
-  std::map<std::u16string, std::pair<TiXmlElement*, std::set<std::u16string>>> places;  // lower-case category
+  // Folders and templates left on disk hold their numbers too (as IsNumberInUse finds them).
+  std::set<int> onDisk;
+  {
+    CString folders[2];
+    folders[0] = FolderOf(CString(m_szPath));
+    WCHAR root[MAX_PATH] = {};
+    GetStorageRoot(root);
+    folders[1] = CString(root) + u"\\ChannelData";
+    for (int i = 0; i < 2; ++i) {
+      if (folders[i].IsEmpty() || (i == 1 && folders[1].CompareNoCase(folders[0]) == 0)) continue;
+      CCeFileFind find;
+      for (int more = find.FindFile(folders[i] + u"\\Ch*"); more;) {
+        more = find.FindNextFile();
+        CString name = find.GetFileName();
+        if (name.GetLength() > 4 && name.Right(4).CompareNoCase(u".tpl") == 0) name = name.Left(name.GetLength() - 4);
+        if (name.GetLength() < 3 || (name[0] | 0x20) != u'c' || (name[1] | 0x20) != u'h') continue;
+        int number = 0;
+        bool digits = true;
+        for (int k = 2; k < name.GetLength() && digits; ++k) {
+          digits = name[k] >= u'0' && name[k] <= u'9' && number < 100000000;
+          number = number * 10 + (name[k] - u'0');
+        }
+        if (digits) onDisk.insert(number);
+      }
+    }
+  }
+  std::map<std::u16string, std::pair<TiXmlElement*, std::unordered_set<std::u16string>>> places;  // lower-case category
   auto titlesOf = [&](TiXmlElement* place) {
-    std::set<std::u16string> titles;
+    std::unordered_set<std::u16string> titles;
     for (TiXmlElement* child = place->FirstChildElement(); child; child = child->NextSiblingElement())
       if (IsOutline(child)) titles.insert(Key(AttributeText(child, "text").MakeLower()));
     return titles;
@@ -370,7 +398,7 @@ int COPMLXML::AddChannels(const std::vector<NewChannel>& channels, std::vector<i
       for (int n : usedNumbers)
         if (n >= number && n < 999999999) number = n + 1;
     }
-    while (number < 999999999 && (usedNumbers.count(number) || IsNumberInUse(number, false))) ++number;
+    while (number < 999999999 && (usedNumbers.count(number) || onDisk.count(number))) ++number;
     usedNumbers.insert(number);
     CString next;
     next.Format(u"%d", number + 1);
@@ -411,12 +439,12 @@ int COPMLXML::AddChannels(const std::vector<NewChannel>& channels, std::vector<i
       if (refusals) (*refusals)[i] = AddRefusal::TitleTaken;
       continue;
     }
-    TiXmlElement outline("outline");
-    SetAttributeText(&outline, "type", u"rss");
-    SetAttributeText(&outline, "text", channel.title);
-    SetAttributeText(&outline, "uniqueID", numberText);
-    SetAttributeText(&outline, "xmlUrl", channel.address);
-    place->InsertEndChild(outline);
+    auto* outline = new TiXmlElement("outline");
+    SetAttributeText(outline, "type", u"rss");
+    SetAttributeText(outline, "text", channel.title);
+    SetAttributeText(outline, "uniqueID", numberText);
+    SetAttributeText(outline, "xmlUrl", channel.address);
+    place->LinkEndChild(outline);
     found->second.second.insert(titleKey);
     addresses.insert(Key(address));
     added.push_back(i);
@@ -509,23 +537,10 @@ int COPMLXML::MoveChannel(const WCHAR* address, const WCHAR* category) {
   TiXmlElement* body = GetBody();
   if (!body || !address || !category) return 0;
   TiXmlElement* target = nullptr;
-  TiXmlElement* channel = nullptr;
-  TiXmlElement* channelParent = nullptr;
-  for (TiXmlElement* top = body->FirstChildElement(); top && !(target && channel); top = top->NextSiblingElement()) {
-    if (!IsOutline(top)) continue;
+  for (TiXmlElement* top = body->FirstChildElement(); top && !target; top = top->NextSiblingElement())
     if (IsCategory(top) && top->Attribute("text") && AttributeText(top, "text") == category) target = top;
-    if (top->Attribute("xmlUrl") && AttributeText(top, "xmlUrl") == address) {
-      channel = top;
-      channelParent = body;
-    }
-    for (TiXmlElement* child = top->FirstChildElement(); child && !(target && channel);
-         child = child->NextSiblingElement()) {
-      if (IsOutline(child) && child->Attribute("xmlUrl") && AttributeText(child, "xmlUrl") == address) {
-        channel = child;
-        channelParent = top;
-      }
-    }
-  }
+  TiXmlElement* channelParent = nullptr;
+  TiXmlElement* channel = FindByAttribute("xmlUrl", address, &channelParent);
   // Only a channel moves, and only into a category: never into itself.
   if (!target || !channel || target == channel) return 0;
   std::unique_ptr<TiXmlDocument> snapshot = Snapshot();

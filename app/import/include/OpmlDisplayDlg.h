@@ -3,11 +3,18 @@
 // folder.
 #pragma once
 
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "ImportPage.h"
 
 #define IDD_OPML_DISPLAY 144
+
+struct CStringHash {
+  size_t operator()(const CString& text) const {
+    return std::hash<std::u16string_view>()(std::u16string_view(text.GetString(), text.GetLength()));
+  }
+};
 
 class COpmlDisplayDlg : public CImportPage {
 public:
@@ -34,13 +41,13 @@ public:
     CString key;                   // an address, or a folder's path
     CString name;                  // as listed
     CString parent;                // the key of the folder around it, empty at top level
-    std::vector<CString> folders;  // names of the folders around it, outermost first
+    CString outermost;             // the name of the outermost folder around it, empty at top level
     bool folder = false;
   };
 
   CString m_strPath;
   std::vector<Entry> m_entries;          // in the order their outlines end
-  std::map<CString, size_t> m_firstEntry;  // key -> first entry
+  std::unordered_map<CString, size_t, CStringHash> m_firstEntry;  // key -> first entry
   std::vector<CString> m_addresses;      // every non-empty xmlUrl in document order
   CString m_strFolder;                   // the open folder's key, empty = top level
   BOOL m_bStartMenu = FALSE;

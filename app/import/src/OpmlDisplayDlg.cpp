@@ -1,6 +1,7 @@
 #include "OpmlDisplayDlg.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "AppFolder.h"
 #include "CTVTFullScreenMenu.h"
@@ -63,27 +64,27 @@ void COpmlDisplayDlg::OnOutline(void* context, const std::vector<CString>& folde
   auto* page = static_cast<COpmlDisplayDlg*>(context);
   if (name.IsEmpty() && value.IsEmpty()) {
     page->m_bOutlineEnded = true;
+    if (page->m_strPendingAddress.IsEmpty() && page->m_strPendingName.IsEmpty()) return;
     // An unnamed folder is no level of its own: what it holds shows in the folder around it.
     std::vector<CString> chain;
+    chain.reserve(folders.size() + 1);
     for (const CString& folder : folders)
       if (!folder.IsEmpty()) chain.push_back(folder);
     Entry entry;
     entry.parent = FolderKey(chain);
-    entry.folders = chain;
+    if (!chain.empty()) entry.outermost = chain.front();
     if (!page->m_strPendingAddress.IsEmpty()) {
       entry.key = page->m_strPendingAddress;
       entry.name = page->m_strPendingName.IsEmpty() ? page->m_strPendingAddress : page->m_strPendingName;
-    } else if (!page->m_strPendingName.IsEmpty()) {
+    } else {
       chain.push_back(page->m_strPendingName);
       entry.key = FolderKey(chain);
       entry.name = page->m_strPendingName;
       entry.folder = true;
-    } else {
-      return;
     }
-    if (page->m_firstEntry.count(entry.key)) return;  // a feed or folder met again stays where it was first
-    page->m_firstEntry[entry.key] = page->m_entries.size();
-    page->m_entries.push_back(entry);
+    // A feed or folder met again stays where it was first.
+    if (!page->m_firstEntry.emplace(entry.key, page->m_entries.size()).second) return;
+    page->m_entries.push_back(std::move(entry));
     return;
   }
   if (page->m_bOutlineEnded) {
@@ -103,6 +104,7 @@ bool COpmlDisplayDlg::ReadFile() {
   m_entries.clear();
   m_firstEntry.clear();
   m_addresses.clear();
+  m_entries.reserve(1024);
   m_bOutlineEnded = true;
   m_strPendingName.Empty();
   m_strPendingAddress.Empty();
@@ -116,8 +118,8 @@ CString COpmlDisplayDlg::CategoryOf(const CString& address) const {
   auto found = m_firstEntry.find(address);
   if (found == m_firstEntry.end()) return Translate(u"Others");
   const Entry& entry = m_entries[found->second];
-  if (entry.folders.empty() || IsSyncServiceCategory(entry.folders.front())) return Translate(u"Others");
-  return entry.folders.front();
+  if (entry.outermost.IsEmpty() || IsSyncServiceCategory(entry.outermost)) return Translate(u"Others");
+  return entry.outermost;
 }
 
 CString COpmlDisplayDlg::NameOf(const CString& address) const {
@@ -193,7 +195,7 @@ void COpmlDisplayDlg::OnPageTimer(UINT_PTR id) {
 
 void COpmlDisplayDlg::Load() {
   bool read = ReadFile();
-  BuildMenu();
+  if (!read || !m_bAddEntire) BuildMenu();  // the add-entire path ends the page at once
   ShowWait(false);
   if (!read) {
     CString text;
@@ -208,8 +210,9 @@ void COpmlDisplayDlg::Load() {
   if (!m_bAddEntire) return;
   WriteRunLog(u"Add Channels:");
   std::vector<CString> unique;
+  std::unordered_set<CString, CStringHash> seen;
   for (const CString& address : m_addresses)
-    if (std::find(unique.begin(), unique.end(), address) == unique.end()) unique.push_back(address);
+    if (seen.insert(address).second) unique.push_back(address);
   AddAddresses(unique);
 }
 

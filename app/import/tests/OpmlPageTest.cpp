@@ -98,3 +98,73 @@ TEST_F(OpmlPage, BrowseTickAndAddUnderTheOutermostFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pen: the tool bar's cancel goes back; on the page opened again the first tap reaches the menu and ticks the
+// row; the tool bar's OK adds it.
+TEST_F(OpmlPage, ToolBarAndTheFirstTapAfterOpeningAgain) {
+  for (const PageScreen& s : PageScreens()) {
+    if (!s.touch) continue;
+    SCOPED_TRACE(s.Name());
+    store.CreateDefault();
+    ScreenDriver driver(s.width, s.height, s.dpi);
+    CWinApp app(u"ImportTest");
+    WizardStandIn wizard;
+    CList<CString> marked;
+    std::string path = Write("two.opml", kTwoFolders);
+    auto first = std::make_unique<COpmlDisplayDlg>(AppTestFolder::Phone(path), marked, nullptr);
+    std::unique_ptr<COpmlDisplayDlg> second;
+    auto open = [&](COpmlDisplayDlg& page) {
+      page.SetStore(&store);
+      ASSERT_TRUE(page.Create(IDD_OPML_DISPLAY, wizard.Wnd()));
+      RECT client;
+      ::GetClientRect(wizard.hwnd, &client);
+      page.MoveWindow(0, 0, client.right, client.bottom);
+      page.ShowWindow(SW_SHOW);
+    };
+    open(*first);
+    int bar = s.height - s.dpi * 20 / 96;  // the middle of the tool bar
+    int cancelX = s.width / 10 + 4 * (s.width / 5), okX = s.width / 10;
+    wizard.onBack = [&] {
+      first->DestroyWindow();
+      second = std::make_unique<COpmlDisplayDlg>(AppTestFolder::Phone(path), marked, nullptr);
+      open(*second);
+    };
+    driver.Add(ScreenDriver::Tap(cancelX, bar));
+    driver.Add(ScreenDriver::Call([&] {
+      ASSERT_TRUE(second);
+      EXPECT_EQ(wizard.messages, (std::vector<UINT>{WM_WIZARD_BACK_OPML}));
+      EXPECT_EQ(Rows(*second), (std::vector<std::string>{"Choose specific channels from OPML", "Add entire OPML channels"}));
+    }));
+    POINT row = {0, 0};
+    // "Choose specific channels", then the third row of the top level: the feed "Top".
+    driver.Add(ScreenDriver::Call([&] { row = RowPoint(*second, 0); }));
+    driver.Add(ScreenDriver::Step{0, [&] {
+                                    for (auto& step : ScreenDriver::Tap(row.x, row.y)) step.run();
+                                    return true;
+                                  },
+                                  "tap"});
+    driver.Add(ScreenDriver::Advance(1000));
+    driver.Add(ScreenDriver::Call([&] {
+      EXPECT_EQ(Rows(*second), (std::vector<std::string>{"Tech", "World", "Top"}));
+      row = RowPoint(*second, 2);
+    }));
+    driver.Add(ScreenDriver::Step{0, [&] {
+                                    for (auto& step : ScreenDriver::Tap(row.x, row.y)) step.run();
+                                    return true;
+                                  },
+                                  "tap"});
+    driver.Add(ScreenDriver::Advance(1000));
+    driver.Add(ScreenDriver::Call([&] {
+      EXPECT_EQ(Rows(*second), (std::vector<std::string>{"Tech", "World", "Top [x]"}));
+    }));
+    driver.Add(ScreenDriver::Tap(okX, bar));
+    Loop(wizard.hwnd);
+    EXPECT_EQ(wizard.messages, (std::vector<UINT>{WM_WIZARD_BACK_OPML, WM_WIZARD_CHANNEL_ADDED, WM_CLOSE}));
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"Others|Top|http://127.0.0.1/top"}));
+    if (second) second->DestroyWindow();
+  }
+}
+
+}  // namespace

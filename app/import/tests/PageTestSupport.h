@@ -87,6 +87,16 @@ private:
   }
 };
 
+// The wizard's modal loop: messages pass the pre-translate walk up to the wizard first.
+inline void RunWizardLoop(HWND wizard) {
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+    if (CWnd::WalkPreTranslateTree(wizard, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+}
+
 class PageTest : public ::testing::Test {
 protected:
   PageTest() {
@@ -117,15 +127,7 @@ protected:
     Current() = nullptr;
   }
 
-  // The wizard's modal loop: messages pass the pre-translate walk up to the wizard first.
-  static void Loop(HWND wizard) {
-    MSG msg;
-    while (GetMessage(&msg, nullptr, 0, 0) > 0) {
-      if (CWnd::WalkPreTranslateTree(wizard, &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
-    }
-  }
+  static void Loop(HWND wizard) { RunWizardLoop(wizard); }
 
   static PageTest*& Current() {
     static PageTest* current = nullptr;

@@ -4,6 +4,7 @@
 
 #include "ColourEffects.h"
 #include "GraphicsTestSupport.h"
+#include "ScreenScale.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ TEST_F(ImagingTest, PngFirstThenTarga) {
 }
 
 TEST(ColourEffects, SpotlightBeforeScalingStartsAndAtItsCentre) {
+  // The scale is fixed once per process: only a process where no earlier test fixed it shows the case.
+  if (ScaleY(1, 0) != 0) GTEST_SKIP() << "the screen scale was fixed by an earlier test of this process";
   Canvas c(3, 1, RGB(0, 0, 0));
   RECT r{0, 0, 3, 1};
   // The scale is still 0 here: the distance is divided by at least 1.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <set>
 #include <memory>
 #include <filesystem>
@@ -831,3 +832,125 @@ TEST_F(ChannelList, RenameTellsWhatHappenedAndRefusesATakenName) {
   }
   EXPECT_NE(ReadBytes(file).find("text=\"News\""), std::string::npos);
 }
+
+namespace {
+
+// The batch add does what the same adds one by one do: the same numbers, refusals and file.
+TEST_F(ChannelList, BatchAddMatchesTheAddsOneByOne) {
+  struct Case {
+    const char* what;
+    const char* bodyAttributes;
+    const char* outlines;
+    const char* onDisk;  // channel folders and template files left on disk
+    std::vector<COPMLXML::NewChannel> batch;
+  } cases[] = {
+      {"new categories, a title taken in any case, an address twice, one held three deep", " nextID=\"150\"",
+       "<outline text=\"News\" uniqueID=\"1\"><outline text=\"Held\" uniqueID=\"2\" xmlUrl=\"http://127.0.0.1/h\"/>"
+       "</outline><outline text=\"Deep\"><outline text=\"Sub\"><outline text=\"D\" uniqueID=\"3\" "
+       "xmlUrl=\"http://127.0.0.1/deep\"/></outline></outline>",
+       "Ch151/ Ch153.tpl",
+       {{u"news", u"A", u"http://127.0.0.1/a"},
+        {u"News", u"held", u"http://127.0.0.1/other"},
+        {u"Sport", u"A", u"http://127.0.0.1/b"},
+        {u"Sport", u"C", u" http://127.0.0.1/a "},
+        {u"", u"Top", u"http://127.0.0.1/top"},
+        {u"Tech", u"X", u"http://127.0.0.1/deep"},
+        {u"Sport", u"a", u"http://127.0.0.1/c"},
+        {u"Sport", u"E", u"http://127.0.0.1/e"}}},
+      {"numbers after the highest when nextID is no number", " nextID=\"x\"",
+       "<outline text=\"A\" uniqueID=\"205\" xmlUrl=\"http://127.0.0.1/205\"/>", "",
+       {{u"N", u"One", u"http://127.0.0.1/1"}, {u"N", u"Two", u"http://127.0.0.1/2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string lists[2];
+    std::vector<int> numbers[2];
+    std::vector<AddRefusal> refusals[2];
+    for (int way = 0; way < 2; ++way) {
+      PhoneFolder data;
+      std::filesystem::create_directories(data.File("ChannelData"));
+      std::istringstream disk(c.onDisk);
+      for (std::string entry; disk >> entry;) {
+        if (entry.back() == '/') std::filesystem::create_directories(data.File("ChannelData/" + entry));
+        else WriteBytes(data.File("ChannelData/" + entry), "template");
+      }
+      WriteBytes(data.File("ChannelData/Channels.opml"), std::string("<opml version=\"1.0\"><head/><body") +
+                                                            c.bodyAttributes + ">" + c.outlines + "</body></opml>");
+      COPMLXML store(nullptr, nullptr, 1);
+      CString listPath = data.Phone("ChannelData/Channels.opml");
+      store.SetPath(listPath, 0);
+      ASSERT_EQ(store.LoadAndWalk(listPath), 1);
+      if (way == 0) {
+        for (const auto& channel : c.batch) {
+          AddRefusal why = AddRefusal::None;
+          numbers[0].push_back(store.AddChannel(channel.category, channel.title, channel.address, &why));
+          refusals[0].push_back(why);
+        }
+      } else {
+        int added = store.AddChannels(c.batch, &numbers[1], &refusals[1]);
+        int nonzero = 0;
+        for (int number : numbers[1]) nonzero += number != 0;
+        EXPECT_EQ(added, nonzero);
+      }
+      lists[way] = ReadBytes(data.File("ChannelData/Channels.opml"));
+    }
+    EXPECT_EQ(numbers[1], numbers[0]);
+    EXPECT_EQ(refusals[1], refusals[0]);
+    EXPECT_EQ(lists[1], lists[0]);
+  }
+}
+
+// A batch whose save fails leaves nothing: not in memory, not on disk, and each channel it held is SaveFailed.
+TEST_F(ChannelList, FailedBatchSaveTakesTheWholeBatchBack) {
+  WriteList("<outline text=\"News\" uniqueID=\"1\"><outline text=\"Held\" uniqueID=\"2\" "
+            "xmlUrl=\"http://127.0.0.1/h\"/></outline>",
+            " nextID=\"100\"");
+  COPMLXML store(nullptr, nullptr, 1);
+  Open(store);
+  std::string before = ReadBytes(file);
+  std::vector<COPMLXML::NewChannel> batch = {{u"News", u"A", u"http://127.0.0.1/a"},
+                                             {u"News", u"B", u"http://127.0.0.1/h"},
+                                             {u"Sport", u"C", u"http://127.0.0.1/c"}};
+  std::vector<int> numbers;
+  std::vector<AddRefusal> refusals;
+  {
+    ScopedFileSizeLimit full(16);
+    EXPECT_EQ(store.AddChannels(batch, &numbers, &refusals), 0);
+  }
+  EXPECT_EQ(numbers, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(refusals, (std::vector<AddRefusal>{AddRefusal::SaveFailed, AddRefusal::KnownAddress, AddRefusal::SaveFailed}));
+  EXPECT_EQ(ReadBytes(file), before);
+  EXPECT_FALSE(store.HoldsChannelAddress(u"http://127.0.0.1/a"));
+  CString value;
+  EXPECT_EQ(store.AddCategory(u"Sport"), COPMLXML::kCategoryAdded);  // the batch's new category went too
+  // The numbers the failed batch took are free again.
+  EXPECT_EQ(store.AddChannels(batch, &numbers, &refusals), 2);
+  EXPECT_EQ(numbers, (std::vector<int>{101, 0, 102}));
+}
+
+// Lookups by address reach a channel at any depth (an imported list may nest deeper than categories).
+TEST_F(ChannelList, LookupsByAddressReachAnyDepth) {
+  WriteList("<outline text=\"A\"><outline text=\"B\"><outline text=\"C\"><outline text=\"Deep\" uniqueID=\"7\" "
+            "xmlUrl=\"http://127.0.0.1/deep\"/></outline></outline></outline>");
+  COPMLXML store(nullptr, nullptr, 1);
+  Open(store);
+  EXPECT_TRUE(store.HoldsChannelAddress(u"http://127.0.0.1/deep"));
+  EXPECT_EQ(store.SetChannelAttribute(u"http://127.0.0.1/deep", u"text", u"Renamed"), 1);
+  CString value;
+  EXPECT_EQ(store.GetChannelAttribute(u"http://127.0.0.1/deep", u"text", value), 1);
+  EXPECT_EQ(Narrow(value), "Renamed");
+  EXPECT_EQ(store.MoveChannel(u"http://127.0.0.1/deep", u"A"), 1);
+  // Read again: the channel's parent is now A.
+  std::string parentOfRenamed;
+  COPMLXML reread(
+      [](void* context, const CString& category, const CString& name, const CString& value) {
+        if (name == u"text" && value == u"Renamed") *static_cast<std::string*>(context) = Narrow(category);
+      },
+      &parentOfRenamed, 0);
+  ASSERT_EQ(reread.LoadAndWalk(path), 1);
+  EXPECT_EQ(parentOfRenamed, "A");
+  EXPECT_EQ(store.DeleteChannel(u"http://127.0.0.1/deep"), 1);
+  EXPECT_EQ(ReadBytes(file).find("deep"), std::string::npos);
+}
+
+}  // namespace
