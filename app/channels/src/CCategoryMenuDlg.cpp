@@ -1,5 +1,7 @@
 #include "CCategoryMenuDlg.h"
 
+#include <climits>
+
 #include "CCategoryEditDlg.h"
 #include "CChannelListDlg.h"
 #include "CChildView.h"
@@ -12,6 +14,7 @@
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
 #include "TouchMenuKeys.h"
+#include "TouchMenuPen.h"
 #include "TouchToolBar.h"
 #include "Translation.h"
 #include "aygshell.h"
@@ -26,8 +29,8 @@ int ScreenDpiY() {
 }
 bool Large() { return ScreenDpiY() == 192; }
 
-int g_barPressed = 0;
-int g_barCommand = -1;
+// Tool-bar press of the picker.
+TouchMenuPen g_pen;
 
 void SetBarText(HWND bar, int command, const WCHAR* text) {
   CString translated = Translate(text);
@@ -177,49 +180,19 @@ void CCategoryMenuDlg::OnAddDelete() {
 
 LRESULT CCategoryMenuDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (m_pMenu) {
-    int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
     RECT client;
     GetClientRect(&client);
-    bool inBar = m_pToolBar && y > client.bottom - Bar();
-    auto redraw = [&] {
-      HDC dc = ::GetDC(m_hWnd);
-      m_pToolBar->Draw(dc, client.left, client.bottom - Bar(), client.right, Bar());
-      ::ReleaseDC(m_hWnd, dc);
-    };
-    // Pen and timers reach the list in both layouts; the bar exists in the touch layout only.
-    switch (message) {
-      case WM_TIMER:
-        m_pMenu->OnTimer(m_hWnd, wParam);
-        return 0;
-      case WM_MOUSEMOVE:
-        if (inBar) {
-          if (g_barPressed) {
-            int command = m_pToolBar->PressAt(x, y);
-            if (command != g_barCommand) {
-              g_barCommand = command;
-              redraw();
-            }
-          }
-          return -1;
-        }
-        return g_barPressed ? -1 : m_pMenu->OnMouseMove(m_hWnd, wParam, lParam);
-      case WM_LBUTTONDOWN:
-        if (!inBar) return m_pMenu->OnLButtonDown(m_hWnd, wParam, lParam);
-        g_barPressed = 1;
-        g_barCommand = m_pToolBar->PressAt(x, y);
-        redraw();
-        return -1;
-      case WM_LBUTTONUP: {
-        if (!g_barPressed || !m_pToolBar) return m_pMenu->OnLButtonUp(m_hWnd, wParam, lParam);
-        int command = m_pToolBar->ReleaseAt(x, y);
-        redraw();
-        g_barPressed = 0;
-        if (command == 1) EndDialog(IDOK);
-        else if (command == 3) OnAddDelete();
-        return 1;
-      }
-      default:
-        break;
+    // Pen and timers reach the list in both layouts; the bar and its band exist in the touch layout only.
+    int bandTop = m_pToolBar ? client.bottom - Bar() : INT_MAX;
+    LRESULT result = 0;
+    int command = -1;
+    if (g_pen.Route(m_pMenu, m_pToolBar, m_hWnd, message, wParam, lParam, bandTop, client.bottom - Bar(), Bar(),
+                    &result, &command)) {
+      if (command == 1)
+        EndDialog(IDOK);
+      else if (command == 3)
+        OnAddDelete();
+      return result;
     }
   }
   return CXTHtmlDialog::WindowProc(message, wParam, lParam);

@@ -54,9 +54,6 @@ protected:
   afx_msg void OnPaint();
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnSize(UINT type, int cx, int cy);
-  int Bar() const;
-  int BarTop() const;
-  int ListHeight() const;
   DECLARE_MESSAGE_MAP()
 };
 

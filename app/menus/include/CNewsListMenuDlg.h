@@ -49,9 +49,6 @@ protected:
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
   afx_msg void OnSize(UINT type, int cx, int cy);
-  int BarHeight() const;
-  int BarTop() const;
-  int MenuHeight() const;
   void SetCaption();
   DECLARE_MESSAGE_MAP()
 };

@@ -10,35 +10,22 @@
 #include "CCeFileFind.h"
 #include "CMainFrame.h"
 #include "CTVTFullScreenMenu.h"
-#include "ColourEffects.h"
-#include "MemoryDC.h"
+#include "MenuPage.h"
 #include "ScreenScale.h"
 #include "TarvelCommands.h"
-#include "TouchDrawing.h"
 #include "TouchEdition.h"
+#include "TouchMenuPen.h"
 #include "TouchToolBar.h"
 #include "Translation.h"
 
 namespace {
 
-int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
-int Pick(int small, int large) { return ScreenDpi() == 192 ? large : small; }
+using menupage::Pick;
 
 // Tool-bar press of the menu: one pair for the program.
-int g_barPressed = 0;
-int g_barCommand = -1;
+TouchMenuPen g_pen;
 
-struct Row {
-  const WCHAR* text;
-  int icon96;
-  int icon192;
-  int id;
-};
+using menupage::Row;
 const Row kMainRows[] = {{u"New Channel", 242, 295, 2},   {u"Delete All Data", 330, 336, 9},
                          {u"Export", 254, 281, 3},        {u"Language", 345, 346, 8},
                          {u"Get More Apps", 351, 352, 10}, {u"Exit Tarvel", 253, 297, 1}};
@@ -170,20 +157,6 @@ CChannelListMenuDlg::~CChannelListMenuDlg() {
   delete m_pSubToolBar;
 }
 
-int CChannelListMenuDlg::Bar() const { return 40 * ScreenDpi() / 96; }
-
-int CChannelListMenuDlg::BarTop() const {
-  RECT window;
-  GetWindowRect(&window);
-  return GetSystemMetrics(SM_CYSCREEN) - Bar() - window.top;
-}
-
-int CChannelListMenuDlg::ListHeight() const {
-  RECT client;
-  GetClientRect(&client);
-  return (g_bTouchEdition ? BarTop() : client.bottom) - client.top;
-}
-
 CTVTFullScreenMenu* CChannelListMenuDlg::CurrentMenu() const {
   switch (m_nMode) {
     case MainMenu:
@@ -234,14 +207,10 @@ BOOL CChannelListMenuDlg::OnInitDialog() {
   BuildMenuItems();
   if (g_bTouchEdition) {
     HINSTANCE instance = AfxGetResourceHandle();
-    m_pMainToolBar = new TouchToolBar();
-    m_pMainToolBar->EnsureImage(instance, Pick(349, 350));
-    m_pMainToolBar->SetButton(0, instance, Pick(264, 296), 5);
-    m_pMainToolBar->SetButton(4, instance, Pick(261, 282), 1);
-    m_pSubToolBar = new TouchToolBar();
-    m_pSubToolBar->EnsureImage(instance, Pick(349, 350));
-    m_pSubToolBar->SetButton(0, instance, Pick(265, 301), 7);
-    m_pSubToolBar->SetButton(4, instance, Pick(261, 282), 1);
+    m_pMainToolBar = menupage::NewToolBar(instance, 264, 296, 5);
+    m_pSubToolBar = menupage::NewToolBar(instance, 265, 301, 7);
+    // The window showed before its lists and bars were made: paint it again with them.
+    Invalidate(TRUE);
   }
   return TRUE;
 }
@@ -252,19 +221,15 @@ void CChannelListMenuDlg::BuildMenuItems() {
   GetClientRect(&client);
   HINSTANCE instance = AfxGetResourceHandle();
   int userValue = static_cast<int>(reinterpret_cast<INT_PTR>(instance) & 0x7FFFFFFF);
-  int height = client.bottom - Bar();
+  int height = client.bottom - menupage::BarHeight();
   m_pMainMenu = new CTVTFullScreenMenu(true, true);
   m_pSettingsMenu = new CTVTFullScreenMenu(true, true);
   m_pLanguageMenu = new CTVTFullScreenMenu(true, true);
   m_pMainMenu->Create(userValue, m_hWnd, 0, 0, client.right, height, &OnMainMenuItem);
   m_pSettingsMenu->Create(userValue, m_hWnd, 0, 0, client.right, height, &OnSettingsMenuItem);
   m_pLanguageMenu->Create(userValue, m_hWnd, 0, 0, client.right, height, &OnLanguageItem);
-  for (const Row& row : kMainRows)
-    m_pMainMenu->AddItem(Translate(row.text), instance, Pick(row.icon96, row.icon192), -1, row.id);
-  m_pMainMenu->Refresh(0);
-  for (const Row& row : kSettingsRows)
-    m_pSettingsMenu->AddItem(Translate(row.text), instance, Pick(row.icon96, row.icon192), -1, row.id);
-  m_pSettingsMenu->Refresh(0);
+  menupage::AddRows(m_pMainMenu, instance, kMainRows);
+  menupage::AddRows(m_pSettingsMenu, instance, kSettingsRows);
 
   ReadLanguageFolders(m_strProgramFolder, m_languageNames, m_languageFolders);
   CString current = CurrentLanguage();
@@ -286,12 +251,7 @@ void CChannelListMenuDlg::BuildMenuItems() {
 
 void CChannelListMenuDlg::SwitchMode(int mode) {
   m_nMode = mode;
-  HDC dc = ::GetDC(m_hWnd);
-  CurrentMenu()->scroller.Blit(dc);
-  RECT client;
-  GetClientRect(&client);
-  if (TouchToolBar* bar = CurrentToolBar()) bar->Draw(dc, client.left, BarTop(), client.right, Bar());
-  ::ReleaseDC(m_hWnd, dc);
+  menupage::DrawNow(m_hWnd, CurrentMenu(), CurrentToolBar());
 }
 
 void CChannelListMenuDlg::OnMainMenuItem(HWND owner, int, int command, CTouchMenuItem*) {
@@ -337,7 +297,7 @@ void CChannelListMenuDlg::OnMainMenuItem(HWND owner, int, int command, CTouchMen
   if (::IsWindow(owner)) ::SendMessage(owner, WM_CLOSE, 0, 0);
 }
 
-void CChannelListMenuDlg::OnSettingsMenuItem(HWND, int, int command, CTouchMenuItem*) {
+void CChannelListMenuDlg::OnSettingsMenuItem(HWND owner, int, int command, CTouchMenuItem*) {
   switch (command) {
     case 101:
       SendCommand(ViewWindow(), ID_GENERAL);
@@ -355,8 +315,10 @@ void CChannelListMenuDlg::OnSettingsMenuItem(HWND, int, int command, CTouchMenuI
       ShowProgramAboutBox();
       break;
     default:
-      break;
+      return;
   }
+  // The dialog belonged to the main window, which it activated as it closed: the keys come back to the menu.
+  if (::IsWindow(owner)) ::SetForegroundWindow(owner);
 }
 
 void CChannelListMenuDlg::OnLanguageItem(HWND owner, int, int command, CTouchMenuItem*) {
@@ -378,54 +340,18 @@ void CChannelListMenuDlg::OnLanguageItem(HWND owner, int, int command, CTouchMen
 LRESULT CChannelListMenuDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   CTVTFullScreenMenu* menu = m_hWnd ? CurrentMenu() : nullptr;
   if (menu) {
-    TouchToolBar* bar = CurrentToolBar();
-    int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
     RECT client;
     GetClientRect(&client);
-    bool inBar = y > client.bottom - Bar();
-    auto redraw = [&] {
-      HDC dc = ::GetDC(m_hWnd);
-      bar->Draw(dc, client.left, BarTop(), client.right, Bar());
-      ::ReleaseDC(m_hWnd, dc);
-    };
-    switch (message) {
-      case WM_TIMER:
-        menu->OnTimer(m_hWnd, wParam);
-        return 0;
-      case WM_LBUTTONDOWN:
-        if (bar && inBar) {
-          g_barPressed = 1;
-          g_barCommand = bar->PressAt(x, y);
-          redraw();
-          return -1;
-        }
-        return menu->OnLButtonDown(m_hWnd, wParam, lParam);
-      case WM_MOUSEMOVE:
-        if (inBar) {
-          if (g_barPressed && bar) {
-            int command = bar->PressAt(x, y);
-            if (command != g_barCommand) {
-              g_barCommand = command;
-              redraw();
-            }
-          }
-          return -1;
-        }
-        return g_barPressed ? -1 : menu->OnMouseMove(m_hWnd, wParam, lParam);
-      case WM_LBUTTONUP: {
-        if (!g_barPressed || !bar) return menu->OnLButtonUp(m_hWnd, wParam, lParam);
-        int command = bar->ReleaseAt(x, y);
-        redraw();
-        g_barPressed = 0;
-        g_barCommand = -1;
-        if (command == 1 || command == 7)
-          EndDialog(IDOK);
-        else if (command == 5)
-          SwitchMode(SettingsMenu);
-        return 1;
-      }
-      default:
-        break;
+    LRESULT result = 0;
+    int command = -1;
+    int band = client.bottom - menupage::BarHeight();
+    if (g_pen.Route(menu, CurrentToolBar(), m_hWnd, message, wParam, lParam, band, menupage::BarTop(m_hWnd),
+                    menupage::BarHeight(), &result, &command)) {
+      if (command == 1 || command == 7)
+        EndDialog(IDOK);
+      else if (command == 5)
+        SwitchMode(SettingsMenu);
+      return result;
     }
   }
   return CDialog::WindowProc(message, wParam, lParam);
@@ -452,18 +378,7 @@ BOOL CChannelListMenuDlg::PreTranslateMessage(MSG* message) {
 }
 
 BOOL CChannelListMenuDlg::OnEraseBkgnd(CDC* target) {
-  RECT client;
-  GetClientRect(&client);
-  int width = client.right, height = client.bottom + ScreenDpi() / 96;
-  if (width <= 0 || height <= 0) return TRUE;
-  MemoryDC buffer;
-  buffer.Create(target->GetSafeHdc(), width, height);
-  FillSolid(buffer.hdc, RECT{0, 0, width, height}, MixColor(RGB(0, 0, 0), GetSysColor(COLOR_HIGHLIGHT), 160));
-  if (TouchToolBar* bar = CurrentToolBar())
-    bar->Draw(buffer.hdc, client.left, client.bottom - Bar(), client.right, Bar());
-  if (CTVTFullScreenMenu* menu = CurrentMenu()) menu->scroller.Blit(buffer.hdc);
-  BitBlt(target->GetSafeHdc(), 0, 0, width, height, buffer.hdc, 0, 0, SRCCOPY);
-  buffer.Release();
+  menupage::EraseBackground(m_hWnd, target->GetSafeHdc(), CurrentMenu(), CurrentToolBar());
   return TRUE;
 }
 
@@ -475,15 +390,14 @@ void CChannelListMenuDlg::OnPaint() {
   COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
   if (highlight != m_crHighlight && m_pMainMenu && m_pSettingsMenu) {
     for (CTVTFullScreenMenu* menu : {m_pMainMenu, m_pSettingsMenu}) {
-      menu->Resize(client.right, ListHeight());
+      menu->Resize(client.right, menupage::ListHeight(m_hWnd));
       menu->Refresh(0);
     }
     if (m_pMainToolBar) m_pMainToolBar->ResetBackground();
     if (m_pSubToolBar) m_pSubToolBar->ResetBackground();
     m_crHighlight = highlight;
   }
-  if (CTVTFullScreenMenu* menu = CurrentMenu()) menu->scroller.Blit(dc);
-  if (TouchToolBar* bar = CurrentToolBar()) bar->Draw(dc, client.left, BarTop(), client.right, Bar());
+  menupage::Draw(m_hWnd, dc, CurrentMenu(), CurrentToolBar());
   ::EndPaint(m_hWnd, &paint);
 }
 
@@ -493,7 +407,7 @@ void CChannelListMenuDlg::OnSize(UINT type, int cx, int cy) {
   if (m_pMainMenu && m_pSettingsMenu && m_pLanguageMenu) {
     RECT client;
     GetClientRect(&client);
-    CurrentMenu()->Resize(client.right, ListHeight());
+    CurrentMenu()->Resize(client.right, menupage::ListHeight(m_hWnd));
   }
 }
 

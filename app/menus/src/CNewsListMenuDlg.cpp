@@ -5,39 +5,26 @@
 #include "AboutBox.h"
 #include "CNewsListDlg.h"
 #include "CTVTFullScreenMenu.h"
-#include "ColourEffects.h"
-#include "MemoryDC.h"
+#include "MenuPage.h"
 #include "ScreenScale.h"
 #include "TarvelCommands.h"
-#include "TouchDrawing.h"
 #include "TouchEdition.h"
 #include "TouchMenuKeys.h"
+#include "TouchMenuPen.h"
 #include "TouchToolBar.h"
 #include "Translation.h"
 
 namespace {
 
-int ScreenDpiY() {
-  HDC screen = GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
-int Pick(int small, int large) { return ScreenDpiY() == 192 ? large : small; }
+using menupage::Pick;
 
 // The headline list's Delete All Items.
 const UINT kDeleteAllItemsCommand = 32864;
 
 // Tool-bar press of the headline list menu.
-int g_barPressed = 0;
-int g_barCommand = -1;
+TouchMenuPen g_pen;
 
-struct Row {
-  const WCHAR* text;
-  int icon96;
-  int icon192;
-  int id;
-};
+using menupage::Row;
 const Row kMainRows[] = {{u"Mark All As Read", 332, 338, 6},    {u"Mark All As Unread", 333, 339, 7},
                          {u"Delete All Items", 330, 336, 2},    {u"Delete this Channel", 331, 337, 3},
                          {u"Change Category", 328, 334, 4},     {u"Properties", 329, 335, 5},
@@ -83,20 +70,6 @@ CNewsListMenuDlg::~CNewsListMenuDlg() {
   delete m_pSubToolBar;
 }
 
-int CNewsListMenuDlg::BarHeight() const { return 40 * ScreenDpiY() / 96; }
-
-int CNewsListMenuDlg::BarTop() const {
-  RECT window;
-  GetWindowRect(&window);
-  return GetSystemMetrics(SM_CYSCREEN) - BarHeight() - window.top;
-}
-
-int CNewsListMenuDlg::MenuHeight() const {
-  RECT client;
-  GetClientRect(&client);
-  return (g_bTouchEdition ? BarTop() : client.bottom) - client.top;
-}
-
 void CNewsListMenuDlg::SetCaption() { SetWindowText(g_bTouchEdition ? u"Tarvel Touch" : u"Tarvel"); }
 
 int CNewsListMenuDlg::OnCreate(LPCREATESTRUCT cs) { return CWnd::OnCreate(cs) == -1 ? -1 : 0; }
@@ -113,14 +86,8 @@ BOOL CNewsListMenuDlg::OnInitDialog() {
              TRUE);
   BuildMenuItems();
   HINSTANCE instance = AfxGetResourceHandle();
-  m_pMainToolBar = new TouchToolBar();
-  m_pMainToolBar->EnsureImage(instance, Pick(349, 350));
-  m_pMainToolBar->SetButton(0, instance, Pick(264, 296), 8);
-  m_pMainToolBar->SetButton(4, instance, Pick(261, 282), 1);
-  m_pSubToolBar = new TouchToolBar();
-  m_pSubToolBar->EnsureImage(instance, Pick(349, 350));
-  m_pSubToolBar->SetButton(0, instance, Pick(265, 301), 10);
-  m_pSubToolBar->SetButton(4, instance, Pick(261, 282), 1);
+  m_pMainToolBar = menupage::NewToolBar(instance, 264, 296, 8);
+  m_pSubToolBar = menupage::NewToolBar(instance, 265, 301, 10);
   return TRUE;
 }
 
@@ -129,28 +96,19 @@ void CNewsListMenuDlg::BuildMenuItems() {
   GetClientRect(&client);
   HINSTANCE instance = AfxGetResourceHandle();
   int userValue = static_cast<int>(reinterpret_cast<INT_PTR>(instance) & 0x7FFFFFFF);
-  int height = client.bottom - BarHeight();
+  int height = client.bottom - menupage::BarHeight();
   bool selectFirst = !g_bTouchEdition;
   m_pMainMenu = new CTVTFullScreenMenu(true, selectFirst);
   m_pOptionsMenu = new CTVTFullScreenMenu(true, selectFirst);
   m_pMainMenu->Create(userValue, m_hWnd, 0, 0, client.right, height, &OnNewsListMenuCommand);
   m_pOptionsMenu->Create(userValue, m_hWnd, 0, 0, client.right, height, &OnOptionsMenuCommand);
-  for (const Row& row : kMainRows)
-    m_pMainMenu->AddItem(Translate(row.text), instance, Pick(row.icon96, row.icon192), -1, row.id);
-  m_pMainMenu->Refresh(0);
-  for (const Row& row : kOptionsRows)
-    m_pOptionsMenu->AddItem(Translate(row.text), instance, Pick(row.icon96, row.icon192), -1, row.id);
-  m_pOptionsMenu->Refresh(0);
+  menupage::AddRows(m_pMainMenu, instance, kMainRows);
+  menupage::AddRows(m_pOptionsMenu, instance, kOptionsRows);
 }
 
 void CNewsListMenuDlg::SwitchMode(int mode) {
   m_nMode = mode;
-  HDC dc = ::GetDC(m_hWnd);
-  if (CTVTFullScreenMenu* menu = CurrentMenu()) menu->scroller.Blit(dc);
-  RECT client;
-  GetClientRect(&client);
-  if (TouchToolBar* bar = CurrentToolBar()) bar->Draw(dc, client.left, BarTop(), client.right, BarHeight());
-  ::ReleaseDC(m_hWnd, dc);
+  menupage::DrawNow(m_hWnd, CurrentMenu(), CurrentToolBar());
 }
 
 void CNewsListMenuDlg::OnNewsListMenuCommand(HWND owner, int, int command, CTouchMenuItem*) {
@@ -204,51 +162,18 @@ LRESULT CNewsListMenuDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   CTVTFullScreenMenu* menu = m_hWnd ? CurrentMenu() : nullptr;
   TouchToolBar* bar = m_hWnd ? CurrentToolBar() : nullptr;
   if (menu && bar) {
-    int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
     RECT client;
     GetClientRect(&client);
-    bool inBar = y > client.bottom - BarHeight();
-    auto redraw = [&] {
-      HDC dc = ::GetDC(m_hWnd);
-      bar->Draw(dc, client.left, BarTop(), client.right, BarHeight());
-      ::ReleaseDC(m_hWnd, dc);
-    };
-    switch (message) {
-      case WM_TIMER:
-        menu->OnTimer(m_hWnd, wParam);
-        return 0;
-      case WM_LBUTTONDOWN:
-        if (!inBar) return menu->OnLButtonDown(m_hWnd, wParam, lParam);
-        g_barPressed = 1;
-        g_barCommand = bar->PressAt(x, y);
-        redraw();
-        return -1;
-      case WM_MOUSEMOVE:
-        if (inBar) {
-          if (g_barPressed) {
-            int command = bar->PressAt(x, y);
-            if (command != g_barCommand) {
-              g_barCommand = command;
-              redraw();
-            }
-          }
-          return -1;
-        }
-        return g_barPressed ? -1 : menu->OnMouseMove(m_hWnd, wParam, lParam);
-      case WM_LBUTTONUP: {
-        if (!g_barPressed) return menu->OnLButtonUp(m_hWnd, wParam, lParam);
-        int command = bar->ReleaseAt(x, y);
-        redraw();
-        g_barPressed = 0;
-        g_barCommand = -1;
-        if (command == 1 || command == 10)
-          OnOK();
-        else if (command == 8)
-          SwitchMode(OptionsMenu);
-        return 1;
-      }
-      default:
-        break;
+    LRESULT result = 0;
+    int command = -1;
+    int band = client.bottom - menupage::BarHeight();
+    if (g_pen.Route(menu, bar, m_hWnd, message, wParam, lParam, band, menupage::BarTop(m_hWnd),
+                    menupage::BarHeight(), &result, &command)) {
+      if (command == 1 || command == 10)
+        OnOK();
+      else if (command == 8)
+        SwitchMode(OptionsMenu);
+      return result;
     }
   }
   return CXTHtmlDialog::WindowProc(message, wParam, lParam);
@@ -267,31 +192,19 @@ void CNewsListMenuDlg::OnPaint() {
   COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
   if (highlight != m_crHighlight && m_pMainMenu && m_pOptionsMenu) {
     for (CTVTFullScreenMenu* menu : {m_pMainMenu, m_pOptionsMenu}) {
-      menu->Resize(client.right - client.left, MenuHeight());
+      menu->Resize(client.right - client.left, menupage::ListHeight(m_hWnd));
       menu->Refresh(0);
     }
     if (m_pMainToolBar) m_pMainToolBar->ResetBackground();
     if (m_pSubToolBar) m_pSubToolBar->ResetBackground();
     m_crHighlight = highlight;
   }
-  if (CTVTFullScreenMenu* menu = CurrentMenu()) menu->scroller.Blit(dc);
-  if (TouchToolBar* bar = CurrentToolBar()) bar->Draw(dc, client.left, BarTop(), client.right, BarHeight());
+  menupage::Draw(m_hWnd, dc, CurrentMenu(), CurrentToolBar());
   ::EndPaint(m_hWnd, &paint);
 }
 
 BOOL CNewsListMenuDlg::OnEraseBkgnd(CDC* target) {
-  RECT client;
-  GetClientRect(&client);
-  int width = client.right, height = client.bottom + ScreenDpiY() / 96;
-  if (width <= 0 || height <= 0) return TRUE;
-  MemoryDC buffer;
-  buffer.Create(target->GetSafeHdc(), width, height);
-  FillSolid(buffer.hdc, RECT{0, 0, width, height}, MixColor(RGB(0, 0, 0), GetSysColor(COLOR_HIGHLIGHT), 160));
-  if (TouchToolBar* bar = CurrentToolBar())
-    bar->Draw(buffer.hdc, client.left, client.bottom - BarHeight(), client.right, BarHeight());
-  if (CTVTFullScreenMenu* menu = CurrentMenu()) menu->scroller.Blit(buffer.hdc);
-  BitBlt(target->GetSafeHdc(), 0, 0, width, height, buffer.hdc, 0, 0, SRCCOPY);
-  buffer.Release();
+  menupage::EraseBackground(m_hWnd, target->GetSafeHdc(), CurrentMenu(), CurrentToolBar());
   return TRUE;
 }
 
@@ -306,7 +219,7 @@ void CNewsListMenuDlg::OnSize(UINT type, int cx, int cy) {
   if (m_pMainMenu && m_pOptionsMenu && m_pMainToolBar && m_pSubToolBar) {
     RECT client;
     GetClientRect(&client);
-    CurrentMenu()->Resize(client.right - client.left, BarTop() - client.top);
+    CurrentMenu()->Resize(client.right - client.left, menupage::BarTop(m_hWnd) - client.top);
   }
 }
 

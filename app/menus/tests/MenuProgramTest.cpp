@@ -6,6 +6,10 @@
 #include "CChannelListMenuDlg.h"
 #include "CNewsListDlg.h"
 #include "CNewsListMenuDlg.h"
+#include "COPMLXML.h"
+#include "COptionChannelInfoDlg.h"
+#include "ChannelCommands.h"
+#include "MessageBox.h"
 #include "NewsListMenu.h"
 #include "ReadingScreens.h"
 #include "CTVTFullScreenMenu.h"
@@ -13,6 +17,7 @@
 #include "Translation.h"
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "AppFolder.h"
@@ -47,6 +52,42 @@ protected:
     menu->CurrentMenu()->SelectById(id, true);
     MSG enter{menu->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0};
     menu->PreTranslateMessage(&enter);
+  }
+  // Four option dialogs in turn from a menu page, by the keys: each opens over the page, is cancelled, and the
+  // page shows again with the keys reaching the menu.
+  struct OptionRounds {
+    std::vector<uint32_t> page;
+    std::vector<CString> opened;
+  };
+  void AddOptionRounds(std::vector<ScreenDriver::Step>& steps, OptionRounds& rounds, std::function<bool()> onPage,
+                       bool firstSelected) {
+    RECT screen{0, 0, layout.width, layout.height};
+    for (int i = 0; i < 4; ++i) {
+      if (i > 0 || !firstSelected) steps.push_back(ScreenDriver::Key(VK_DOWN));
+      steps.push_back(ScreenDriver::Advance(100));
+      steps.push_back(ScreenDriver::Call([&rounds, screen] { rounds.page = ScreenDriver::Capture(screen); }));
+      steps.push_back(ScreenDriver::Key(VK_RETURN));
+      steps.push_back(ScreenDriver::Advance(300));
+      steps.push_back(ScreenDriver::Call([&rounds, onPage] {
+        ASSERT_FALSE(onPage()) << "an option dialog is open";
+        HWND active = GetActiveWindow();
+        ASSERT_NE(active, nullptr);
+        WCHAR title[64] = {};
+        GetWindowText(GetDlgItem(active, 1006), title, 64);
+        rounds.opened.push_back(title);
+        ::SendMessage(active, WM_COMMAND, IDCANCEL, 0);
+      }));
+      steps.push_back(ScreenDriver::Advance(300));
+      steps.push_back(ScreenDriver::Call([&rounds, onPage, screen] {
+        EXPECT_TRUE(onPage());
+        EXPECT_TRUE(ScreenDriver::Capture(screen) == rounds.page) << "the page shows again";
+      }));
+    }
+  }
+  // General, Auto Update, Data Storage, Network: four different pages.
+  static void ExpectFourPages(const OptionRounds& rounds) {
+    ASSERT_EQ(rounds.opened.size(), 4u);
+    EXPECT_EQ(std::set<CString>(rounds.opened.begin(), rounds.opened.end()).size(), 4u);
   }
   CString SoftKeyText(int command) const {
     WCHAR text[64] = {};
@@ -88,6 +129,34 @@ TEST_P(MenuProgram, MenuOpensFromTheListAndExitEndsTheProgram) {
   EXPECT_EQ(Frame(), nullptr);
 }
 
+TEST_P(MenuProgram, SettingsRowsOpenTheirDialogsAndReturnToTheSettingsPage) {
+  if (!layout.touch) GTEST_SKIP() << "the settings page opens from the touch tool bar";
+  WriteChannels();
+  Start();
+  CChannelListMenuDlg* menu = nullptr;
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300),
+                                        ScreenDriver::Call([&] { RunChannelMenu(Screen(), CChannelListMenuDlg::MainMenu); }),
+                                        ScreenDriver::Advance(200)};
+  // The menu's left tool-bar button.
+  POINT left = ScreenPoint(layout.width / 10, 0);
+  left.y = layout.height - Scaled(20);
+  for (auto& step : ScreenDriver::Tap(left.x, left.y)) steps.push_back(step);
+  steps.push_back(ScreenDriver::Advance(200));
+  steps.push_back(ScreenDriver::Call([&] {
+    menu = Menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->m_nMode, CChannelListMenuDlg::SettingsMenu);
+  }));
+  OptionRounds rounds;
+  AddOptionRounds(steps, rounds, [&] { return Menu() == menu && menu->m_nMode == CChannelListMenuDlg::SettingsMenu; },
+                  false);
+  steps.push_back(ScreenDriver::Call([&] { menu->PostMessage(WM_CLOSE, 0, 0); }));
+  steps.push_back(ScreenDriver::Advance(200));
+  Run(steps);
+  ExpectFourPages(rounds);
+  EXPECT_NE(Frame(), nullptr);
+}
+
 TEST_P(MenuProgram, LanguageChoiceRetranslatesTheSoftKeys) {
   WriteChannels();
   Start();
@@ -109,7 +178,9 @@ TEST_P(MenuProgram, LanguageChoiceRetranslatesTheSoftKeys) {
          menu->PostMessage(WM_CLOSE, 0, 0);
        }),
        ScreenDriver::Advance(200)});
-  if (!layout.touch) EXPECT_EQ(SoftKeyText(ID_REFRESH), CString(u"Aktualisieren"));
+  if (!layout.touch) {
+    EXPECT_EQ(SoftKeyText(ID_REFRESH), CString(u"Aktualisieren"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MenuProgram, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
@@ -122,6 +193,12 @@ protected:
     SetHeadlineListRunner(&RecordingHeadlines);
     g_listEnded = g_frameWhenListEnded = false;
   }
+  void TearDown() override {
+    SetMessageBoxHook(nullptr);
+    MenuProgram::TearDown();
+  }
+  std::string ChannelRows() const { return Rows(); }
+  CNewsListDlg* list = nullptr;
   static CNewsListMenuDlg* NewsMenu() {
     return dynamic_cast<CNewsListMenuDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
   }
@@ -133,18 +210,22 @@ protected:
     MSG enter{menu->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0};
     menu->PreTranslateMessage(&enter);
   }
-  // The first channel's headline list, then its menu as the list's timer 5 runs it; the steps run inside.
+  // The first channel's headline list, then its menu from the list's tool bar; the steps run inside.
   std::vector<ScreenDriver::Step> OpenMenu(std::vector<ScreenDriver::Step> inside) {
     std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300)};
     POINT row = RowPoint(0);
     for (auto& step : ScreenDriver::Tap(row.x, row.y)) steps.push_back(step);
     steps.push_back(ScreenDriver::Advance(600));
     steps.push_back(ScreenDriver::Call([&] {
-      CNewsListDlg* list = List();
+      list = List();
       ASSERT_NE(list, nullptr);
-      EXPECT_EQ(RunNewsListMenu(list), 1);
     }));
+    // The list's right tool-bar button: its timer 5 runs the menu, and the steps go on inside it.
+    POINT menuButton = ScreenPoint(layout.width * 9 / 10, 0);
+    menuButton.y = layout.height - Scaled(20);
+    for (auto& step : ScreenDriver::Tap(menuButton.x, menuButton.y)) steps.push_back(step);
     steps.push_back(ScreenDriver::Advance(200));
+    steps.push_back(ScreenDriver::Call([&] { ASSERT_NE(NewsMenu(), nullptr) << "the menu is open"; }));
     steps.insert(steps.end(), inside.begin(), inside.end());
     return steps;
   }
@@ -175,38 +256,15 @@ TEST_P(NewsMenuProgram, OptionDialogsReturnToTheOptionsPage) {
   WriteChannels();
   Start();
   CNewsListMenuDlg* menu = nullptr;
-  std::vector<uint32_t> page;
-  RECT screen{0, 0, layout.width, layout.height};
-  std::vector<CString> opened;
   std::vector<ScreenDriver::Step> inside{ScreenDriver::Call([&] {
                                            menu = NewsMenu();
                                            ASSERT_NE(menu, nullptr);
                                            menu->SwitchMode(CNewsListMenuDlg::OptionsMenu);
                                          }),
                                          ScreenDriver::Advance(100)};
-  // Several option dialogs in turn, each from the options page and back to it: the keys reach the menu again.
-  for (int i = 0; i < 4; ++i) {
-    inside.push_back(ScreenDriver::Key(VK_DOWN));
-    inside.push_back(ScreenDriver::Advance(100));
-    inside.push_back(ScreenDriver::Call([&] { page = ScreenDriver::Capture(screen); }));
-    inside.push_back(ScreenDriver::Key(VK_RETURN));
-    inside.push_back(ScreenDriver::Advance(300));
-    inside.push_back(ScreenDriver::Call([&] {
-      HWND active = GetActiveWindow();
-      ASSERT_NE(active, nullptr);
-      ASSERT_NE(active, menu->GetSafeHwnd()) << "an option dialog is open";
-      WCHAR title[64] = {};
-      GetWindowText(GetDlgItem(active, 1006), title, 64);
-      opened.push_back(title);
-      ::SendMessage(active, WM_COMMAND, IDCANCEL, 0);
-    }));
-    inside.push_back(ScreenDriver::Advance(300));
-    inside.push_back(ScreenDriver::Call([&] {
-      EXPECT_EQ(NewsMenu(), menu);
-      EXPECT_EQ(menu->m_nMode, CNewsListMenuDlg::OptionsMenu);
-      EXPECT_TRUE(ScreenDriver::Capture(screen) == page) << "the options page shows again";
-    }));
-  }
+  OptionRounds rounds;
+  AddOptionRounds(inside, rounds, [&] { return NewsMenu() == menu && menu->m_nMode == CNewsListMenuDlg::OptionsMenu; },
+                  false);
   inside.push_back(ScreenDriver::Call([&] { menu->PostMessage(WM_CLOSE, 0, 0); }));
   inside.push_back(ScreenDriver::Advance(200));
   inside.push_back(ScreenDriver::Call([&] {
@@ -215,11 +273,56 @@ TEST_P(NewsMenuProgram, OptionDialogsReturnToTheOptionsPage) {
   }));
   inside.push_back(ScreenDriver::Advance(300));
   Run(OpenMenu(inside));
-  // General, Auto Update, Data Storage, Network: four different pages.
-  ASSERT_EQ(opened.size(), 4u);
-  EXPECT_EQ(std::set<CString>(opened.begin(), opened.end()).size(), 4u);
+  ExpectFourPages(rounds);
   EXPECT_TRUE(g_listEnded);
   EXPECT_NE(Frame(), nullptr);
+}
+
+TEST_P(NewsMenuProgram, DeleteThisChannelClosesTheMenuThenTheList) {
+  if (!layout.touch) GTEST_SKIP() << "the menu belongs to the touch layout";
+  WriteChannels();
+  Start();
+  std::vector<std::string> asked;
+  SetMessageBoxHook([&](const MessageBoxCall& call) {
+    asked.push_back(Narrow(CString(call.text.c_str())));
+    return IDYES;
+  });
+  bool menuGone = false;
+  Run(OpenMenu({ScreenDriver::Call([&] { ChooseNews(NewsMenu(), 3); }), ScreenDriver::Advance(300),
+                ScreenDriver::Call([&] { menuGone = NewsMenu() == nullptr; })}));
+  EXPECT_EQ(asked, std::vector<std::string>{"Are you sure you want to delete this channel?"});
+  EXPECT_TRUE(menuGone);
+  EXPECT_TRUE(g_listEnded) << "the list closed after the menu";
+  EXPECT_NE(Frame(), nullptr);
+  EXPECT_EQ(ChannelRows().find("Alpha Daily"), std::string::npos) << ChannelRows();
+  EXPECT_EQ(ReadText(folder->Data("Channels.opml")).find("alpha.xml"), std::string::npos);
+}
+
+TEST_P(NewsMenuProgram, PropertiesReachTheListThroughTheMenuAndTheTitleIsReadAgain) {
+  if (!layout.touch) GTEST_SKIP() << "the menu belongs to the touch layout";
+  WriteChannels();
+  Start();
+  InstallChannelScreens();
+  std::string shownUrl, header;
+  Run(OpenMenu({ScreenDriver::Call([&] { ChooseNews(NewsMenu(), 5); }), ScreenDriver::Advance(300),
+                ScreenDriver::Call([&] {
+                  // The touch layout's property sheet, from the list the command reached.
+                  auto* sheet = dynamic_cast<COptionChannelInfoDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+                  ASSERT_NE(sheet, nullptr);
+                  shownUrl = Narrow(sheet->m_pageTitle.URL);
+                  // A rename meanwhile, as the sheet's title page can store one.
+                  Screen()->m_pStore->SetChannelAttribute(list->m_strFeedUrl, u"text", u"Alpha Renamed");
+                  ::SendMessage(sheet->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+                }),
+                ScreenDriver::Advance(300), ScreenDriver::Call([&] {
+                  EXPECT_EQ(NewsMenu(), nullptr);
+                  ASSERT_NE(List(), nullptr);
+                  header = Narrow(List()->m_strTitle);
+                  List()->PostMessage(WM_CLOSE, 0, 0);
+                }),
+                ScreenDriver::Advance(300)}));
+  EXPECT_EQ(shownUrl, "http://127.0.0.1/alpha.xml");
+  EXPECT_EQ(header, "Alpha Renamed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, NewsMenuProgram, ::testing::ValuesIn(AllLayouts()), LayoutNamer());

@@ -9,6 +9,7 @@
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
 #include "TouchMenuKeys.h"
+#include "TouchMenuPen.h"
 #include "Translation.h"
 
 namespace {
@@ -22,8 +23,7 @@ int ScreenDpi(int index) {
 bool Large() { return ScreenDpi(LOGPIXELSY) == 192; }
 
 // Tool-bar press of the reader menu.
-int g_menuBarPressed = 0;
-int g_menuBarCommand = -1;
+TouchMenuPen g_menuPen;
 
 struct Row {
   const WCHAR* text;
@@ -109,47 +109,14 @@ void CNewsReadMenuDlg::ReaderMenuCallback(HWND owner, int, int command, CTouchMe
 
 LRESULT CNewsReadMenuDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (m_pMenu && m_pToolBar) {
-    int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
     RECT client;
     GetClientRect(&client);
-    bool inBar = y > client.bottom - Bar();
-    auto redraw = [&] {
-      HDC dc = ::GetDC(m_hWnd);
-      m_pToolBar->Draw(dc, client.left, BarTop(), client.right, Bar());
-      ::ReleaseDC(m_hWnd, dc);
-    };
-    switch (message) {
-      case WM_TIMER:
-        m_pMenu->OnTimer(m_hWnd, wParam);
-        return 0;
-      case WM_MOUSEMOVE:
-        if (inBar) {
-          if (g_menuBarPressed) {
-            int command = m_pToolBar->PressAt(x, y);
-            if (command != g_menuBarCommand) {
-              g_menuBarCommand = command;
-              redraw();
-            }
-          }
-          return -1;
-        }
-        return g_menuBarPressed ? -1 : m_pMenu->OnMouseMove(m_hWnd, wParam, lParam);
-      case WM_LBUTTONDOWN:
-        if (!inBar) return m_pMenu->OnLButtonDown(m_hWnd, wParam, lParam);
-        g_menuBarPressed = 1;
-        g_menuBarCommand = m_pToolBar->PressAt(x, y);
-        redraw();
-        return -1;
-      case WM_LBUTTONUP: {
-        if (!g_menuBarPressed) return m_pMenu->OnLButtonUp(m_hWnd, wParam, lParam);
-        int command = m_pToolBar->ReleaseAt(x, y);
-        redraw();
-        g_menuBarPressed = 0;
-        if (command == 1) OnOK();
-        return 1;
-      }
-      default:
-        break;
+    LRESULT result = 0;
+    int command = -1;
+    if (g_menuPen.Route(m_pMenu, m_pToolBar, m_hWnd, message, wParam, lParam, client.bottom - Bar(), BarTop(), Bar(),
+                        &result, &command)) {
+      if (command == 1) OnOK();
+      return result;
     }
   }
   return CXTHtmlDialog::WindowProc(message, wParam, lParam);
