@@ -1,6 +1,7 @@
 #include "Translation.h"
 
 #include <Menu.h>
+#include <aygshell.h>
 
 #include "AppFolder.h"
 #include "TranslationTable.h"
@@ -73,3 +74,15 @@ CString Translate(CString text) {
 }
 
 void TranslateMenu(HMENU menu) { TranslateMenuLevel(menu, 0); }
+
+void TranslateSoftKeys(HWND bar, std::initializer_list<SoftKeyText> keys) {
+  for (const SoftKeyText& key : keys) {
+    CString text = Translate(key.text);
+    TBBUTTONINFO button{};
+    button.cbSize = sizeof button;
+    button.dwMask = TBIF_TEXT;
+    button.pszText = const_cast<LPWSTR>(text.GetString());
+    ::SendMessage(bar, TB_SETBUTTONINFO, static_cast<WPARAM>(key.command), reinterpret_cast<LPARAM>(&button));
+  }
+  ::InvalidateRect(bar, nullptr, TRUE);
+}

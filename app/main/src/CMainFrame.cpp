@@ -118,19 +118,7 @@ void CMainFrame::CreateSoftKeyBar() {
   info.hInstRes = AfxGetResourceHandle();
   if (!SHCreateMenuBar(&info)) return;
   m_hMenuBar = info.hwndMB;
-  struct {
-    int command;
-    const char16_t* text;
-  } keys[] = {{ID_MENU, u"Menu"}, {ID_REFRESH, u"Refresh"}};
-  for (const auto& key : keys) {
-    CString text = Translate(key.text);
-    TBBUTTONINFO button{};
-    button.cbSize = sizeof button;
-    button.dwMask = TBIF_TEXT;
-    button.pszText = const_cast<LPWSTR>(text.GetString());
-    ::SendMessage(m_hMenuBar, TB_SETBUTTONINFO, key.command, reinterpret_cast<LPARAM>(&button));
-  }
-  ::InvalidateRect(m_hMenuBar, nullptr, TRUE);
+  TranslateSoftKeys(m_hMenuBar, {{ID_MENU, u"Menu"}, {ID_REFRESH, u"Refresh"}});
   SetWindowText(u"Tarvel");
 }
 

@@ -87,20 +87,8 @@ BOOL CWelcomeDlg::OnInitDialog() {
     info.hInstRes = AfxGetResourceHandle();
     if (!SHCreateMenuBar(&info)) return -1;
     m_hMenuBar = info.hwndMB;
-    struct {
-      int command;
-      const char16_t* text;
-    } keys[] = {{IDOK, u"OK"}, {IDCANCEL, u"Continue"}};
-    for (const auto& key : keys) {
-      CString text = Translate(key.text);
-      TBBUTTONINFO button{};
-      button.cbSize = sizeof button;
-      button.dwMask = TBIF_TEXT;
-      button.pszText = const_cast<LPWSTR>(text.GetString());
-      ::SendMessage(m_hMenuBar, TB_SETBUTTONINFO, key.command, reinterpret_cast<LPARAM>(&button));
-    }
+    TranslateSoftKeys(m_hMenuBar, {{IDOK, u"OK"}, {IDCANCEL, u"Continue"}});
     ::SendMessage(m_hMenuBar, TB_HIDEBUTTON, IDOK, TRUE);
-    ::InvalidateRect(m_hMenuBar, nullptr, TRUE);
   }
   m_stcTitle.SetHeight(m_dpiY * 20 / 96);
   m_stcTitle.SetStyle(1);

@@ -50,16 +50,7 @@ bool COptionPage::InitPage() {
     return false;
   }
   m_hMenuBar = bar.hwndMB;
-  const WCHAR* texts[2] = {u"OK", u"Cancel"};
-  for (int i = 0; i < 2; ++i) {
-    CString text = Translate(texts[i]);
-    TBBUTTONINFO info{};
-    info.cbSize = sizeof info;
-    info.dwMask = TBIF_TEXT;
-    info.pszText = const_cast<LPWSTR>(static_cast<LPCWSTR>(text));
-    ::SendMessage(m_hMenuBar, TB_SETBUTTONINFO, static_cast<WPARAM>(i + 1), reinterpret_cast<LPARAM>(&info));
-  }
-  ::InvalidateRect(m_hMenuBar, nullptr, TRUE);
+  TranslateSoftKeys(m_hMenuBar, {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}});
   LOGFONT face{};
   face.lfHeight = -ScaleY(16);
   face.lfWeight = FW_BOLD;
