@@ -1,0 +1,4 @@
+#include "CChildView.h"
+#include "CNewWizardDlg.h"
+
+void InstallWizardScreens() { SetNewChannelWizardRunner(&RunNewChannelWizard); }
