@@ -8,10 +8,14 @@
 #include "CNewWizardDlg.h"
 #include "CEditorDlg.h"
 #include "COPMLXML.h"
+#include "OpmlDisplayDlg.h"
+#include "CTouchMenuItem.h"
+#include "CTVTFullScreenMenu.h"
 #include "PhoneFolder.h"
 #include "CWelcomeDlg.h"
 #include "ReaderTestServer.h"
 #include "TarvelCommands.h"
+#include "TarvelMessages.h"
 #include "TestCertificates.h"
 #include "WindowSystem.h"
 #include "aygshell.h"
@@ -33,6 +37,7 @@ protected:
   void TearDown() override {
     MainProgram::TearDown();
     SetNewChannelWizardRunner(nullptr);
+    SetChannelUrlKnownQuery(nullptr);
   }
   // Continue on the welcome page: the right soft key, or the tool bar's right button.
   std::vector<ScreenDriver::Step> Continue() const {
@@ -201,6 +206,60 @@ TEST_P(WizardProgram, AccountFromTheWizardSignsInAtRefresh) {
   EXPECT_NE(list.find("Google Reader"), std::string::npos) << list;
   reader.Stop();
   unsetenv("TARVEL_CA_FILE");
+}
+
+// A file's feeds the program lists already are not offered on the OPML page.
+TEST_P(WizardProgram, ImportPageLeavesOutListedFeeds) {
+  WriteChannels();
+  WriteText(folder->Data("chosen.opml"),
+            "<opml><body><outline text=\"Mixed\">"
+            "<outline text=\"Alpha again\" xmlUrl=\"http://127.0.0.1/alpha.xml\"/>"
+            "<outline text=\"Fresh Feed\" xmlUrl=\"https://fresh.example/feed\"/></outline></body></opml>");
+  Start();
+  std::vector<std::string> rows;
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300), ScreenDriver::Call([&] {
+                                          View()->PostMessage(WM_COMMAND, ID_NEW);
+                                        }),
+                                        ScreenDriver::Advance(300), ScreenDriver::Call([&] {
+                                          CNewWizardDlg* wizard = TopLevel<CNewWizardDlg>();
+                                          ASSERT_NE(wizard, nullptr);
+                                          wizard->m_pFirstPage->m_nMode = kModeOpmlList;
+                                          wizard->m_pFirstPage->m_strOpmlPath = folder->DataPhone("chosen.opml");
+                                          wizard->SendMessage(WM_WIZARD_NEXT, 1);
+                                        }),
+                                        ScreenDriver::Advance(300), ScreenDriver::Call([&] {
+                                          CNewWizardDlg* wizard = TopLevel<CNewWizardDlg>();
+                                          ASSERT_NE(wizard, nullptr);
+                                          ASSERT_NE(wizard->m_pOpmlPage, nullptr);
+                                          wizard->m_pOpmlPage->Menu()->SelectById(kImportChooseRow, true);
+                                        }),
+                                        ScreenDriver::Key(VK_RETURN), ScreenDriver::Advance(300)};
+  // Into the folder, then its rows.
+  steps.push_back(ScreenDriver::Call([&] {
+    CNewWizardDlg* wizard = TopLevel<CNewWizardDlg>();
+    ASSERT_NE(wizard, nullptr);
+    CTouchMenu* menu = wizard->m_pOpmlPage->Menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->currentList->items.empty());
+    menu->SelectById(menu->currentList->items.front()->commandId, true);
+  }));
+  steps.push_back(ScreenDriver::Key(VK_RETURN));
+  steps.push_back(ScreenDriver::Advance(300));
+  steps.push_back(ScreenDriver::Call([&] {
+    CNewWizardDlg* wizard = TopLevel<CNewWizardDlg>();
+    ASSERT_NE(wizard, nullptr);
+    CTouchMenu* menu = wizard->m_pOpmlPage->Menu();
+    for (CTouchMenuItem* row : menu->currentList->items) rows.push_back(Utf8Of(CString(row->rowText.GetText())));
+    wizard->EndDialog(IDCANCEL);
+  }));
+  Run(steps);
+  bool fresh = false, alpha = false;
+  for (const std::string& row : rows) {
+    fresh = fresh || row == "Fresh Feed";
+    alpha = alpha || row == "Alpha again";
+  }
+  EXPECT_TRUE(fresh) << rows.size();
+  EXPECT_FALSE(alpha);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WizardProgram, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
