@@ -186,7 +186,7 @@ void COptionStorageDlg::OnOK() {
   bool moved = MoveDataRoot(oldRoot, newRoot, commit, &error);
   SetCursor(cursor);
   if (!moved && !error.IsEmpty()) {
-    OptionsMessage(m_hWnd, Translate(u"The data was not moved: ") + error, MB_OK | MB_ICONERROR);
+    OptionsMessage(m_hWnd, Translate(u"The data was not moved:") + u" " + error, MB_OK | MB_ICONERROR);
     return;
   }
   ResetPathCache();
