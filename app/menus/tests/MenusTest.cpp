@@ -513,4 +513,21 @@ TEST_F(NewsListMenuScreen, ToolBarButtonsCloseAndABarPressEndsInTheBar) {
   });
 }
 
+TEST_F(NewsListMenuScreen, AHighlightChangeRelaysBothPages) {
+  const COLORREF before = GetSysColor(COLOR_HIGHLIGHT);
+  RunNewsMenu([&](CNewsListMenuDlg* menu) {
+    driver.Add(ScreenDriver::SetColor(COLOR_HIGHLIGHT, RGB(160, 20, 20)));
+    driver.Add(ScreenDriver::Advance(100));
+    driver.Add(ScreenDriver::Call([&, menu] {
+      EXPECT_EQ(menu->m_crHighlight, RGB(160, 20, 20));
+      // The options page was laid out again as well: it shows in the new colour at once.
+      menu->SwitchMode(CNewsListMenuDlg::OptionsMenu);
+      NewsGolden("news-options-red");
+    }));
+  });
+  // System colours are the process's: the later tests see the usual one.
+  const int index = COLOR_HIGHLIGHT;
+  SetSysColors(1, &index, &before);
+}
+
 }  // namespace
