@@ -13,13 +13,20 @@
 #include "IUpdateHost.h"
 
 class CChannelListDlg;
+class COPMLXML;
 class CUpdateEngine;
 class CChildView;
+class CWnd;
 
 // The channel commands (mark, delete all data, change category, export, properties): installed by the channel
 // screens; without one the commands do nothing.
 typedef void (*ChannelCommandRunner)(CChildView* view, UINT id);
 void SetChannelCommandRunner(ChannelCommandRunner runner);
+
+// The new-channel wizard on the channel store, 1 when it added channels: installed by the wizard; without one New
+// does nothing.
+typedef int (*NewChannelWizardRunner)(COPMLXML* store, CWnd* parent);
+void SetNewChannelWizardRunner(NewChannelWizardRunner runner);
 
 // A pen press on the view began in the bottom strip.
 extern int g_bPenInBar;

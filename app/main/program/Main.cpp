@@ -1,5 +1,6 @@
 // The main program Tarvel.
 #include "CChannelListMenuDlg.h"
+#include "CNewWizardDlg.h"
 #include "CTarvelApp.h"
 #include "ChannelCommands.h"
 #include "ReadingScreens.h"
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
   InstallReadingScreens();
   InstallChannelScreens();
   InstallMenuScreens();
+  InstallWizardScreens();
   return TarvelMain(argc, argv);
 }

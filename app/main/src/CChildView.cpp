@@ -27,6 +27,12 @@
 
 int g_bPenInBar = 0;
 
+namespace {
+NewChannelWizardRunner g_newChannelWizard = nullptr;
+}  // namespace
+
+void SetNewChannelWizardRunner(NewChannelWizardRunner runner) { g_newChannelWizard = runner; }
+
 BEGIN_MESSAGE_MAP(CChildView, CWnd)
   ON_WM_CREATE()
   ON_WM_SIZE()
@@ -318,7 +324,10 @@ LRESULT CChildView::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CChildView::OnNew() {
-  // The New Channel Wizard opens here once it exists; then ReloadChannels when it added channels.
+  if (!g_newChannelWizard || !m_pChannelList || !m_pChannelList->m_pStore) return;
+  std::shared_ptr<bool> alive = m_alive;
+  int added = g_newChannelWizard(m_pChannelList->m_pStore, nullptr);
+  if (*alive && added) ReloadChannels();
 }
 
 void CChildView::OnChangeCategoryTop() {

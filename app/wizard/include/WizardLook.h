@@ -1,0 +1,44 @@
+// What the wizard and its pages share: the screen's resolution, the two fonts, the soft-key bar of the wizard
+// window, the background behind the pages' menus, and the press state of a page's touch tool bar.
+#pragma once
+
+#include <afxwin.h>
+
+class CTouchMenu;
+class CTVTFullScreenMenu;
+struct TouchToolBar;
+
+#define IDR_WIZARD_SOFTKEYS 347
+
+int WizardDpiX();
+int WizardDpiY();
+// 40 points of the screen's height: the touch tool bar.
+int WizardBarHeight();
+// The 96-dpi or the 192-dpi picture.
+int PickImage(int small, int large);
+// Normal weight (13 points outside the touch layout, the system font's height in it) or bold (18 points in the
+// touch layout, 13 otherwise), made from the stock system font.
+HFONT CreateWizardFont(bool bold);
+
+// The soft-key bar of menu 347 for the wizard window, in place of the bar it had; null when it cannot be made.
+HWND CreateWizardSoftKeys(HWND wizard);
+// Sets a soft key's text (by command id); hidden or shown.
+void SetSoftKeyText(HWND bar, int command, const CString& text);
+
+// Paints the background of the wizard or of a page into target at the window's client origin: header band, body
+// gradient, title (touch layout: the greeting and the page title), the page's menu and the tool bar.
+void PaintWizardBackground(HDC target, HWND window, HFONT font, HFONT boldFont, const CString& pageTitle,
+                           CTVTFullScreenMenu* menu, TouchToolBar* toolBar);
+
+// A press on a page's touch tool bar: one per page class.
+struct ToolBarPress {
+  int pressed = 0;
+  int command = -1;
+};
+// The touch input of a page that has a menu and a tool bar: pen messages in the bar strip (below client bottom - 40
+// points) drive the bar, the others the menu. True when the message was taken (result set); released is the
+// bar's command when the finger was lifted over it, else 0.
+bool RouteTouchInput(HWND window, TouchToolBar* bar, CTouchMenu* menu, ToolBarPress& press, UINT message,
+                     WPARAM wParam, LPARAM lParam, LRESULT* result, int* released);
+// Draws the tool bar at the bottom of the screen in the window's coordinates.
+void DrawWizardToolBar(HWND window, TouchToolBar* bar);
