@@ -679,7 +679,10 @@ TEST_F(WizardScreen, AccountValuesAreStoredAtOnce) {
     for (CTouchMenuItem* row : page->m_pMenu->currentList->items)
       if (row->commandId == kInputRowAction) checkedAfter = row->checked;
     EXPECT_EQ(app.GetProfileInt(kSectionPellum, kPellumSync, 0), 1);
+    wizard.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   }));
+  steps.push_back(ScreenDriver::Advance(100));
+  steps.push_back(ScreenDriver::Call([&] { ScreenDriver::SaveScreen("wizard-account-page-" + screen.Name() + ".png"); }));
   // Cancelled: back to the first page; the values stay.
   steps.push_back(ScreenDriver::Call([&] { wizard.SendMessage(WM_COMMAND, ID_WIZARD_BACK_TO_FIRST); }));
   Run(wizard, steps);
