@@ -79,7 +79,6 @@ private:
   void DownloadTitle();
   void Save();
   void UpdateLeftSoftKey();
-  int MenuHeight() const;
 
   // The keyword search of mode 5, kept in CNewInputUrlDlgSearch.cpp.
   void BuildSearchRows();
