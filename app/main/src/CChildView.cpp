@@ -447,21 +447,7 @@ void CChildView::OnDeleteChannel() {
     if (ctrl->Row(i)->feedUrl == url && ctrl->Row(i)->channel == channel) index = i;
   screen->m_pStore->DeleteChannel(url);
   m_feedUrls.erase(url);
-  if (index >= 0) {
-    CSingleLock hold(&ctrl->lock, TRUE);
-    delete ctrl->rows[index];
-    int pitch = ctrl->Pitch();
-    for (int i = index; i + 1 < ctrl->count; ++i) {
-      TouchRow* row = ctrl->rows[i + 1];
-      ctrl->rows[i] = row;
-      row->top = i * pitch;
-      row->bottom = row->top + pitch;
-      FreeItemCache(row);
-    }
-    ctrl->rows[--ctrl->count] = nullptr;
-    if (ctrl->selected >= ctrl->count) ctrl->selected = ctrl->count - 1;
-  }
-  ctrl->Redraw(TRUE);
+  RemoveChannelRow(ctrl, index);
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   DeleteChannelFiles(channel);
   SetCursor(LoadCursor(nullptr, IDC_ARROW));

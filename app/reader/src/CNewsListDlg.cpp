@@ -15,6 +15,7 @@
 #include "CTouchPopupMenu.h"
 #include "CUpdateEngine.h"
 #include "ChannelFiles.h"
+#include "ChannelListWalk.h"
 #include "ColourEffects.h"
 #include "MemoryDC.h"
 #include "MessageBox.h"
@@ -812,24 +813,7 @@ void CNewsListDlg::OnDeleteChannel() {
   if (screen) {
     if (screen->m_pStore) screen->m_pStore->DeleteChannel(m_strFeedUrl);
     view->m_feedUrls.erase(m_strFeedUrl);
-    if (CTouchChannelCtrl* ctrl = screen->m_pChannelCtrl) {
-      int index = ctrl->FindItemById(m_nChannel);
-      if (index >= 0) {
-        CSingleLock hold(&ctrl->lock, TRUE);
-        delete ctrl->rows[index];
-        int pitch = ctrl->Pitch();
-        for (int i = index; i + 1 < ctrl->count; ++i) {
-          TouchRow* row = ctrl->rows[i + 1];
-          ctrl->rows[i] = row;
-          row->top = i * pitch;
-          row->bottom = row->top + pitch;
-          FreeItemCache(row);
-        }
-        ctrl->rows[--ctrl->count] = nullptr;
-        if (ctrl->selected >= ctrl->count) ctrl->selected = ctrl->count - 1;
-      }
-      ctrl->Redraw(TRUE);
-    }
+    if (CTouchChannelCtrl* ctrl = screen->m_pChannelCtrl) RemoveChannelRow(ctrl, ctrl->FindItemById(m_nChannel));
   }
   DeleteChannelFiles(m_nChannel);
   m_bChannelDeleted = 1;
