@@ -15,6 +15,7 @@
 #include "CTouchPopupMenu.h"
 #include "CUpdateEngine.h"
 #include "ChannelFiles.h"
+#include "HoldGesture.h"
 #include "ChannelListWalk.h"
 #include "ColourEffects.h"
 #include "MemoryDC.h"
@@ -881,13 +882,8 @@ void CNewsListDlg::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
 }
 
 void CNewsListDlg::OnLButtonDown(UINT, CPoint point) {
-  SHRGINFO info{};
-  info.cbSize = sizeof info;
-  info.hwndClient = m_hWnd;
-  info.ptDown = point;
-  info.dwFlags = SHRG_RETURNCMD;
   std::shared_ptr<bool> alive = m_alive;
-  if (SHRecognizeGesture(&info) == GN_CONTEXTMENU) ShowArticleMenu();
+  if (IsHoldGesture(m_hWnd, point)) ShowArticleMenu();
   if (!*alive) return;
   Default();
 }
