@@ -32,6 +32,7 @@
 #include "PellumPassword.h"
 #include "PhoneFolder.h"
 #include "RgbaImage.h"
+#include "RunScreen.h"
 #include "ScreenDriver.h"
 #include "SettingsCatalogue.h"
 #include "TarvelMessages.h"
@@ -44,22 +45,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Screen {
-  int width = 480, height = 640, dpi = 192;
-  bool touch = true;
-  std::string Name() const {
-    return std::to_string(width) + "x" + std::to_string(height) + (touch ? "-touch" : "-softkeys");
-  }
-};
-Screen TestScreen() {
-  Screen screen;
-  if (const char* text = std::getenv("WIZARD_TEST_SCREEN"))
-    std::sscanf(text, "%dx%dx%d", &screen.width, &screen.height, &screen.dpi);
-  const char* type = std::getenv("TARVEL_PLATFORM_TYPE");
-  screen.touch = !type || std::string(type) == "pocketpc";
-  g_bTouchEdition = screen.touch ? 1 : 0;
-  return screen;
-}
+using Screen = RunScreen;
+Screen TestScreen() { return ReadRunScreen("WIZARD_TEST_SCREEN"); }
 
 class WizardTestApp : public CWinApp {
 public:
