@@ -36,7 +36,8 @@
 #include "ScreenDriver.h"
 #include "SettingsCatalogue.h"
 #include "TarvelMessages.h"
-#include "TestCertificates.h"
+#include "TestWindows.h"
+#include "TrustedCertificates.h"
 #include "TouchEdition.h"
 #include "TouchFileRules.h"
 #include "WindowSystem.h"
@@ -113,15 +114,11 @@ class WizardScreen : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     signal(SIGPIPE, SIG_IGN);
-    s_pki = new PhoneFolder("wizard-pki");
-    s_certificates = new TestCertificates;
-    ASSERT_TRUE(s_certificates->Make(s_pki->Path()));
-    setenv("TARVEL_CA_FILE", s_certificates->CaFile().c_str(), 1);
+    s_certificates = new TrustedCertificates;
+    ASSERT_TRUE(s_certificates->Make());
   }
   static void TearDownTestSuite() {
-    unsetenv("TARVEL_CA_FILE");
     delete s_certificates;
-    delete s_pki;
   }
   void SetUp() override {
     setenv("TARVEL_FONT_FACE", "DejaVu Sans Mono", 1);
@@ -152,13 +149,7 @@ protected:
   void TearDown() override {
     SetMessageBoxHook(nullptr);
     server.Stop();
-    for (HWND h : user::TopLevelWindows())
-      if (IsWindow(h)) DestroyWindow(h);
-    MSG left;
-    while (PeekMessage(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    if (HWND bar = shell::TaskBar()) DestroyWindow(bar);
-    CWnd::DeleteTempMap();
+    DestroyTestWindows();
   }
   CString Url(const std::string& path) const {
     std::string url = "https://127.0.0.1:" + std::to_string(server.Port()) + path;
@@ -204,8 +195,7 @@ protected:
   }
   static void Append(Steps& steps, const Steps& more) { steps.insert(steps.end(), more.begin(), more.end()); }
 
-  static PhoneFolder* s_pki;
-  static TestCertificates* s_certificates;
+  static TrustedCertificates* s_certificates;
   Screen screen = TestScreen();
   AppTestFolder folder;
   WizardTestApp app;
@@ -215,8 +205,7 @@ protected:
   std::map<std::string, std::string> files;
 };
 
-PhoneFolder* WizardScreen::s_pki = nullptr;
-TestCertificates* WizardScreen::s_certificates = nullptr;
+TrustedCertificates* WizardScreen::s_certificates = nullptr;
 
 // The first page: its seven rows in order, the mode and page each leads to, the keys, and the two ways out.
 TEST_F(WizardScreen, FirstPageRowsLeadToTheirModes) {
