@@ -11,6 +11,7 @@
 #include "ColourEffects.h"
 #include "MemoryDC.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
 #include "TouchMenuKeys.h"
@@ -68,12 +69,7 @@ BOOL CCategoryMenuDlg::OnInitDialog() {
   SetWindowText(g_bTouchEdition ? u"Tarvel Touch" : u"Tarvel");
   InitDpiScale();
   if (g_bTouchEdition) {
-    SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
-    if (HWND bar = SHFindMenuBar(m_hWnd)) ::ShowWindow(bar, SW_HIDE);
-    RECT window;
-    GetWindowRect(&window);
-    SetWindowPos(nullptr, window.left, window.top, GetSystemMetrics(SM_CXSCREEN),
-                 GetSystemMetrics(SM_CYSCREEN) - window.top, SWP_SHOWWINDOW | SWP_NOZORDER);
+    FillScreenBelowTop(m_hWnd);
   } else {
     SHMENUBARINFO info{};
     info.cbSize = SHMENUBARINFO_SIZE;

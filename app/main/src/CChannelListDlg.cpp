@@ -8,7 +8,7 @@
 #include "CWndDC.h"
 #include "ChannelListHeader.h"
 #include "DIBSectionCE.h"
-#include "HoldGesture.h"
+#include "ScreenWindows.h"
 #include "ImageFile.h"
 #include "MemoryDC.h"
 #include "ScreenScale.h"

@@ -15,7 +15,7 @@
 #include "CTouchPopupMenu.h"
 #include "CUpdateEngine.h"
 #include "ChannelFiles.h"
-#include "HoldGesture.h"
+#include "ScreenWindows.h"
 #include "ChannelListWalk.h"
 #include "ColourEffects.h"
 #include "MemoryDC.h"
@@ -142,8 +142,7 @@ BOOL CNewsListDlg::OnInitDialog() {
   int screenHeight = GetSystemMetrics(SM_CYSCREEN);
   int usable = screenHeight;
   if (g_bTouchEdition) {
-    SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
-    if (HWND bar = SHFindMenuBar(m_hWnd)) ::ShowWindow(bar, SW_HIDE);
+    HideInputButtonAndMenuBar(m_hWnd);
   } else {
     SHMENUBARINFO info{};
     info.cbSize = SHMENUBARINFO_SIZE;

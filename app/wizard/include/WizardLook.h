@@ -28,8 +28,6 @@ int WizardMenuUserValue();
 int WizardMenuTop();
 // The height of a page's menu below WizardMenuTop(): down to the tool bar (touch layout) or to the client bottom.
 int WizardMenuHeight(HWND page);
-// Touch layout: the window shows neither the input-panel button nor a menu bar.
-void HideWizardBars(HWND window);
 // After the highlight colour changed from last (then set to the new one): the menu laid out again and refreshed,
 // the tool bar's background made again. Either may be null.
 void FollowWizardHighlight(HWND page, CTVTFullScreenMenu* menu, TouchToolBar* toolBar, COLORREF& last);

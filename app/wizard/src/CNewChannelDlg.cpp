@@ -6,6 +6,7 @@
 #include "BuiltInModules.h"
 #include "CTVTFullScreenMenu.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TarvelMessages.h"
 #include "TouchEdition.h"
 #include "TouchFileDialog.h"
@@ -80,7 +81,7 @@ BOOL CNewChannelDlg::OnInitDialog() {
   HWND wizard = ::GetParent(m_hWnd);
   if (g_bTouchEdition) {
     for (HWND window : {m_hWnd, wizard})
-      if (window) HideWizardBars(window);
+      if (window) HideInputButtonAndMenuBar(window);
   } else if (!wizard || !CreateWizardCancelKeys(wizard)) {
     return TRUE;
   }

@@ -12,6 +12,7 @@
 #include "MessageBox.h"
 #include "PellumPassword.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "SettingsCatalogue.h"
 #include "TarvelMessages.h"
 #include "TouchEdition.h"
@@ -111,7 +112,7 @@ BOOL CNewInputUrlDlg::OnInitDialog() {
   HWND wizard = ::GetParent(m_hWnd);
   if (g_bTouchEdition) {
     for (HWND window : {m_hWnd, wizard})
-      if (window) HideWizardBars(window);
+      if (window) HideInputButtonAndMenuBar(window);
   } else {
     m_hMenuBar = wizard ? CreateWizardSoftKeys(wizard) : nullptr;
     if (!m_hMenuBar) return TRUE;

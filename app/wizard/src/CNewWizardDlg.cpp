@@ -7,6 +7,7 @@
 #include "CNewInputUrlDlg.h"
 #include "CTVTFullScreenMenu.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TarvelMessages.h"
 #include "TouchEdition.h"
 #include "TouchToolBar.h"
@@ -63,11 +64,7 @@ BOOL CNewWizardDlg::OnInitDialog() {
   SetWindowText(Caption());
   InitDpiScale();
   if (g_bTouchEdition) {
-    HideWizardBars(m_hWnd);
-    RECT window;
-    GetWindowRect(&window);
-    SetWindowPos(nullptr, window.left, window.top, GetSystemMetrics(SM_CXSCREEN),
-                 GetSystemMetrics(SM_CYSCREEN) - window.top, SWP_SHOWWINDOW | SWP_NOZORDER);
+    FillScreenBelowTop(m_hWnd);
     m_pToolBar = CreateWizardToolBar(kBarClose);
   } else if (!CreateWizardCancelKeys(m_hWnd)) {
     return TRUE;

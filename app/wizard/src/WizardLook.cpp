@@ -56,11 +56,6 @@ int WizardMenuHeight(HWND page) {
   return GetSystemMetrics(SM_CYSCREEN) - WizardBarHeight() - WizardWindowTop(page) - 52 * WizardDpiY() / 96;
 }
 
-void HideWizardBars(HWND window) {
-  SHFullScreen(window, SHFS_HIDESIPBUTTON);
-  if (HWND bar = SHFindMenuBar(window)) ::ShowWindow(bar, SW_HIDE);
-}
-
 void FollowWizardHighlight(HWND page, CTVTFullScreenMenu* menu, TouchToolBar* toolBar, COLORREF& last) {
   COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
   if (highlight == last) return;
