@@ -35,4 +35,17 @@ if ! (cd "$tsan/tests" && TSAN_OPTIONS=halt_on_error=1 TARVEL_RUNTIME_DIR="$PWD/
   echo "HTML viewer remote pictures under ThreadSanitizer FAILED"
   status=1
 fi
+# The platform's waits and message queues: every wait, signal and send across threads. The crashed-child test
+# is left out (ThreadSanitizer takes the child's crash itself); the program-link tests run on their own (another
+# suite replaces the link for the rest of its process).
+ninja -C "$tsan" platform_kernel_tests platform_user_tests
+for run in 'platform_kernel_tests -Processes.CrashedChildEndsWithTheSignal' 'platform_user_tests -ProgramLinkTest.*' \
+    'platform_user_tests ProgramLinkTest.*'; do
+  read -r binary filter <<< "$run"
+  if ! (cd "$tsan/tests" && TSAN_OPTIONS=halt_on_error=1 TARVEL_RUNTIME_DIR="$PWD/../runtime/${binary}_tsan" \
+      "./$binary" --gtest_filter="$filter" --gtest_brief=1); then
+    echo "$binary under ThreadSanitizer FAILED ($filter)"
+    status=1
+  fi
+done
 exit "$status"

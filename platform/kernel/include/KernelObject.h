@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "WinTypes.h"
 
@@ -13,6 +14,10 @@ struct SECURITY_ATTRIBUTES {
 };
 typedef SECURITY_ATTRIBUTES* PSECURITY_ATTRIBUTES;
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
+
+namespace wait_core {
+struct Waiter;
+}
 
 class KernelObject {
 public:
@@ -43,10 +48,13 @@ public:
   // A wait by that thread on this object begins (+1) or ends (-1); with WaitLock() held.
   virtual void CountWaiter(int delta, DWORD threadId) {}
 
-  // One lock guards the state of every waitable object: whoever changes such a state holds it, and after
-  // releasing it calls SignalChanged so that every wait looks again.
+  // One lock guards the state of every waitable object. The window system changes its own state under it and
+  // after releasing it calls SignalChanged, so that every wait with a condition looks again.
   static std::mutex& WaitLock();
   static void SignalChanged();
+
+  // The waits listed on this object (with WaitLock() held): a change of its state wakes them.
+  std::vector<wait_core::Waiter*> m_waiters;
 
   static HANDLE ToHandle(KernelObject* object) { return static_cast<HANDLE>(object); }
   // Null for null, INVALID_HANDLE_VALUE, pseudo handles and handles whose object no longer exists.

@@ -58,9 +58,18 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 // For the window stand-in's message waits: as WaitForMultipleObjects (count may be 0), and also ends with
 // WAIT_OBJECT_0 + count once condition() holds. condition runs with KernelObject::WaitLock() held; whoever changes
-// what it reads does so under that lock and calls KernelObject::SignalChanged() after releasing it.
+// what it reads does so under that lock and calls KernelObject::SignalChanged() after releasing it (which wakes
+// every wait with a condition; a signalled object wakes only the waits on it).
 DWORD WaitForObjectsOrCondition(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
                                 const std::function<bool()>& condition);
+
+// For tests of the waits: the waits in progress in this process, and how often waits were woken so far (a wait
+// is woken by a change of the objects it waits for, of its condition, or of the fixed clock).
+struct WaitCounters {
+  int waiting;
+  ULONGLONG wakes;
+};
+WaitCounters GetWaitCounters();
 
 LONG InterlockedIncrement(LONG volatile* value);
 LONG InterlockedDecrement(LONG volatile* value);

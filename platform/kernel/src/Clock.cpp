@@ -106,9 +106,6 @@ LONGLONG LocalOffsetAtLocal(LONGLONG localSeconds) {
 
 thread_local PlatformClock::WaitHook t_waitHook = nullptr;
 thread_local bool t_inSleep = false;
-// The timed wait whose real-clock grace is running, and when that grace ends.
-thread_local ULONGLONG t_graceDeadline = ~0ULL;
-thread_local ULONGLONG t_graceEnd = 0;
 
 LONGLONG UnixSeconds(ULONGLONG v) { return static_cast<LONGLONG>(v / kPerSecond) - static_cast<LONGLONG>(kUnixEpoch / kPerSecond); }
 
@@ -169,22 +166,79 @@ std::mutex& Lock() {
   return *lock;
 }
 
-// Timed waits and Sleeps now blocked until a fixed clock moves (guarded by Lock()).
-static int g_blockedOnFixedClock = 0;
+namespace {
 
-static std::condition_variable& Condition() {
-  static std::condition_variable* cv = new std::condition_variable;
-  return *cv;
+// Timed waits and Sleeps now blocked until a fixed clock moves (guarded by Lock()).
+int g_blockedOnFixedClock = 0;
+// Every wait in progress, and the wakes delivered so far (guarded by Lock()).
+std::vector<Waiter*>& Waiting() {
+  static auto* waiting = new std::vector<Waiter*>;
+  return *waiting;
+}
+ULONGLONG g_wakes = 0;
+thread_local Waiter* t_waiter = nullptr;
+
+void Wake(Waiter* w) {
+  if (w->woken) return;
+  w->woken = true;
+  ++g_wakes;
+  w->cv.notify_one();
 }
 
+void Unlist(std::vector<Waiter*>& list, Waiter* w) {
+  auto it = std::find(list.begin(), list.end(), w);
+  if (it == list.end()) return;
+  *it = list.back();
+  list.pop_back();
+}
+
+// Sleeps until woken, or for at most ms when given.
+void Doze(Waiter& self, std::unique_lock<std::mutex>& lock, const ULONGLONG* ms) {
+  if (ms)
+    self.cv.wait_for(lock, std::chrono::milliseconds(*ms), [&] { return self.woken; });
+  else
+    self.cv.wait(lock, [&] { return self.woken; });
+  self.woken = false;
+}
+
+}  // namespace
+
 void NotifyAll() {
-  { std::lock_guard<std::mutex> guard(Lock()); }
-  Condition().notify_all();
+  std::lock_guard<std::mutex> guard(Lock());
+  for (Waiter* w : Waiting()) Wake(w);
+}
+
+void NotifyConditions() {
+  std::lock_guard<std::mutex> guard(Lock());
+  for (Waiter* w : Waiting())
+    if (w->condition) Wake(w);
+}
+
+void NotifyLocked(KernelObject& object) {
+  for (Waiter* w : object.m_waiters) Wake(w);
+}
+
+Scope::Scope(KernelObject* const* objects, size_t count, bool condition)
+    : m_outer(t_waiter), m_objects(objects), m_count(count) {
+  m_waiter.condition = condition;
+  Waiting().push_back(&m_waiter);
+  for (size_t i = 0; i < count; ++i) objects[i]->m_waiters.push_back(&m_waiter);
+  t_waiter = &m_waiter;
+}
+
+Scope::~Scope() {
+  for (size_t i = 0; i < m_count; ++i) Unlist(m_objects[i]->m_waiters, &m_waiter);
+  Unlist(Waiting(), &m_waiter);
+  t_waiter = m_outer;
 }
 
 ULONGLONG Ticks() { return PlatformClock::Ticks(); }
 
+int WaitingLocked() { return static_cast<int>(Waiting().size()); }
+ULONGLONG WakesLocked() { return g_wakes; }
+
 bool Step(std::unique_lock<std::mutex>& lock, ULONGLONG deadline, bool infinite) {
+  Waiter& self = *t_waiter;
   ULONGLONG now;
   bool fixed;
   {
@@ -194,14 +248,16 @@ bool Step(std::unique_lock<std::mutex>& lock, ULONGLONG deadline, bool infinite)
   }
   if (!infinite && now >= deadline) return false;
   if (fixed && !infinite && t_waitHook) {
+    // Each timed wait first gets its grace on the real clock, once.
     if (!t_inSleep) {
-      if (t_graceDeadline != deadline) {
-        t_graceDeadline = deadline;
-        t_graceEnd = MonotonicMs() + std::min<ULONGLONG>(deadline - now, PlatformClock::kHookGraceMs);
+      if (!self.graceStarted) {
+        self.graceStarted = true;
+        self.graceEnd = MonotonicMs() + std::min<ULONGLONG>(deadline - now, PlatformClock::kHookGraceMs);
       }
       ULONGLONG real = MonotonicMs();
-      if (real < t_graceEnd) {
-        Condition().wait_for(lock, std::chrono::milliseconds(t_graceEnd - real));
+      if (real < self.graceEnd) {
+        ULONGLONG left = self.graceEnd - real;
+        Doze(self, lock, &left);
         return true;
       }
     }
@@ -214,12 +270,13 @@ bool Step(std::unique_lock<std::mutex>& lock, ULONGLONG deadline, bool infinite)
   }
   if (fixed && !infinite) {
     ++g_blockedOnFixedClock;
-    Condition().wait(lock);
+    Doze(self, lock, nullptr);
     --g_blockedOnFixedClock;
   } else if (infinite) {
-    Condition().wait(lock);
+    Doze(self, lock, nullptr);
   } else {
-    Condition().wait_for(lock, std::chrono::milliseconds(deadline - now));
+    ULONGLONG left = deadline - now;
+    Doze(self, lock, &left);
   }
   return true;
 }
@@ -265,6 +322,7 @@ void Sleep(DWORD milliseconds) {
     return;
   }
   std::unique_lock<std::mutex> lock(wait_core::Lock());
+  wait_core::Scope scope(nullptr, 0, false);
   t_inSleep = true;
   wait_core::WaitUntil(lock, milliseconds, [] { return false; });
   t_inSleep = false;

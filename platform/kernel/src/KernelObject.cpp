@@ -45,7 +45,7 @@ KernelObject* KernelObject::FromHandle(HANDLE handle) {
 
 std::mutex& KernelObject::WaitLock() { return wait_core::Lock(); }
 
-void KernelObject::SignalChanged() { wait_core::NotifyAll(); }
+void KernelObject::SignalChanged() { wait_core::NotifyConditions(); }
 
 BOOL CloseHandle(HANDLE handle) {
   KernelObject* object = KernelObject::FromHandle(handle);

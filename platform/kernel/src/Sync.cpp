@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -38,9 +39,11 @@ struct OwnedMutexes {
     {
       std::lock_guard<std::mutex> guard(wait_core::Lock());
       owned.swap(list);
-      for (MutexObject* m : owned) m->Abandon();
+      for (MutexObject* m : owned) {
+        m->Abandon();
+        wait_core::NotifyLocked(*m);
+      }
     }
-    wait_core::NotifyAll();
     for (MutexObject* m : owned) m->Release();
   }
 };
@@ -321,26 +324,25 @@ HANDLE OpenMutex(DWORD, BOOL, LPCWSTR name) {
 
 namespace {
 
+// A reset ends no wait: only a set or a pulse wakes the waits on the event.
 template <class F>
-BOOL ChangeEvent(HANDLE handle, F change) {
+BOOL ChangeEvent(HANDLE handle, bool wakes, F change) {
   auto* event = KernelObjectCast<EventObject>(handle);
   if (!event) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  {
-    std::lock_guard<std::mutex> guard(wait_core::Lock());
-    change(*event);
-  }
-  wait_core::NotifyAll();
+  std::lock_guard<std::mutex> guard(wait_core::Lock());
+  change(*event);
+  if (wakes) wait_core::NotifyLocked(*event);
   return TRUE;
 }
 
 }  // namespace
 
-BOOL SetEvent(HANDLE event) { return ChangeEvent(event, [](EventObject& e) { e.Set(); }); }
-BOOL ResetEvent(HANDLE event) { return ChangeEvent(event, [](EventObject& e) { e.Reset(); }); }
-BOOL PulseEvent(HANDLE event) { return ChangeEvent(event, [](EventObject& e) { e.Pulse(); }); }
+BOOL SetEvent(HANDLE event) { return ChangeEvent(event, true, [](EventObject& e) { e.Set(); }); }
+BOOL ResetEvent(HANDLE event) { return ChangeEvent(event, false, [](EventObject& e) { e.Reset(); }); }
+BOOL PulseEvent(HANDLE event) { return ChangeEvent(event, true, [](EventObject& e) { e.Pulse(); }); }
 
 HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
   HANDLE handle = CreateNamed<MutexObject>(name, [] { return new MutexObject; });
@@ -365,15 +367,13 @@ BOOL ReleaseMutex(HANDLE handle) {
     std::lock_guard<std::mutex> guard(wait_core::Lock());
     released = mutex->ReleaseBy(GetCurrentThreadId());
     freed = released && mutex->IsSignaled(0);
+    if (freed) wait_core::NotifyLocked(*mutex);
   }
   if (!released) {
     SetLastError(ERROR_NOT_OWNER);
     return FALSE;
   }
-  if (freed) {
-    wait_core::NotifyAll();
-    mutex->Release();  // the owner's reference
-  }
+  if (freed) mutex->Release();  // the owner's reference
   return TRUE;
 }
 
@@ -409,6 +409,8 @@ DWORD WaitForObjectsOrCondition(DWORD count, const HANDLE* handles, BOOL waitAll
   DWORD result = WAIT_TIMEOUT;
   std::unique_lock<std::mutex> lock(wait_core::Lock());
   for (auto* o : objects) o->CountWaiter(1, self);
+  std::optional<wait_core::Scope> scope;
+  scope.emplace(objects.data(), objects.size(), static_cast<bool>(condition));
   auto ready = [&] {
     if (condition && condition()) {
       result = WAIT_OBJECT_0 + count;
@@ -431,10 +433,16 @@ DWORD WaitForObjectsOrCondition(DWORD count, const HANDLE* handles, BOOL waitAll
     return false;
   };
   wait_core::WaitUntil(lock, milliseconds, ready);
+  scope.reset();
   for (auto* o : objects) o->CountWaiter(-1, self);
   lock.unlock();
   for (auto* o : objects) o->Release();
   return result;
+}
+
+WaitCounters GetWaitCounters() {
+  std::lock_guard<std::mutex> guard(wait_core::Lock());
+  return WaitCounters{wait_core::WaitingLocked(), wait_core::WakesLocked()};
 }
 
 LONG InterlockedIncrement(LONG volatile* value) { return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST); }

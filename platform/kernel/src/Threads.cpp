@@ -23,22 +23,23 @@ void Finish(ThreadObject* thread, DWORD code) {
     std::lock_guard<std::mutex> guard(wait_core::Lock());
     thread->m_exitCode = code;
     thread->m_ended = true;
+    wait_core::NotifyLocked(*thread);
   }
-  wait_core::NotifyAll();
   thread->Release();  // the running thread's reference
 }
 
 void Run(ThreadObject* thread) {
   t_self = thread;
+  // The creator and ResumeThread wake the waits listed on the thread's object.
+  std::unique_lock<std::mutex> lock(wait_core::Lock());
+  thread->m_id = GetCurrentThreadId();
+  wait_core::NotifyLocked(*thread);
   {
-    std::unique_lock<std::mutex> lock(wait_core::Lock());
-    thread->m_id = GetCurrentThreadId();
-  }
-  wait_core::NotifyAll();
-  {
-    std::unique_lock<std::mutex> lock(wait_core::Lock());
+    KernelObject* self = thread;
+    wait_core::Scope scope(&self, 1, false);
     wait_core::WaitUntil(lock, INFINITE, [&] { return thread->m_suspendCount == 0; });
   }
+  lock.unlock();
   DWORD code = 0;
   try {
     code = thread->m_start(thread->m_parameter);
@@ -75,7 +76,11 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
   }
   // The id is known once the thread runs.
   std::unique_lock<std::mutex> lock(wait_core::Lock());
-  while (thread->m_id == 0) wait_core::Step(lock, 0, true);
+  {
+    KernelObject* self = thread;
+    wait_core::Scope scope(&self, 1, false);
+    wait_core::WaitUntil(lock, INFINITE, [&] { return thread->m_id != 0; });
+  }
   if (threadId) *threadId = thread->m_id;
   return KernelObject::ToHandle(thread);
 }
@@ -91,8 +96,8 @@ DWORD ResumeThread(HANDLE handle) {
     std::lock_guard<std::mutex> guard(wait_core::Lock());
     previous = static_cast<DWORD>(thread->m_suspendCount);
     if (thread->m_suspendCount > 0) --thread->m_suspendCount;
+    if (thread->m_suspendCount == 0) wait_core::NotifyLocked(*thread);
   }
-  wait_core::NotifyAll();
   return previous;
 }
 

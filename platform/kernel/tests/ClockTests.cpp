@@ -93,6 +93,48 @@ TEST_F(FixedClock, TimedWaitEndsWhenTheClockIsAdvanced) {
   CloseHandle(event);
 }
 
+std::atomic<int> g_hookCalls{0};
+HANDLE g_setAtFirstCall = nullptr;
+
+// The first call sets an event (as a driver's step might) and leaves the clock; later ones move it to the deadline.
+void SetThenAdvance(ULONGLONG deadline, bool) {
+  if (++g_hookCalls == 1) {
+    SetEvent(g_setAtFirstCall);
+    return;
+  }
+  ULONGLONG now = PlatformClock::Ticks();
+  if (deadline > now) PlatformClock::Advance(static_cast<DWORD>(deadline - now));
+}
+
+// With a wait hook, every timed wait first waits on the real clock for its objects, also one whose deadline is
+// the same as the wait before it (the clock did not move in between), after that wait's grace was used up.
+TEST_F(FixedClock, EveryTimedWaitGetsTheRealClockGraceFirst) {
+  HANDLE first = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE second = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  g_hookCalls = 0;
+  g_setAtFirstCall = first;
+  std::atomic<int> done{0};
+  DWORD results[2] = {WAIT_FAILED, WAIT_FAILED};
+  std::thread waiter([&] {
+    PlatformClock::SetThreadWaitHook(&SetThenAdvance);
+    results[0] = WaitForSingleObject(first, 1000);  // its grace runs out, then the hook sets the event
+    ++done;
+    results[1] = WaitForSingleObject(second, 1000);
+    ++done;
+    PlatformClock::SetThreadWaitHook(nullptr);
+  });
+  while (done == 0) std::this_thread::yield();
+  // In the second wait (or past it, when the hook ended it at once).
+  while (GetWaitCounters().waiting == 0 && done == 1) std::this_thread::yield();
+  SetEvent(second);
+  waiter.join();
+  EXPECT_EQ(results[0], WAIT_OBJECT_0);
+  EXPECT_EQ(results[1], WAIT_OBJECT_0) << "the second wait timed out without its grace";
+  EXPECT_EQ(g_hookCalls.load(), 1);
+  CloseHandle(second);
+  CloseHandle(first);
+}
+
 TEST_F(FixedClock, SleepFollowsTheClock) {
   std::atomic<bool> done{false};
   std::thread sleeper([&] {

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -204,4 +205,165 @@ TEST(Sync, ClosedHandlesAreRefused) {
   EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_FAILED);
   int notAnObject = 0;
   EXPECT_FALSE(CloseHandle(&notAnObject));
+}
+
+namespace {
+
+// Waits on the real clock until that many waits of the process are in progress.
+void AwaitWaits(int waits) {
+  while (GetWaitCounters().waiting < waits) std::this_thread::yield();
+}
+
+DWORD WINAPI AwaitsItsEvent(LPVOID event) {
+  WaitForSingleObject(static_cast<HANDLE>(event), INFINITE);
+  return 5;
+}
+
+}  // namespace
+
+// Every kind of signal ends a wait already blocked on the object, with its result.
+TEST(Sync, EachSignalEndsAWaitBlockedOnIt) {
+  HANDLE release = nullptr;  // set by the signal of the cases whose object is another thread's doing
+  auto makeEvent = [](BOOL manual) { return [manual] { return CreateEvent(nullptr, manual, FALSE, nullptr); }; };
+  struct Case {
+    const char* name;
+    std::function<HANDLE()> make;
+    std::function<void(HANDLE)> signal;
+    DWORD expected;
+  };
+  const Case cases[] = {
+      {"manual event set", makeEvent(TRUE), [](HANDLE h) { SetEvent(h); }, WAIT_OBJECT_0},
+      {"auto event set", makeEvent(FALSE), [](HANDLE h) { SetEvent(h); }, WAIT_OBJECT_0},
+      {"manual event pulsed", makeEvent(TRUE), [](HANDLE h) { PulseEvent(h); }, WAIT_OBJECT_0},
+      {"auto event pulsed", makeEvent(FALSE), [](HANDLE h) { PulseEvent(h); }, WAIT_OBJECT_0},
+      {"mutex released", [] { return CreateMutex(nullptr, TRUE, nullptr); }, [](HANDLE h) { ReleaseMutex(h); },
+       WAIT_OBJECT_0},
+      {"mutex owner ended",
+       [&release] {
+         HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
+         HANDLE taken = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+         release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+         std::thread([mutex, taken, hold = release] {
+           WaitForSingleObject(mutex, INFINITE);
+           SetEvent(taken);
+           WaitForSingleObject(hold, INFINITE);  // then ends owning the mutex
+         }).detach();
+         WaitForSingleObject(taken, INFINITE);
+         CloseHandle(taken);
+         return mutex;
+       },
+       [&release](HANDLE) { SetEvent(release); }, WAIT_ABANDONED_0},
+      {"thread ended",
+       [&release] {
+         release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+         return CreateThread(nullptr, 0, AwaitsItsEvent, release, 0, nullptr);
+       },
+       [&release](HANDLE) { SetEvent(release); }, WAIT_OBJECT_0},
+  };
+  for (const Case& c : cases) {
+    HANDLE object = c.make();
+    ASSERT_NE(object, nullptr) << c.name;
+    int before = GetWaitCounters().waiting;
+    DWORD result = WAIT_FAILED;
+    std::thread waiter([&] { result = WaitForSingleObject(object, INFINITE); });
+    AwaitWaits(before + 1);
+    c.signal(object);
+    waiter.join();
+    EXPECT_EQ(result, c.expected) << c.name;
+    if (c.expected == WAIT_ABANDONED_0) ReleaseMutex(object);
+    if (release) {
+      // The other thread's wait on it has ended once the count is back.
+      while (GetWaitCounters().waiting > 0) std::this_thread::yield();
+      CloseHandle(release);
+      release = nullptr;
+    }
+    CloseHandle(object);
+  }
+}
+
+// A change wakes only the waits on the object changed; a wait for several wakes at each of its objects.
+TEST(Sync, ASignalWakesOnlyTheWaitsOnItsObject) {
+  HANDLE a = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE b = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
+  DWORD result = WAIT_FAILED;
+  std::thread waiter([&] { result = WaitForSingleObject(a, INFINITE); });
+  AwaitWaits(1);
+  ULONGLONG wakes = GetWaitCounters().wakes;
+  for (int i = 0; i < 20; ++i) {
+    SetEvent(b);
+    ResetEvent(a);
+    PulseEvent(b);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    ReleaseMutex(mutex);
+  }
+  EXPECT_EQ(GetWaitCounters().wakes, wakes) << "the wait on a was woken by other objects";
+  SetEvent(a);
+  waiter.join();
+  EXPECT_EQ(result, WAIT_OBJECT_0);
+  EXPECT_EQ(GetWaitCounters().wakes, wakes + 1);
+
+  // Waits for any and for all: each object of the wait wakes it.
+  HANDLE both[] = {a, b};
+  for (BOOL all : {FALSE, TRUE}) {
+    std::thread several([&] { result = WaitForMultipleObjects(2, both, all, INFINITE); });
+    AwaitWaits(1);
+    SetEvent(b);
+    if (all) SetEvent(a);
+    several.join();
+    EXPECT_EQ(result, all ? WAIT_OBJECT_0 : WAIT_OBJECT_0 + 1) << "all " << all;
+  }
+  CloseHandle(mutex);
+  CloseHandle(b);
+  CloseHandle(a);
+}
+
+// One set of an auto-reset event ends one of the waits on it; the next set reaches one of the others.
+TEST(Sync, EachAutoResetSetEndsExactlyOneWait) {
+  HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<int> ended{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; ++i)
+    waiters.emplace_back([&] {
+      if (WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0) ++ended;
+    });
+  AwaitWaits(3);
+  for (int set = 1; set <= 3; ++set) {
+    SetEvent(event);
+    while (ended < set) std::this_thread::yield();
+    // The others are still waiting, and the event was used up.
+    EXPECT_EQ(GetWaitCounters().waiting, 3 - set);
+    EXPECT_EQ(ended.load(), set);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+  }
+  for (auto& t : waiters) t.join();
+  CloseHandle(event);
+}
+
+// A wait for all takes its objects together: never one of them while another is missing.
+TEST(Sync, WaitForAllTakesAllOrNone) {
+  HANDLE a = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE b = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
+  HANDLE all[] = {a, b, mutex};
+  DWORD result = WAIT_FAILED;
+  std::thread waiter([&] {
+    result = WaitForMultipleObjects(3, all, TRUE, INFINITE);
+    if (result == WAIT_OBJECT_0) ReleaseMutex(mutex);
+  });
+  AwaitWaits(1);
+  SetEvent(a);
+  EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0) << "a was taken without b";
+  EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);  // held here meanwhile
+  SetEvent(a);
+  SetEvent(b);
+  EXPECT_EQ(GetWaitCounters().waiting, 1);
+  ReleaseMutex(mutex);
+  waiter.join();
+  EXPECT_EQ(result, WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_TIMEOUT);
+  CloseHandle(mutex);
+  CloseHandle(b);
+  CloseHandle(a);
 }

@@ -45,6 +45,12 @@ void ActivateWindow(HWND window, int how) {
   }
   if (old && IsWindow(old)) SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(window));
   if (window) SendMessage(window, WM_ACTIVATE, how, reinterpret_cast<LPARAM>(old));
+  // The focus is the active window or within it: a window whose WM_ACTIVATE took no focus leaves none, and keys
+  // then go to the active window, not to the window that was active before.
+  if (window && IsWindow(window) && GetActiveWindow() == window) {
+    HWND focus = GetFocus();
+    if (focus && !Within(focus, window)) SetFocus(nullptr);
+  }
   Activated(window);
 }
 

@@ -87,6 +87,33 @@ TEST_F(InputTest, KeysGoToTheFocusAndHidingItPassesTheFocusToTheParent) {
   EXPECT_EQ(Of(edit, WM_KILLFOCUS)[0].wParam, reinterpret_cast<WPARAM>(main));
 }
 
+TEST_F(InputTest, KeysReachTheActiveWindowWhoseActivationTookNoFocus) {
+  HWND main = Top(u"main", RECT{0, 0, 240, 320});
+  HWND list = Child(main, RECT{0, 0, 100, 20});
+  Pump();
+  SetFocus(list);
+  // A box whose WM_ACTIVATE is handled without the default (which would take the focus).
+  Handlers()[WM_ACTIVATE] = [&](HWND window, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (window != main) return 0;
+    return DefWindowProc(window, WM_ACTIVATE, wParam, lParam);
+  };
+  HWND box = Top(u"box", RECT{0, 0, 240, 320});
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), box);
+  EXPECT_NE(GetFocus(), list);
+  Log().clear();
+  keybd_event(VK_F1, 0, 0, 0);
+  keybd_event(VK_F1, 0, KEYEVENTF_KEYUP, 0);
+  Pump();
+  EXPECT_EQ(Of(box, WM_KEYDOWN).size(), 1u);
+  EXPECT_EQ(Of(list, WM_KEYDOWN).size(), 0u);
+  // Back in the main window, whose activation takes the focus again.
+  DestroyWindow(box);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), main);
+  EXPECT_EQ(GetFocus(), main);
+}
+
 TEST_F(InputTest, SetForegroundRestoresAMinimisedWindowAndDropsTheLowBit) {
   HWND a = Top(u"a", RECT{0, 0, 240, 320});
   HWND b = Top(u"b", RECT{0, 0, 240, 320});
