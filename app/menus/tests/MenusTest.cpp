@@ -530,4 +530,26 @@ TEST_F(NewsListMenuScreen, AHighlightChangeRelaysBothPages) {
   SetSysColors(1, &index, &before);
 }
 
+TEST_F(NewsListMenuScreen, ARotationLaysThePageOutForTheTurnedScreen) {
+  if (!screen.touch) GTEST_SKIP() << "the menu belongs to the touch layout";
+  RunNewsMenu([&](CNewsListMenuDlg* menu) {
+    driver.Add(ScreenDriver::Rotate());
+    driver.Add(ScreenDriver::Advance(300));
+    driver.Add(ScreenDriver::Call([&, menu] {
+      RECT window;
+      menu->GetWindowRect(&window);
+      EXPECT_EQ(window.right - window.left, screen.height);
+      // As the menu opened on the turned screen shows it.
+      Screen turned = screen;
+      std::swap(turned.width, turned.height);
+      std::string message;
+      EXPECT_TRUE(ScreenDriver::MatchesGolden(
+          std::string(MENUS_GOLDEN_DIR) + "/news-menu-" + turned.Name() + ".png", &message))
+          << message;
+    }));
+    driver.Add(ScreenDriver::Rotate());
+    driver.Add(ScreenDriver::Advance(300));
+  });
+}
+
 }  // namespace
