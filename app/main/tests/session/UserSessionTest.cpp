@@ -98,9 +98,11 @@ protected:
     AppTestFolder::SetSettingNumber(u"UseFreeConnections", 0);
     unsetenv("TARVEL_CONNMGR_STATE");
     g_bDownloadAborted = 0;
-    server.Start([](const HttpTestRequest& request) {
+    server.Start([this](const HttpTestRequest& request) {
       HttpTestResponse response;
       response.headers.push_back({"Content-Type", "text/xml"});
+      // A held feed answers late (the update waits for it until it is cancelled or the test ends).
+      if (request.path == held) response.delayMilliseconds = 60000;
       if (request.path == "/rss.xml") response.body = kRss;
       else if (request.path == "/atom.xml") response.body = kAtom;
       else if (request.path == "/rdf.xml") response.body = kRdf;
@@ -252,6 +254,7 @@ protected:
     return steps;
   }
 
+  std::string held;  // set before the server is asked
   LoopbackHttpServer server;
   std::string shots;
   int shotIndex = 0;
@@ -718,6 +721,108 @@ TEST_P(UserSession, DeleteAllDataEmptiesEveryChannel) {
                  ScreenDriver::Call([&] {
                    ASSERT_NE(Top<CNewsListDlg>(), nullptr);
                    EXPECT_EQ(Top<CNewsListDlg>()->m_nTotal, 0);
+                 })});
+  RunSession(steps);
+}
+
+// During an update: the queued channels do not open, the bar's Refresh cancels it; then one channel alone.
+TEST_P(UserSession, UpdateInProgressThenCancelledThenOneChannel) {
+  held = "/atom.xml";
+  WriteChannels(LoopChannels());
+  Start();
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300)};
+  if (layout.touch) Append(steps, TapBar(2));
+  else Append(steps, ScreenDriver::Key(VK_F1));
+  Append(steps, {Until([&] { return View()->Engine()->IsDownloading() != 0; }, "the update runs"),
+                 Until([&] {
+                   for (const HttpTestRequest& request : server.Requests())
+                     if (request.path == "/atom.xml") return true;
+                   return false;
+                 }, "the held feed is asked for"),
+                 ScreenDriver::Advance(300), Shot("updating")});
+  // Loop Atom (row 0) is queued: a tap opens nothing.
+  POINT row = RowPoint(0);
+  Append(steps, ScreenDriver::Tap(row.x, row.y));
+  Append(steps, {ScreenDriver::Advance(500), ScreenDriver::Call([&] {
+                   EXPECT_EQ(Shown<CNewsListDlg>(), nullptr) << "a queued channel opened";
+                 })});
+  // Refresh again: the update is cancelled.
+  if (layout.touch) Append(steps, TapBar(2));
+  else Append(steps, ScreenDriver::Key(VK_F1));
+  Append(steps, {UpdateEnded(), ScreenDriver::Advance(1000), Shot("cancelled"), ScreenDriver::Call([&] {
+                   EXPECT_EQ(View()->m_bDownloading, 0);
+                 })});
+  RunSession(steps);
+  held.clear();
+  g_bDownloadAborted = 0;
+  server.ClearRequests();
+  // Soft keys: Menu > Refresh Channel on Loop RDF; touch: its headline list's Refresh.
+  std::vector<ScreenDriver::Step> one{ScreenDriver::Advance(300)};
+  if (layout.touch) {
+    POINT rdf = RowPoint(2);
+    Append(one, ScreenDriver::Tap(rdf.x, rdf.y));
+    Append(one, {UntilTop<CNewsListDlg>("headline list"), ScreenDriver::Advance(300)});
+    Append(one, TapBar(2));
+    Append(one, {ScreenDriver::Advance(50), UpdateEnded(), ScreenDriver::Advance(1000), Shot("list-refreshed")});
+    Append(one, TapBar(0));
+    Append(one, {UntilTop<CMainFrame>("back in the channel list"), ScreenDriver::Advance(300)});
+  } else {
+    Append(one, ScreenDriver::Call([&] {
+      while (Channels()->selected < 2) Channels()->SelectNext();
+    }));
+    Append(one, SoftKeyMenu(3));
+    Append(one, {ScreenDriver::Key(VK_RETURN), ScreenDriver::Advance(50), UpdateEnded(), ScreenDriver::Advance(1000)});
+  }
+  Append(one, {Shot("one-channel-refreshed"), ScreenDriver::Call([&] {
+                 std::string paths;
+                 for (const HttpTestRequest& request : server.Requests()) paths += request.path + " ";
+                 EXPECT_EQ(paths, "/rdf.xml ");
+                 EXPECT_NE(Rows().find("Loop RDF(1/1)"), std::string::npos) << Rows();
+               })});
+  RunSession(one);
+}
+
+// The screen turned on the channel list, in the headlines and in the reader, and back.
+TEST_P(UserSession, TurningTheScreenWhileReading) {
+  WriteChannels(LoopChannels());
+  Start();
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300)};
+  Append(steps, Refresh());
+  Append(steps, {ScreenDriver::Rotate(), ScreenDriver::Advance(500), Shot("channels-turned"), ScreenDriver::Call([&] {
+                   // The list follows the turn: as wide as the screen.
+                   RECT list{};
+                   Screen()->GetWindowRect(&list);
+                   EXPECT_EQ(list.right - list.left, layout.height);
+                 }),
+                 ScreenDriver::Rotate(), ScreenDriver::Advance(500), Shot("channels-back"), ScreenDriver::Call([&] {
+                   RECT list{};
+                   Screen()->GetWindowRect(&list);
+                   EXPECT_EQ(list.right - list.left, layout.width);
+                 })});
+  POINT row = RowPoint(1);
+  Append(steps, ScreenDriver::Tap(row.x, row.y));
+  Append(steps, {UntilTop<CNewsListDlg>("headline list"), ScreenDriver::Advance(300), ScreenDriver::Rotate(),
+                 ScreenDriver::Advance(500), Shot("headlines-turned")});
+  // The first article: a tap on it (where the turn put it), or Enter.
+  if (layout.touch) {
+    Append(steps, TapAt([] {
+      CNewsListDlg* list = Top<CNewsListDlg>();
+      RECT window{};
+      if (list) list->GetWindowRect(&window);
+      int dpi = GetDeviceCaps(GetDC(nullptr), LOGPIXELSY);
+      return POINT{(window.left + window.right) / 2,
+                   window.top + 41 * dpi / 96 + (list ? list->m_pList->Pitch() / 2 : 0)};
+    }));
+  } else {
+    Append(steps, ScreenDriver::Key(VK_RETURN));
+  }
+  Append(steps, {UntilTop<CNewsReadDlg>("article reader"), ScreenDriver::Advance(800),
+                 Shot("article-turned"), ScreenDriver::Rotate(), ScreenDriver::Advance(800), Shot("article-back"),
+                 ScreenDriver::Call([&] {
+                   ASSERT_NE(Top<CNewsReadDlg>(), nullptr);
+                   RECT window{};
+                   Top<CNewsReadDlg>()->GetWindowRect(&window);
+                   EXPECT_EQ(window.right - window.left, layout.width);
                  })});
   RunSession(steps);
 }

@@ -40,6 +40,7 @@ protected:
   afx_msg void OnSetFocus(CWnd* oldWindow);
   afx_msg void OnClose();
   afx_msg void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+  afx_msg void OnSettingChange(UINT flags, LPCTSTR section);
   CWnd* m_pViewActive = nullptr;
   DECLARE_MESSAGE_MAP()
 };

@@ -11,6 +11,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_SETFOCUS()
   ON_WM_CLOSE()
   ON_WM_INITMENUPOPUP()
+  ON_WM_SETTINGCHANGE()
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd() = default;
@@ -97,4 +98,20 @@ void CFrameWnd::OnClose() { DestroyWindow(); }
 
 void CFrameWnd::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
   CWnd::OnInitMenuPopup(popup, index, sysMenu);
+}
+
+// The screen turned (its sides swapped): a frame as wide as the screen was stays as wide and keeps its top and its
+// distance from the bottom, as the shell keeps the program's main window.
+void CFrameWnd::OnSettingChange(UINT flags, LPCTSTR section) {
+  Default();
+  if (flags != SETTINGCHANGE_RESET || (GetStyle() & WS_CHILD) || IsIconic()) return;
+  int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+  int oldWidth = height, oldHeight = width;
+  CRect frame;
+  GetWindowRect(&frame);
+  if (frame.left != 0 || frame.Width() != oldWidth) return;
+  int below = oldHeight - frame.bottom;
+  if (below < 0) below = 0;
+  int newHeight = height - frame.top - below;
+  if (newHeight > 0) SetWindowPos(nullptr, 0, frame.top, width, newHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 }
