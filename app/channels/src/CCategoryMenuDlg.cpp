@@ -33,15 +33,6 @@ bool Large() { return ScreenDpiY() == 192; }
 // Tool-bar press of the picker.
 TouchMenuPen g_pen;
 
-void SetBarText(HWND bar, int command, const WCHAR* text) {
-  CString translated = Translate(text);
-  TBBUTTONINFO button{};
-  button.cbSize = sizeof button;
-  button.dwMask = TBIF_TEXT;
-  button.pszText = const_cast<LPWSTR>(translated.GetString());
-  ::SendMessage(bar, TB_SETBUTTONINFO, command, reinterpret_cast<LPARAM>(&button));
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CCategoryMenuDlg, CXTHtmlDialog)
@@ -77,8 +68,8 @@ BOOL CCategoryMenuDlg::OnInitDialog() {
     info.nToolBarId = 347;
     info.hInstRes = AfxGetResourceHandle();
     if (!SHCreateMenuBar(&info)) return -1;
-    SetBarText(info.hwndMB, IDOK, u"Add/Delete");
-    SetBarText(info.hwndMB, IDCANCEL, u"Cancel");
+    SetSoftKeyText(info.hwndMB, IDOK, Translate(u"Add/Delete"));
+    SetSoftKeyText(info.hwndMB, IDCANCEL, Translate(u"Cancel"));
     ::InvalidateRect(info.hwndMB, nullptr, TRUE);
   }
   BuildCategoryItems();

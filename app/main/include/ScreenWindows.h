@@ -1,4 +1,5 @@
-// What the program's screens share in handling their windows: the tap-and-hold and the touch layout's full screen.
+// What the program's screens share in handling their windows: the tap-and-hold, the touch layout's full screen and
+// the soft keys' texts.
 #pragma once
 
 #include <afxwin.h>
@@ -10,3 +11,6 @@ bool IsHoldGesture(HWND window, POINT point);
 void HideInputButtonAndMenuBar(HWND window);
 // As HideInputButtonAndMenuBar, and the window shown as wide as the screen from its top to the screen's bottom.
 void FillScreenBelowTop(HWND window);
+
+// Sets the text of a soft key (by command id) on a menu bar; hidden or shown.
+void SetSoftKeyText(HWND bar, int command, const CString& text);

@@ -16,6 +16,7 @@
 #include "OptionPages.h"
 #include "RunLog.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "SettingsCatalogue.h"
 #include "StorageMove.h"
 #include "TarvelCommands.h"
@@ -242,12 +243,7 @@ void CChildView::SetDownloading(int on) {
   m_bDownloading = on;
   CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
   if (frame && frame->m_hMenuBar) {
-    CString text = Translate(on ? u"Cancel" : u"Refresh");
-    TBBUTTONINFO info{};
-    info.cbSize = sizeof info;
-    info.dwMask = TBIF_TEXT;
-    info.pszText = const_cast<LPWSTR>(text.GetString());
-    ::SendMessage(frame->m_hMenuBar, TB_SETBUTTONINFO, ID_REFRESH, reinterpret_cast<LPARAM>(&info));
+    SetSoftKeyText(frame->m_hMenuBar, ID_REFRESH, Translate(on ? u"Cancel" : u"Refresh"));
     ::InvalidateRect(frame->m_hMenuBar, nullptr, TRUE);
   }
   if (m_pChannelList) m_pChannelList->SetUpdateRunning(on);

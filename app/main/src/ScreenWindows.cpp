@@ -23,3 +23,11 @@ void FillScreenBelowTop(HWND window) {
   ::SetWindowPos(window, nullptr, rect.left, rect.top, GetSystemMetrics(SM_CXSCREEN),
                  GetSystemMetrics(SM_CYSCREEN) - rect.top, SWP_SHOWWINDOW | SWP_NOZORDER);
 }
+
+void SetSoftKeyText(HWND bar, int command, const CString& text) {
+  TBBUTTONINFO button{};
+  button.cbSize = sizeof button;
+  button.dwMask = TBIF_TEXT;
+  button.pszText = const_cast<LPWSTR>(text.GetString());
+  ::SendMessage(bar, TB_SETBUTTONINFO, command, reinterpret_cast<LPARAM>(&button));
+}

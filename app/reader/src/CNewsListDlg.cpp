@@ -57,14 +57,6 @@ HFONT MakeFont(int weight) {
 
 bool IsUnreadFlag(DWORD flag) { return flag == ReadFlagUnread || flag == ReadFlagUnreadFullText; }
 
-void SetBarText(HWND bar, int command, const CString& text) {
-  TBBUTTONINFO info{};
-  info.cbSize = sizeof info;
-  info.dwMask = TBIF_TEXT;
-  CString copy = text;
-  info.pszText = const_cast<LPWSTR>(copy.GetString());
-  SendMessage(bar, TB_SETBUTTONINFO, command, reinterpret_cast<LPARAM>(&info));
-}
 
 }  // namespace
 
@@ -154,8 +146,8 @@ BOOL CNewsListDlg::OnInitDialog() {
       return -1;
     }
     m_hMenuBar = info.hwndMB;
-    SetBarText(m_hMenuBar, ID_BACK_TO_CHANNELS, Translate(u"Channels"));
-    SetBarText(m_hMenuBar, ID_SOFTKEY_MENU, Translate(u"Menu"));
+    SetSoftKeyText(m_hMenuBar, ID_BACK_TO_CHANNELS, Translate(u"Channels"));
+    SetSoftKeyText(m_hMenuBar, ID_SOFTKEY_MENU, Translate(u"Menu"));
     ::InvalidateRect(m_hMenuBar, nullptr, TRUE);
     RECT barRect;
     ::GetWindowRect(m_hMenuBar, &barRect);

@@ -36,8 +36,6 @@ TouchToolBar* CreateWizardToolBar(int closeCommand);
 
 // The soft-key bar of menu 347 for the wizard window, in place of the bar it had; null when it cannot be made.
 HWND CreateWizardSoftKeys(HWND wizard);
-// Sets a soft key's text (by command id); hidden or shown.
-void SetSoftKeyText(HWND bar, int command, const CString& text);
 // The soft keys of a page without OK: OK hidden, "Cancel". Null when the bar cannot be made.
 HWND CreateWizardCancelKeys(HWND wizard);
 

@@ -5,6 +5,7 @@
 #include "CTVTFullScreenMenu.h"
 #include "ColourEffects.h"
 #include "MemoryDC.h"
+#include "ScreenWindows.h"
 #include "TouchEdition.h"
 #include "TouchToolBar.h"
 #include "Translation.h"
@@ -104,14 +105,6 @@ HWND CreateWizardSoftKeys(HWND wizard) {
   info.hInstRes = AfxGetResourceHandle();
   if (!SHCreateMenuBar(&info)) return nullptr;
   return info.hwndMB;
-}
-
-void SetSoftKeyText(HWND bar, int command, const CString& text) {
-  TBBUTTONINFO button{};
-  button.cbSize = sizeof button;
-  button.dwMask = TBIF_TEXT;
-  button.pszText = const_cast<LPWSTR>(text.GetString());
-  ::SendMessage(bar, TB_SETBUTTONINFO, command, reinterpret_cast<LPARAM>(&button));
 }
 
 HWND CreateWizardCancelKeys(HWND wizard) {
