@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the wizard's OPML and templates pages: touch 96 dpi, touch 192 dpi and the soft-key size:
+"""Draws the pictures of the wizard's OPML, templates and keyword search pages: touch 96 dpi, touch 192 dpi and the soft-key size:
 python3 make-import-images.py"""
 import importlib.util
 import os
@@ -54,10 +54,19 @@ def up(u, v):
     return WHITE if head or stem else CLEAR
 
 
+def keywords(u, v):
+    # Keywords to search for: a magnifying glass.
+    d = ((u - 0.42) ** 2 + (v - 0.42) ** 2) ** 0.5
+    ring = 0.2 < d < 0.29
+    handle = abs((u - v)) < 0.09 and 0.6 < u < 0.88 and 0.6 < v < 0.88
+    return WHITE if ring or handle else CLEAR
+
+
 if __name__ == "__main__":
     os.chdir(here)
     for small, large, keys, draw in ((241, 291, 369, folder), (None, None, 373, feed), (None, None, 371, check),
-                                     (320, 321, 375, choose), (318, 319, 374, entire), (322, 323, 368, up)):
+                                     (320, 321, 375, choose), (318, 319, 374, entire), (322, 323, 368, up),
+                                     (384, 386, 385, keywords)):
         if small:
             png("import-%d.png" % small, (24, 24), draw)
             png("import-%d.png" % large, (48, 48), draw)

@@ -432,6 +432,34 @@ TEST_F(TouchListsOnScreen, ListsDeletedInTheirOwnCallbacks) {
   EXPECT_EQ(g_taps.size(), 4u);
 }
 
+// An owner of the dialog's window class, as the program's own screens are.
+HWND MakeDialogOwner(const ScreenSize& s) {
+  static bool registered = [] {
+    WNDCLASS wc{};
+    if (!GetClassInfo(nullptr, WC_DIALOG, &wc)) return false;
+    wc.lpfnWndProc = OwnerProc;
+    wc.lpszClassName = u"TouchListDialogOwner";
+    return RegisterClass(&wc) != 0;
+  }();
+  (void)registered;
+  return CreateWindowEx(0, u"TouchListDialogOwner", u"", WS_VISIBLE | WS_POPUP, 0, 0, s.width, s.height, nullptr,
+                        nullptr, nullptr, nullptr);
+}
+
+// A quick second tap on a row of a list on a dialog is a second tap, not lost as a double tap.
+TEST_F(TouchListsOnScreen, QuickSecondTapOnARowOfADialogIsATap) {
+  DestroyWindow(owner);
+  owner = MakeDialogOwner(screen);
+  ASSERT_NE(owner, nullptr);
+  SHFullScreen(owner, SHFS_HIDETASKBAR);
+  Channels(5);
+  int y = Pitch() + Pitch() / 2;
+  Run(Steps({ScreenDriver::Tap(20, y), {ScreenDriver::Advance(100)}, ScreenDriver::Tap(20, y)}));
+  ASSERT_EQ(g_taps.size(), 2u);
+  EXPECT_EQ(g_taps[0].index, 1);
+  EXPECT_EQ(g_taps[1].index, 1);
+}
+
 TEST_F(TouchListsOnScreen, SoftKeyLayoutRowsHaveTheirOwnPitch) {
   g_bTouchEdition = 0;
   int s = screen.dpi / 96;

@@ -83,6 +83,8 @@ private:
   // The keyword search of mode 5, kept in CNewInputUrlDlgSearch.cpp.
   void BuildSearchRows();
   void OnSearchCommand(int command);
+  // Asks the search service through the download dialog; the answer's entries become the result rows.
+  void RunSearch();
   // Soft keys, OK in mode 5: true when the search handled it (no results yet).
   bool OnSearchOK();
   // OK in mode 5 with ticked results: adds them.

@@ -25,6 +25,7 @@
 #include "COPMLXML.h"
 #include "CTVTFullScreenMenu.h"
 #include "CTouchMenuItem.h"
+#include "FeedSearch.h"
 #include "Clock.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBox.h"
@@ -815,6 +816,174 @@ TEST_F(WizardScreen, ImportRowAsksForAnOpmlFile) {
   EXPECT_EQ(pathAfterCatalogue, "");
   EXPECT_TRUE(opmlPage);
   EXPECT_TRUE(startMenu);
+}
+
+// Keyword search (mode 5): the query's bytes, the answer's rows with their titles, ticks dropped by "Redefine
+// search", the ticked results added under the trimmed keywords with a known address skipped and counted.
+TEST_F(WizardScreen, KeywordSearchFindsTicksAndAdds) {
+  files["/ajax/services/feed/find"] =
+      "{\"responseData\":{\"entries\":[{\"url\":\"https://a.example/feed\",\"title\":\"A &amp; <b>B</b>\",\"x\":1},"
+      "{\"URL\":\"https://known.example/feed\",\"Title\":\"Known\",\"x\":1},"
+      "{\"url\":\"https://c.example/feed\",\"title\":\"caf\\u00e9 \\\"C\\\"\",\"x\":1}]}}";
+  ASSERT_GT(store.AddChannel(u"Others", u"Held", u"https://known.example/feed"), 0);
+  app.WriteProfileString(u"Settings", kFeedSearchBaseSetting, Url(""));
+  std::ofstream(folder.Root() + "/connmgr") << "probe fast\n";
+  setenv("TARVEL_CONNMGR_STATE", (folder.Root() + "/connmgr").c_str(), 1);
+  CNewWizardDlg wizard(&store, nullptr);
+  std::vector<int> keywordRows, resultRows, redefinedRows;
+  std::vector<std::string> resultTexts;
+  std::string titleBefore, titleAfter, leftKeyBefore, leftKeyAfter;
+  auto leftKey = [&] {
+    HWND bar = SHFindMenuBar(wizard.m_hWnd);
+    WCHAR text[64] = {};
+    TBBUTTONINFO info{};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_TEXT;
+    info.pszText = text;
+    info.cchText = 64;
+    if (bar) ::SendMessage(bar, TB_GETBUTTONINFO, IDOK, reinterpret_cast<LPARAM>(&info));
+    return Utf8Of(CString(text));
+  };
+  Steps steps = ToInputPage(wizard, kRowSearch);
+  // Keywords typed with spaces around them; the search started.
+  auto typeAndSearch = [&](const char16_t* keywords) {
+    steps.push_back(ScreenDriver::Advance(1000));  // a connection probe of its own for each download
+    if (screen.touch) {
+      steps.push_back(ScreenDriver::Call(
+          [&] { CNewInputUrlDlg::OnMenuItem(wizard.m_pInputPage->m_hWnd, 0, kInputRowFirst, nullptr); }));
+      steps.push_back(ScreenDriver::Call([keywords] {
+        CEditorDlg* editor = Front<CEditorDlg>();
+        ASSERT_NE(editor, nullptr);
+        editor->m_editText.SetWindowText(keywords);
+        editor->SendMessage(WM_COMMAND, ID_EDITOR_SAVE);
+      }));
+      steps.push_back(ScreenDriver::Call([&] { CNewInputUrlDlg::OnMenuItem(wizard.m_pInputPage->m_hWnd, 0, 7, nullptr); }));
+    } else {
+      steps.push_back(ScreenDriver::Call([&, keywords] {
+        CNewInputUrlDlg* page = wizard.m_pInputPage;
+        page->m_pMenu->SelectById(kInputRowFirst, false);
+        page->m_Edit.ShowWindow(SW_SHOW);
+        page->m_Edit.SetWindowText(keywords);
+        page->SendMessage(WM_COMMAND, IDOK);
+      }));
+    }
+    steps.push_back(PressOkOfAFailedDownload());
+  };
+  steps.push_back(ScreenDriver::Call([&] {
+    CNewInputUrlDlg* page = wizard.m_pInputPage;
+    ASSERT_NE(page, nullptr);
+    keywordRows = RowIds(page->m_pMenu);
+    titleBefore = Utf8Of(page->PageTitle());
+    leftKeyBefore = leftKey();
+    EXPECT_EQ(page->m_bOkFinishes, 0);
+    ScreenDriver::SaveScreen("wizard-search-keywords-" + screen.Name() + ".png");
+  }));
+  typeAndSearch(u"  tech news ");
+  steps.push_back(ScreenDriver::Call([&] {
+    CNewInputUrlDlg* page = wizard.m_pInputPage;
+    resultRows = RowIds(page->m_pMenu);
+    resultTexts = RowTexts(page->m_pMenu);
+    titleAfter = Utf8Of(page->PageTitle());
+    leftKeyAfter = leftKey();
+    EXPECT_EQ(page->m_bOkFinishes, 1);
+    EXPECT_EQ(Utf8Of(page->m_strUrl), "tech news");
+    for (int row : {100, 101}) CNewInputUrlDlg::OnMenuItem(page->m_hWnd, 0, row, nullptr);
+    EXPECT_EQ(page->m_ChosenUrls.GetCount(), 2);
+    ScreenDriver::SaveScreen("wizard-search-results-" + screen.Name() + ".png");
+    // "Redefine search": back to the keywords, the ticks gone.
+    CNewInputUrlDlg::OnMenuItem(page->m_hWnd, 0, 8, nullptr);
+    redefinedRows = RowIds(page->m_pMenu);
+    EXPECT_EQ(page->m_ChosenUrls.GetCount(), 0);
+    EXPECT_EQ(Utf8Of(page->m_strUrl), "tech news");
+  }));
+  typeAndSearch(u" tech news  ");
+  steps.push_back(ScreenDriver::Call([&] {
+    CNewInputUrlDlg* page = wizard.m_pInputPage;
+    for (int row : {101, 102, 100}) CNewInputUrlDlg::OnMenuItem(page->m_hWnd, 0, row, nullptr);
+    page->SendMessage(WM_COMMAND, IDOK);
+  }));
+  Run(wizard, steps);
+  unsetenv("TARVEL_CONNMGR_STATE");
+  EXPECT_EQ(keywordRows, screen.touch ? (std::vector<int>{4, 7}) : (std::vector<int>{4}));
+  EXPECT_EQ(titleBefore, "Enter keywords to search");
+  EXPECT_EQ(titleAfter, "Select channels to add");
+  if (!screen.touch) {
+    EXPECT_EQ(leftKeyBefore, "Search");
+    EXPECT_EQ(leftKeyAfter, "Add Channels");
+  }
+  EXPECT_EQ(resultRows, (std::vector<int>{8, 100, 101, 102}));
+  EXPECT_EQ(resultTexts, (std::vector<std::string>{"Redefine search", "A & B", "Known", "caf\xc3\xa9 \"C\""}));
+  EXPECT_EQ(redefinedRows, keywordRows);
+  // The query: keywords as typed but trimmed, "+" for the space.
+  std::vector<std::string> queries;
+  for (const HttpTestRequest& request : server.Requests())
+    if (request.path == "/ajax/services/feed/find") queries.push_back(request.query);
+  EXPECT_EQ(queries, (std::vector<std::string>{"v=1.0&q=tech+news", "v=1.0&q=tech+news"}));
+  // Two added under the trimmed keywords in the order ticked; the known one counted in one message.
+  std::string list = ReadText(folder.Data("Channels.opml"));
+  size_t category = list.find("text=\"tech news\"");
+  ASSERT_NE(category, std::string::npos);
+  size_t c = list.find("https://c.example/feed"), a = list.find("https://a.example/feed");
+  EXPECT_TRUE(c != std::string::npos && a != std::string::npos && category < c && c < a);
+  EXPECT_EQ(wizard.m_bChannelsAdded, 1);
+  std::vector<MessageBoxCall> boxes = TakeMessageBoxCalls();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Utf8Of(CString(boxes[0].text.c_str())), "2 channels added, 1 skipped:\n1 already subscribed");
+  EXPECT_FALSE(fs::exists(folder.Data("Validate~.xml")));
+}
+
+// A failed search and an empty answer keep the keyword stage with the keywords; the empty one says so.
+TEST_F(WizardScreen, KeywordSearchWithoutResultsKeepsTheKeywords) {
+  struct Case {
+    const char* what;
+    bool served;
+    const char* answer;
+    int boxes;
+  } cases[] = {{"error status", false, "", 0},
+               {"empty answer", true, "", 1},
+               {"no complete entry", true, "{\"entries\":[{\"url\":null,\"title\":\"T\",\"x\":1}]}", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files.clear();
+    if (c.served) files["/ajax/services/feed/find"] = c.answer;
+    app.WriteProfileString(u"Settings", kFeedSearchBaseSetting, Url(""));
+    std::ofstream(folder.Root() + "/connmgr") << "probe fast\n";
+    setenv("TARVEL_CONNMGR_STATE", (folder.Root() + "/connmgr").c_str(), 1);
+    TakeMessageBoxCalls();
+    CNewWizardDlg wizard(&store, nullptr);
+    std::vector<int> rows;
+    std::string keywords;
+    Steps steps = ToInputPage(wizard, kRowSearch);
+    steps.push_back(ScreenDriver::Call([&] {
+      CNewInputUrlDlg* page = wizard.m_pInputPage;
+      ASSERT_NE(page, nullptr);
+      if (screen.touch) {
+        page->m_strUrl = u"rare words";
+        page->BuildMenu(1);
+        CNewInputUrlDlg::OnMenuItem(page->m_hWnd, 0, 7, nullptr);
+      } else {
+        page->m_Edit.SetWindowText(u"rare words ");
+        page->SendMessage(WM_COMMAND, IDOK);
+      }
+    }));
+    steps.push_back(PressOkOfAFailedDownload());
+    steps.push_back(ScreenDriver::Call([&] {
+      CNewInputUrlDlg* page = wizard.m_pInputPage;
+      rows = RowIds(page->m_pMenu);
+      keywords = Utf8Of(page->m_strUrl);
+      if (!screen.touch) EXPECT_EQ(Utf8Of(EditText(page->m_Edit)), "rare words");
+      ScreenDriver::SaveScreen(std::string("wizard-search-") + (c.served ? "empty-" : "failed-") + screen.Name() + ".png");
+    }));
+    Run(wizard, steps);
+    unsetenv("TARVEL_CONNMGR_STATE");
+    EXPECT_EQ(rows, screen.touch ? (std::vector<int>{4, 7}) : (std::vector<int>{4}));
+    EXPECT_EQ(keywords, "rare words");
+    std::vector<MessageBoxCall> boxes = TakeMessageBoxCalls();
+    EXPECT_EQ(static_cast<int>(boxes.size()), c.boxes);
+    if (c.boxes) EXPECT_EQ(Utf8Of(CString(boxes[0].text.c_str())), "No channels found.");
+    EXPECT_EQ(wizard.m_bChannelsAdded, 0);
+    EXPECT_FALSE(fs::exists(folder.Data("Validate~.xml")));
+  }
 }
 
 }  // namespace

@@ -1,33 +1,43 @@
+#include <map>
+#include <mutex>
+
 #include "Files.h"
 #include "ImageList.h"
 #include "ShellState.h"
 
 namespace {
 
-// The system image list of small icons: a folder (0) and a file (1), drawn once.
+// The system image list of small icons: a folder (0) and a file (1), drawn once for each icon size the screen had.
+HIMAGELIST MakeSmallIcons(int size) {
+  HIMAGELIST l = ImageList_Create(size, size, ILC_COLOR32, 2, 0);
+  HDC screen = GetDC(nullptr);
+  for (int kind = 0; kind < 2; ++kind) {
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, size, size};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+    HBRUSH ink = CreateSolidBrush(kind == 0 ? RGB(230, 180, 50) : RGB(120, 140, 170));
+    RECT body = kind == 0 ? RECT{1, size / 4, size - 1, size - 2} : RECT{size / 5, 1, size - size / 5, size - 1};
+    FillRect(dc, &body, ink);
+    DeleteObject(ink);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ImageList_Add(l, bitmap, nullptr);
+    DeleteObject(bitmap);
+  }
+  ReleaseDC(nullptr, screen);
+  return l;
+}
+
+// Lists already handed out stay valid: one is kept per size.
 HIMAGELIST SmallIcons() {
-  static HIMAGELIST list = [] {
-    int size = GetSystemMetrics(SM_CXSMICON);
-    HIMAGELIST l = ImageList_Create(size, size, ILC_COLOR32, 2, 0);
-    HDC screen = GetDC(nullptr);
-    for (int kind = 0; kind < 2; ++kind) {
-      HDC dc = CreateCompatibleDC(screen);
-      HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
-      HGDIOBJ old = SelectObject(dc, bitmap);
-      RECT all{0, 0, size, size};
-      FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
-      HBRUSH ink = CreateSolidBrush(kind == 0 ? RGB(230, 180, 50) : RGB(120, 140, 170));
-      RECT body = kind == 0 ? RECT{1, size / 4, size - 1, size - 2} : RECT{size / 5, 1, size - size / 5, size - 1};
-      FillRect(dc, &body, ink);
-      DeleteObject(ink);
-      SelectObject(dc, old);
-      DeleteDC(dc);
-      ImageList_Add(l, bitmap, nullptr);
-      DeleteObject(bitmap);
-    }
-    ReleaseDC(nullptr, screen);
-    return l;
-  }();
+  static std::mutex lock;
+  static std::map<int, HIMAGELIST> lists;
+  int size = GetSystemMetrics(SM_CXSMICON);
+  std::lock_guard<std::mutex> guard(lock);
+  HIMAGELIST& list = lists[size];
+  if (!list) list = MakeSmallIcons(size);
   return list;
 }
 

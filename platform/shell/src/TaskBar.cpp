@@ -24,6 +24,12 @@ RECT DoneRect(HWND bar) {
   return RECT{r.right - width, 0, r.right, r.bottom};
 }
 
+// Across the screen's top, as high as a menu bar.
+void FitTaskBar(HWND bar) {
+  SetWindowPos(bar, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYMENU),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT CALLBACK TaskBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: {
@@ -57,8 +63,7 @@ LRESULT CALLBACK TaskBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_ERASEBKGND: return 1;
     case WM_SETTINGCHANGE:  // the screen turned
-      SetWindowPos(bar, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYMENU),
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+      FitTaskBar(bar);
       return 0;
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_ACTIVATE: {
@@ -99,6 +104,9 @@ struct AtLoad {
     user::SetFirstShownHook(&MakeTaskBar);
     user::SetSoftKeyHook(&PressSoftKey);
     user::SetActivationHook([](HWND) { RefreshTaskBar(); });  // the caption follows the active window
+    user::SetScreenConfiguredHook([] {
+      if (HWND bar = TaskBar()) FitTaskBar(bar);
+    });
   }
 } g_atLoad;
 

@@ -313,6 +313,59 @@ TEST_F(ShellUiTest, GestureReleaseMoveAndHold) {
   EXPECT_EQ(SHRecognizeGesture(&info), static_cast<DWORD>(GN_CONTEXTMENU));
 }
 
+// The task bar and the system's small icons follow a change of the screen while the bar stays up.
+TEST_F(ShellUiTest, TaskBarAndSmallIconsFollowTheScreen) {
+  struct Case {
+    int width, height, dpi;
+    bool rotated;
+  } cases[] = {{240, 320, 96, false}, {480, 640, 192, false}, {480, 640, 192, true}, {240, 320, 96, false}};
+  HWND taskBar = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.rotated ? " rotated" : ""));
+    ScreenDriver driver(c.width, c.height, c.dpi);
+    if (c.rotated) user::RotateScreen();
+    int w = GetSystemMetrics(SM_CXSCREEN), bar = GetSystemMetrics(SM_CYMENU);
+    HWND dialog = FullScreenDialog();
+    if (taskBar) EXPECT_EQ(shell::TaskBar(), taskBar);  // the same bar throughout
+    taskBar = shell::TaskBar();
+    ASSERT_NE(taskBar, nullptr);
+    RECT r = Rect(taskBar);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, w);
+    EXPECT_EQ(r.bottom, bar);
+    EXPECT_EQ(Rect(dialog).top, bar);
+    UpdateWindow(taskBar);
+    UpdateWindow(dialog);
+    // Drawn to the screen's right edge, its full height.
+    auto corner = ScreenDriver::Capture(RECT{w - 1, bar - 1, w, bar});
+    EXPECT_EQ(corner[0] & 0xFFFFFF, 0x203060u);
+    if (!c.rotated)
+      EXPECT_TRUE(ScreenDriver::SaveScreen(std::string(::testing::TempDir()) + "taskbar-after-screen-change-" +
+                                           std::to_string(c.width) + "x" + std::to_string(c.height) + ".png"));
+    SHFILEINFO info{};
+    auto list = reinterpret_cast<HIMAGELIST>(SHGetFileInfo(
+        u"\\x.opml", FILE_ATTRIBUTE_NORMAL, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(list, &cx, &cy));
+    EXPECT_EQ(cx, GetSystemMetrics(SM_CXSMICON));
+    EXPECT_EQ(cy, GetSystemMetrics(SM_CYSMICON));
+    info = SHFILEINFO{};
+    SHGetFileInfo(u"\\x.opml", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                  SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES);
+    ICONINFO icon{};
+    ASSERT_TRUE(GetIconInfo(info.hIcon, &icon));
+    BITMAP bitmap{};
+    GetObject(icon.hbmColor, sizeof bitmap, &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, GetSystemMetrics(SM_CXSMICON));
+    if (icon.hbmColor) DeleteObject(icon.hbmColor);
+    if (icon.hbmMask) DeleteObject(icon.hbmMask);
+    DestroyIcon(info.hIcon);
+    DestroyWindow(dialog);  // the bar stays
+    if (c.rotated) user::RotateScreen();
+  }
+}
+
 TEST_F(ShellUiTest, FileInfoGivesSmallIconsOfFoldersAndFiles) {
   SHFILEINFO info{};
   DWORD_PTR list = SHGetFileInfo(u"\\x.opml", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,

@@ -109,6 +109,11 @@ typedef void (*FirstShownHook)();
 void SetFirstShownHook(FirstShownHook hook);
 void RunFirstShownHook();
 
+// Called after ConfigureScreen set a new size or dpi, before the windows repaint (the shell re-fits its task bar;
+// a rotation tells the windows by WM_SETTINGCHANGE instead).
+typedef void (*ScreenConfiguredHook)();
+void SetScreenConfiguredHook(ScreenConfiguredHook hook);
+
 // The screen test driver's hook, run on the thread that set it whenever that thread would wait for messages and
 // the process is idle: every queue empty, no paint pending, no send in flight, no timer due. deadline is the
 // wait's own end in clock ticks (~0 for none). It returns true when it did something (ran a step, moved the

@@ -27,7 +27,7 @@ void Register(const char16_t* name, WNDPROC proc, int extra, UINT style, HBRUSH 
 void RegisterStandardClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
-    Register(WC_DIALOG, DialogClassProc, DLGWINDOWEXTRA, CS_DBLCLKS, nullptr);
+    Register(WC_DIALOG, DialogClassProc, DLGWINDOWEXTRA, 0, nullptr);
     Register(u"Button", ButtonProc, sizeof(LONG_PTR), CS_DBLCLKS, nullptr);
     Register(u"Static", StaticProc, 0, 0, nullptr);
     Register(u"Edit", EditProc, 0, CS_DBLCLKS, nullptr);

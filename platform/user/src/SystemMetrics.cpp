@@ -151,8 +151,13 @@ void RotateScreen() {
   ToTopLevel(WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0);
 }
 
+static std::atomic<ScreenConfiguredHook> g_screenConfigured{nullptr};
+
+void SetScreenConfiguredHook(ScreenConfiguredHook hook) { g_screenConfigured = hook; }
+
 void ConfigureScreen(int width, int height, int dpi) {
   Screen::Get().Configure(width, height, dpi);
+  if (ScreenConfiguredHook hook = g_screenConfigured.load()) hook();
   RepaintAll();
 }
 

@@ -1,4 +1,5 @@
 #include "WindowTestSupport.h"
+#include "Controls.h"
 
 using namespace testwin;
 
@@ -57,6 +58,65 @@ TEST_F(InputTest, ExplicitCaptureDoubleTapsAndDisabledWindows) {
   Pump();
   EXPECT_TRUE(Of(b, WM_LBUTTONDOWN).empty());
   EXPECT_TRUE(Of(b, WM_LBUTTONUP).empty());
+}
+
+std::vector<UINT> g_dialogPresses;
+
+INT_PTR CALLBACK PressRecordingDialog(HWND, UINT message, WPARAM, LPARAM) {
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) g_dialogPresses.push_back(message);
+  return FALSE;
+}
+
+// Two quick taps at one point: a double tap only where the window's class asks for one, else two presses.
+TEST_F(InputTest, QuickSecondTapIsADoubleTapOnlyWhereTheClassAsksForIt) {
+  WNDCLASS plain{};
+  plain.lpfnWndProc = RecordingProc;
+  plain.lpszClassName = u"RecordingPlain";
+  RegisterClass(&plain);
+  struct Case {
+    const char* name;
+    std::function<HWND()> make;
+    std::vector<UINT> expected;
+  };
+  const std::vector<Case> cases = {
+      {"class with CS_DBLCLKS", [] { return Top(u"d", RECT{0, 0, 240, 320}); }, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+      {"class without it",
+       [] {
+         return CreateWindowEx(0, u"RecordingPlain", u"", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr,
+                               nullptr);
+       },
+       {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+      {"plain dialog",
+       [] {
+         HWND dialog = CreateDialogParam(nullptr, MAKEINTRESOURCE(101), nullptr, PressRecordingDialog, 0);
+         ShowWindow(dialog, SW_SHOW);
+         return dialog;
+       },
+       {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND window = c.make();
+    ASSERT_NE(window, nullptr);
+    Pump();
+    Log().clear();
+    g_dialogPresses.clear();
+    POINT p{4, 4};
+    ClientToScreen(window, &p);
+    for (int tap = 0; tap < 2; ++tap) {
+      user::InjectPen(user::Pen::Down, p.x, p.y);
+      user::InjectPen(user::Pen::Up, p.x, p.y);
+      PlatformClock::Advance(100);
+    }
+    Pump();
+    std::vector<UINT> presses = g_dialogPresses;
+    for (const Received& r : Log())
+      if (r.window == window && (r.message == WM_LBUTTONDOWN || r.message == WM_LBUTTONDBLCLK))
+        presses.push_back(r.message);
+    EXPECT_EQ(presses, c.expected);
+    DestroyWindow(window);
+    PlatformClock::Advance(1000);
+  }
 }
 
 TEST_F(InputTest, KeysGoToTheFocusAndHidingItPassesTheFocusToTheParent) {

@@ -20,7 +20,6 @@ CFrameWnd::~CFrameWnd() = default;
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
   if (!cs.lpszClass) {
     WNDCLASS wc{};
-    wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = &::DefWindowProc;
     wc.hInstance = AfxGetInstanceHandle();
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);

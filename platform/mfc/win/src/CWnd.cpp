@@ -226,7 +226,6 @@ LPCTSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, 
 BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs) {
   if (!cs.lpszClass) {
     WNDCLASS wc{};
-    wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = &::DefWindowProc;
     wc.hInstance = AfxGetInstanceHandle();
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);

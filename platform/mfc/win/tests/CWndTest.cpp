@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Clock.h"
 #include "ScreenDriver.h"
 #include "WindowSystem.h"
 #include "afxcmn.h"
@@ -504,6 +506,85 @@ TEST_F(MfcWindows, DrawItemAndMeasureItemReachTheControl) {
   MEASUREITEMSTRUCT measure{ODT_LISTVIEW, 31, 0, 0, 0, 0};
   parent.SendMessage(WM_MEASUREITEM, 31, reinterpret_cast<LPARAM>(&measure));
   EXPECT_EQ(measure.itemHeight, 21u);
+}
+
+// Presses and double taps as the class library's windows receive them.
+std::vector<UINT> g_presses;
+
+class CPressWindow : public CWnd {
+protected:
+  afx_msg void OnLButtonDown(UINT, CPoint) { g_presses.push_back(WM_LBUTTONDOWN); }
+  afx_msg void OnLButtonDblClk(UINT, CPoint) { g_presses.push_back(WM_LBUTTONDBLCLK); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CPressWindow, CWnd)
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
+class CPressFrame : public CFrameWnd {
+protected:
+  afx_msg void OnLButtonDown(UINT, CPoint) { g_presses.push_back(WM_LBUTTONDOWN); }
+  afx_msg void OnLButtonDblClk(UINT, CPoint) { g_presses.push_back(WM_LBUTTONDBLCLK); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CPressFrame, CFrameWnd)
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
+// Two quick taps at one point: a double tap only for a class registered with CS_DBLCLKS.
+TEST_F(MfcWindows, QuickSecondTapIsADoubleTapOnlyWhereTheClassAsksForIt) {
+  ScreenDriver driver(240, 320, 96);
+  struct Case {
+    const char* name;
+    std::function<CWnd*()> make;
+    std::vector<UINT> expected;
+  };
+  const std::vector<Case> cases = {
+      {"default window class",
+       [] {
+         auto* w = new CPressWindow;
+         w->CreateEx(0, nullptr, u"w", WS_POPUP | WS_VISIBLE, Rect(0, 100, 100, 200), nullptr, 0);
+         return w;
+       },
+       {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+      {"frame",
+       [] {
+         auto* f = new CPressFrame;
+         f->Create(nullptr, u"f", WS_POPUP | WS_VISIBLE, Rect(0, 100, 100, 200));
+         return f;
+       },
+       {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+      {"class asking for double taps",
+       [] {
+         auto* w = new CPressWindow;
+         w->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), u"d", WS_POPUP | WS_VISIBLE, Rect(0, 100, 100, 200),
+                     nullptr, 0);
+         return w;
+       },
+       {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_presses.clear();
+    CWnd* window = c.make();
+    ASSERT_NE(window->m_hWnd, nullptr);
+    CPoint p(4, 4);
+    window->ClientToScreen(&p);
+    for (int tap = 0; tap < 2; ++tap) {
+      user::InjectPen(user::Pen::Down, p.x, p.y);
+      user::InjectPen(user::Pen::Up, p.x, p.y);
+      PlatformClock::Advance(100);
+    }
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    EXPECT_EQ(g_presses, c.expected);
+    bool frame = dynamic_cast<CFrameWnd*>(window) != nullptr;
+    window->DestroyWindow();
+    if (!frame) delete window;  // a frame deletes itself
+    PlatformClock::Advance(1000);
+  }
 }
 
 }  // namespace
