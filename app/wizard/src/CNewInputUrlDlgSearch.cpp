@@ -13,6 +13,7 @@
 #include "ImportPage.h"
 #include "MessageBox.h"
 #include "RunLog.h"
+#include "ScreenWindows.h"
 #include "TextUtilities.h"
 #include "TouchEdition.h"
 #include "Translation.h"
