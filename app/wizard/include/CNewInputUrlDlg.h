@@ -77,6 +77,9 @@ private:
   // Touch layout: the text editor on a value; true when it was saved (value trimmed).
   bool EditValue(CString& value, BOOL password);
   void DownloadTitle();
+  // The file a download of the page lands in: the data root's ChannelData\Validate~.xml (the folder made when
+  // missing).
+  static CString DownloadFile();
   void Save();
   void UpdateLeftSoftKey();
 

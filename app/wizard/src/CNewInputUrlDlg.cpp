@@ -380,12 +380,16 @@ void CNewInputUrlDlg::OnCommand(int command) {
   }
 }
 
-void CNewInputUrlDlg::DownloadTitle() {
+CString CNewInputUrlDlg::DownloadFile() {
   WCHAR root[MAX_PATH] = {};
   GetStorageRoot(root);
   CString folder = CString(root) + u"\\ChannelData";
   CreateDirectory(folder, nullptr);
-  CString file = folder + u"\\Validate~.xml";
+  return folder + u"\\Validate~.xml";
+}
+
+void CNewInputUrlDlg::DownloadTitle() {
+  CString file = DownloadFile();
   CDownloadDlg download(this);
   download.SetUrlFile(m_strUrl, file);
   download.DoModal();
