@@ -1,12 +1,17 @@
 // The option pages from the main program's menu command: each opens, Cancel writes nothing, and a data move to
 // another card keeps every channel and shows them again without a restart.
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 
 #include "AppScreenTest.h"
 #include "COPMLXML.h"
+#include "LoopbackHttpServer.h"
+#include "PeerProcess.h"
 #include "TarvelCommands.h"
 #include "TarvelMessages.h"
+#include "UpdateFlags.h"
 
 namespace {
 
@@ -177,6 +182,60 @@ TEST_P(OptionsFromTheView, AMoveClosesAnOpenHeadlineListAndReader) {
   EXPECT_TRUE(std::filesystem::exists(folder->Root() + "/Card2/Program Files/Tarvel/ChannelData/Channels.opml"));
   EXPECT_NE(Rows().find("Alpha"), std::string::npos);
   unsetenv("TARVEL_CARD_SIZES");
+}
+
+TEST_P(OptionsFromTheView, TheNetworkPagesProxyCarriesTheNextUpdate) {
+  std::string program = PeerProcess::Find("tinyproxy");
+  REQUIRE_PROGRAM(program, "tinyproxy");
+  LoopbackHttpServer feeds;
+  ASSERT_TRUE(feeds.Start([](const HttpTestRequest&) {
+    HttpTestResponse response;
+    response.body = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Alpha</title>"
+                    "<item><title>a1</title><link>http://127.0.0.1:1/a1</link><guid>a1</guid></item></channel></rss>";
+    return response;
+  }));
+  int port = PeerProcess::FreePort();
+  std::string base = folder->Root() + "/tinyproxy";
+  std::filesystem::create_directories(base);
+  std::filesystem::permissions(base, std::filesystem::perms::all);
+  std::string config = (geteuid() == 0 ? std::string("User nobody\nGroup nogroup\n") : std::string()) + "Port " +
+                       std::to_string(port) + "\nListen 127.0.0.1\nTimeout 60\nAllow 127.0.0.1\nLogFile \"" + base +
+                       "/tinyproxy.log\"\nLogLevel Connect\n";
+  WriteText(base + "/tinyproxy.conf", config);
+  PeerProcess proxy;
+  ASSERT_TRUE(proxy.Start({program, "-d", "-c", base + "/tinyproxy.conf"}, {port}, base + "/output.log"));
+  g_bDownloadAborted = 0;  // an earlier program of this process ended with its update aborted
+  for (const char16_t* name : {u"UseFreeConnections", u"DownloadFulltext", u"DownloadImage"})
+    AppTestFolder::SetSettingNumber(name, 0);
+  WriteChannels("<opml version=\"1.0\"><head/><body><outline text=\"News\"><outline text=\"Alpha\" xmlUrl=\"http://"
+                "127.0.0.1:" + std::to_string(feeds.Port()) + "/alpha.xml\" uniqueID=\"1\"/></outline></body></opml>");
+  Start();
+  std::string typed = "127.0.0.1:" + std::to_string(port);
+  std::u16string address(typed.begin(), typed.end());
+  Run({ScreenDriver::Advance(300),
+       ScreenDriver::Call([&] { ::PostMessage(Frame()->m_hWnd, WM_COMMAND, ID_NETWORK, 0); }),
+       ScreenDriver::Advance(100), ScreenDriver::Call([&] {
+         HWND page = GetActiveWindow();
+         ASSERT_EQ(DialogText(page, 1006), CString(u"Network"));
+         ::SendMessage(GetDlgItem(page, 1031), BM_SETCHECK, BST_CHECKED, 0);
+         ::SendMessage(page, WM_COMMAND, MAKEWPARAM(1031, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 1031)));
+         ::SetWindowText(GetDlgItem(page, 1033), address.c_str());
+         ::SendMessage(page, WM_COMMAND, IDOK, 0);
+       }),
+       ScreenDriver::Advance(100),
+       ScreenDriver::Call([&] { ::PostMessage(Frame()->m_hWnd, WM_COMMAND, ID_REFRESH, 0); }),
+       // Until the update has fetched the feed and ended (real time: the proxy and the server are other threads).
+       ScreenDriver::Step{100, [&] {
+                            if (!feeds.Requests().empty() && !View()->m_bDownloading) return true;
+                            PlatformClock::Advance(50);  // the program's timers go on meanwhile
+                            return false;
+                          },
+                          "update"}});
+  EXPECT_TRUE(driver->Failure().empty()) << driver->Failure();
+  auto requests = feeds.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "/alpha.xml");
+  EXPECT_NE(requests[0].Header("Via").find("tinyproxy"), std::string::npos) << requests[0].raw;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, OptionsFromTheView, ::testing::ValuesIn(AllLayouts()), LayoutNamer());
