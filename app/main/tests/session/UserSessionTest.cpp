@@ -31,6 +31,7 @@
 #include "CNewChannelDlg.h"
 #include "CNewInputUrlDlg.h"
 #include "CNewWizardDlg.h"
+#include "CCategoryEditDlg.h"
 #include "CCategoryMenuDlg.h"
 #include "CTVTFullScreenMenu.h"
 #include "CTouchMenu.h"
@@ -824,6 +825,62 @@ TEST_P(UserSession, TurningTheScreenWhileReading) {
                    Top<CNewsReadDlg>()->GetWindowRect(&window);
                    EXPECT_EQ(window.right - window.left, layout.width);
                  })});
+  RunSession(steps);
+}
+
+// The category editor reached from the picker, and the language list from the main menu; each closed again.
+TEST_P(UserSession, CategoryEditorAndLanguageList) {
+  WriteChannels(LoopChannels());
+  Start();
+  std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300)};
+  if (layout.touch) {
+    Append(steps, TapBar(0));
+  } else {
+    Append(steps, SoftKeyMenu(6));
+    Append(steps, ScreenDriver::Key(VK_RETURN));
+  }
+  Append(steps, {UntilTop<CCategoryMenuDlg>("category picker"), ScreenDriver::Advance(300)});
+  // Add/Delete: the picker's left button or soft key.
+  if (layout.touch) Append(steps, TapBar(0));
+  else Append(steps, ScreenDriver::Key(VK_F1));
+  Append(steps, {UntilTop<CCategoryEditDlg>("category editor"), ScreenDriver::Advance(300), Shot("category-editor"),
+                 ScreenDriver::Call([&] {
+                   CCategoryEditDlg* editor = Top<CCategoryEditDlg>();
+                   ASSERT_NE(editor, nullptr);
+                   EXPECT_EQ(editor->m_list.GetItemCount(), 2);
+                 })});
+  // Closed: the title bar's OK, or the right soft key.
+  if (layout.touch) Append(steps, ScreenDriver::Tap(layout.width - Scaled(20), Scaled(12)));
+  else Append(steps, ScreenDriver::Key(VK_F2));
+  // Back in the picker, which takes its keys again: its Cancel (right button or soft key) ends it.
+  Append(steps, {Until([] { return Top<CCategoryEditDlg>() == nullptr; }, "editor closed"), ScreenDriver::Advance(300),
+                 Shot("after-editor"), ScreenDriver::Call([] { EXPECT_NE(Top<CCategoryMenuDlg>(), nullptr); })});
+  if (layout.touch) Append(steps, TapBar(4));
+  else Append(steps, ScreenDriver::Key(VK_F2));
+  Append(steps, {UntilTop<CMainFrame>("back in the channel list"), ScreenDriver::Advance(500), Shot("list-again"),
+                 ScreenDriver::Call([] { EXPECT_EQ(Shown<CCategoryMenuDlg>(), nullptr); })});
+  // The language list.
+  if (layout.touch) {
+    Append(steps, TapBar(4));
+    Append(steps, {UntilTop<CChannelListMenuDlg>("main menu"), ScreenDriver::Advance(300)});
+    Append(steps, TapMenuRow([] { return Top<CChannelListMenuDlg>()
+                                             ? static_cast<CTouchMenu*>(Top<CChannelListMenuDlg>()->CurrentMenu())
+                                             : nullptr; },
+                             8));
+  } else {
+    Append(steps, SoftKeyMenu(8));
+    Append(steps, ScreenDriver::Key(VK_RETURN));
+  }
+  Append(steps, {Until([] {
+                   CChannelListMenuDlg* menu = Top<CChannelListMenuDlg>();
+                   return menu && menu->m_nMode == CChannelListMenuDlg::LanguageList;
+                 }, "language list"),
+                 ScreenDriver::Advance(300), Shot("language-list"),
+                 ScreenDriver::Step{0, [] {
+                   if (Top<CMainFrame>()) return true;
+                   if (HWND top = GetForegroundWindow()) ::PostMessage(top, WM_CLOSE, 0, 0);
+                   return false;
+                 }, "back to the list"}});
   RunSession(steps);
 }
 

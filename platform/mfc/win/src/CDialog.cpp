@@ -45,9 +45,22 @@ LPCDLGTEMPLATE CDialog::LoadTemplate() const {
 
 HWND CDialog::OwnerForModal() const {
   HWND owner = tarvel::mfc::Hwnd(m_pParentWnd);
-  if (!owner) owner = tarvel::mfc::Hwnd(AfxGetMainWnd());
+  const bool main = !owner;
+  if (main) owner = tarvel::mfc::Hwnd(AfxGetMainWnd());
   // The top-level window above the owner.
   while (owner && (static_cast<DWORD>(GetWindowLong(owner, GWL_STYLE)) & WS_CHILD)) owner = ::GetParent(owner);
+  // Without a parent: the main window's last active pop-up (a modal dialog open over it), so that the dialog
+  // returns the activation there when it ends.
+  if (main && owner) {
+    HWND active = ::GetActiveWindow();
+    if (active && active != owner && ::IsWindowVisible(active)) {
+      for (HWND w = ::GetWindow(active, GW_OWNER); w; w = ::GetWindow(w, GW_OWNER)) {
+        if (w != owner) continue;
+        owner = active;
+        break;
+      }
+    }
+  }
   return owner;
 }
 
