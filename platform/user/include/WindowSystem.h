@@ -16,6 +16,10 @@ bool RunModalLoop(HWND window, const std::function<bool()>& ended = nullptr);
 // The loop of a box or menu that holds the keys: the same, with every key message sent to the window. A WM_QUIT
 // ends it without being posted again: false, with its code in quitCode.
 bool RunKeyModalLoop(HWND window, const std::function<bool()>& ended, int& quitCode);
+// For a loop that a WM_QUIT ended: posts the quit again for the loop outside, unless it was a quit for one loop.
+void PassQuitOn(int exitCode);
+// A quit that ends only the loop that takes it (the screen test driver's end of a script).
+void PostQuitForOneLoop(int exitCode);
 
 // Pen input in screen coordinates, time-stamped with the platform clock. The press captures the pen for the window
 // under it until the release.

@@ -179,7 +179,7 @@ INT_PTR RunModal(HINSTANCE instance, const DialogTemplateData& t, HWND owner, DL
   while (IsWindow(dialog) && !ended()) {
     MSG message;
     if (!GetMessage(&message, nullptr, 0, 0)) {
-      PostQuitMessage(static_cast<int>(message.wParam));
+      user::PassQuitOn(static_cast<int>(message.wParam));
       break;
     }
     if (!IsDialogMessage(dialog, &message)) {

@@ -219,7 +219,7 @@ int RunDrawnMessageBox(const MessageBoxCall& call) {
     if (ownerEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
     DestroyWindow(window);
     if (owner && IsWindow(owner)) SetActiveWindow(owner);
-    if (quit) PostQuitMessage(quitCode);
+    if (quit) PassQuitOn(quitCode);
   }
   DeleteObject(b.font);
   DeleteObject(b.bold);

@@ -80,19 +80,27 @@ bool Retrieve(ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, bool
     bool match = it->message == WM_QUIT || ((!filter || it->hwnd == filter) && InRange(it->message, first, last));
     if (match) {
       *out = *it;
-      if (remove) q.posted.erase(it);
+      if (remove) {
+        q.posted.erase(it);
+        q.tookOneLoopQuit = false;
+      }
       return true;
     }
     ++it;
   }
   if (q.quit) {
     *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), S().cursor};
-    if (remove) q.quit = false;
+    if (remove) {
+      q.quit = false;
+      q.tookOneLoopQuit = q.quitForOneLoop;
+      q.quitForOneLoop = false;
+    }
     return true;
   }
   if (InRange(WM_PAINT, first, last)) {
     if (Window* w = WindowNeedingPaint(q.threadId, filter)) {
       *out = MSG{w->handle, WM_PAINT, 0, 0, GetTickCount(), S().cursor};
+      if (remove) q.tookOneLoopQuit = false;
       return true;
     }
   }
@@ -104,7 +112,10 @@ bool Retrieve(ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, bool
     if (best) {
       *out = MSG{best->window, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now),
                  S().cursor};
-      if (remove) best->due = now + best->interval;  // one pending per timer: a slow handler never piles them up
+      if (remove) {
+        best->due = now + best->interval;  // one pending per timer: a slow handler never piles them up
+        q.tookOneLoopQuit = false;
+      }
       return true;
     }
   }
@@ -477,9 +488,37 @@ void PostQuitMessage(int exitCode) {
     std::lock_guard<std::mutex> guard(Lock());
     q->quit = true;
     q->quitCode = exitCode;
+    q->quitForOneLoop = false;
   }
   Changed();
 }
+
+namespace user {
+
+void PostQuitForOneLoop(int exitCode) {
+  auto q = CurrentQueue();
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    if (!q->quit) q->quitForOneLoop = true;  // never narrows a quit already pending
+    q->quit = true;
+    q->quitCode = exitCode;
+  }
+  Changed();
+}
+
+void PassQuitOn(int exitCode) {
+  auto q = CurrentQueue();
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    if (q->tookOneLoopQuit) {
+      q->tookOneLoopQuit = false;
+      return;
+    }
+  }
+  PostQuitMessage(exitCode);
+}
+
+}  // namespace user
 
 BOOL GetMessage(LPMSG message, HWND window, UINT first, UINT last) {
   MSG scratch;

@@ -8,7 +8,7 @@ bool RunModalLoop(HWND window, const std::function<bool()>& ended) {
     if (!GetMessage(&message, nullptr, 0, 0)) {
       // For the loop outside: the same quit, to a window when it was posted to one.
       if (message.hwnd && IsWindow(message.hwnd)) PostMessage(message.hwnd, WM_QUIT, message.wParam, message.lParam);
-      else PostQuitMessage(static_cast<int>(message.wParam));
+      else PassQuitOn(static_cast<int>(message.wParam));
       return false;
     }
     TranslateMessage(&message);

@@ -157,12 +157,18 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
 }
 
 BOOL ValidateRect(HWND window, const RECT* rect) {
-  std::lock_guard<std::mutex> guard(Lock());
-  Window* w = FindLocked(window);
-  if (!w) return FALSE;
-  if (rect) w->update.Subtract(*rect);
-  else w->update.Clear();
-  if (w->update.IsEmpty()) w->erase = false;
+  bool frame = false;
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    Window* w = FindLocked(window);
+    if (!w) return FALSE;
+    if (rect) w->update.Subtract(*rect);
+    else w->update.Clear();
+    if (w->update.IsEmpty()) w->erase = false;
+    frame = w->update.IsEmpty() && w->frame;
+  }
+  // A window validated without BeginPaint: its frame is drawn here, or WM_PAINT would come again for it.
+  if (frame) user::DrawFrame(window);
   return TRUE;
 }
 

@@ -267,7 +267,7 @@ BOOL Run(HMENU menu, UINT flags, int x, int y, HWND owner, bool nested) {
   DestroyWindow(window);
   DeleteObject(t.font);
   if (focus && IsWindow(focus) && !nested) SetFocus(focus);
-  if (quit) PostQuitMessage(quitCode);
+  if (quit) user::PassQuitOn(quitCode);
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(t.chosen);
   if (t.chosen && owner) PostMessage(owner, WM_COMMAND, MAKEWPARAM(t.chosen, 0), 0);
   return t.chosen != 0;

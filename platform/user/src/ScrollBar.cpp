@@ -239,7 +239,7 @@ void TrackScrollBar(HWND window, int bar, POINT press) {
     }
   }
   if (acts && IsWindow(window)) Notify(window, bar, SB_ENDSCROLL);
-  if (quit) PostQuitMessage(quitCode);
+  if (quit) PassQuitOn(quitCode);
 }
 
 void ForgetScrollBars(HWND window) {

@@ -78,6 +78,8 @@ struct ThreadQueue {
   std::vector<Timer> timers;
   bool quit = false;
   int quitCode = 0;
+  bool quitForOneLoop = false;    // the pending quit ends only the loop that takes it
+  bool tookOneLoopQuit = false;   // the message last taken was such a quit
   MSG current{};  // the message last retrieved
   IdleHook idle;
   // For hang detection: message waits under way, and when the thread last took or waited for messages (ticks).

@@ -192,3 +192,65 @@ TEST_F(WindowsTest, PaintingErasesWithTheClassBrushInsideTheUpdateRegion) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window's paint handling, as its procedure does it.
+enum class Painting { BeginEnd, ValidateOnly, Nothing };
+Painting g_painting = Painting::BeginEnd;
+
+LRESULT CALLBACK PaintingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    if (g_painting == Painting::BeginEnd) {
+      PAINTSTRUCT ps;
+      BeginPaint(window, &ps);
+      EndPaint(window, &ps);
+    } else if (g_painting == Painting::ValidateOnly) {
+      ValidateRect(window, nullptr);
+    }
+    return 0;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+// Draining the queue with PeekMessage ends once every window is validated, however it was; a window that nobody
+// validates keeps asking for WM_PAINT.
+TEST_F(WindowsTest, DrainingEndsOnceEveryWindowIsValidated) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PaintingProc;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = u"Painting";
+  RegisterClass(&wc);
+  struct Case {
+    Painting painting;
+    DWORD style;
+    bool ends;
+  } cases[] = {{Painting::BeginEnd, 0, true},           {Painting::BeginEnd, WS_BORDER, true},
+               {Painting::ValidateOnly, 0, true},       {Painting::ValidateOnly, WS_BORDER, true},
+               {Painting::ValidateOnly, WS_VSCROLL, true}, {Painting::Nothing, WS_BORDER, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "painting " << static_cast<int>(c.painting) << " style " << std::hex << c.style);
+    g_painting = c.painting;
+    HWND window = CreateWindowEx(0, u"Painting", u"", WS_POPUP | WS_VISIBLE | c.style, 10, 10, 100, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    int paints = 0;
+    MSG m;
+    for (int i = 0; i < 100 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+      if (m.message == WM_PAINT) ++paints;
+      DispatchMessage(&m);
+    }
+    if (c.ends) EXPECT_EQ(paints, 1);
+    else EXPECT_EQ(paints, 100);
+    if (c.ends && (c.style & WS_BORDER)) {  // the frame was drawn on the way
+      RECT r;
+      GetWindowRect(window, &r);
+      Surface screen = Screen::Get().Pixels();
+      uint32_t corner = screen.Row(r.top)[r.left];
+      EXPECT_EQ(corner & 0xFFFFFFu, PixelFromColor(GetSysColor(COLOR_WINDOWFRAME)) & 0xFFFFFFu);
+    }
+    DestroyWindow(window);
+  }
+}
+
+}  // namespace

@@ -4,7 +4,8 @@
 // messages (GetMessage, a modal loop, MsgWaitForMultipleObjects) and the process is idle, the next step runs there;
 // with no step due, the clock jumps to the earliest of the next step, a timer, or the wait's own end. A Sleep or a
 // timed wait on the UI thread moves the clock to its end (a timed wait first gives the objects a little real time).
-// Once the script is done and the program waits again, the driver posts WM_QUIT.
+// Once the script is done and the program waits again, the driver ends the loop that waits by a WM_QUIT for that
+// loop only: a loop outside it gets its own when it waits, and nothing is left for a loop run later.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,5 @@ private:
   size_t m_next = 0;
   ULONGLONG m_lastDone = 0;
   ULONGLONG m_realStart = 0;  // when the current step first ran without finishing
-  bool m_quitPosted = false;
   std::string m_failure;
 };

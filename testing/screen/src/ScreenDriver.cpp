@@ -46,7 +46,6 @@ ScreenDriver::~ScreenDriver() {
 void ScreenDriver::Script(std::vector<Step> steps) {
   m_steps = std::move(steps);
   m_next = 0;
-  m_quitPosted = false;
   m_lastDone = PlatformClock::Ticks();
 }
 
@@ -82,12 +81,9 @@ bool ScreenDriver::OnIdle(ULONGLONG deadline) {
     if (deadline > now) PlatformClock::Advance(static_cast<DWORD>(deadline - now));
     return true;
   }
-  if (!m_quitPosted) {
-    m_quitPosted = true;
-    PostQuitMessage(0);
-    return true;
-  }
-  return false;
+  // The loop that waits now ends; one outside it gets its own end when it waits.
+  user::PostQuitForOneLoop(0);
+  return true;
 }
 
 int ScreenDriver::RunMessageLoop() {

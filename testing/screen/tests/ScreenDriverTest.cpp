@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "Clock.h"
@@ -158,6 +159,62 @@ TEST_F(ScreenDriverTest, IdleJumpsToATimerFarAhead) {
   ASSERT_EQ(g_times.size(), 2u);
   EXPECT_EQ(g_times[0] - start, 60000u);
   EXPECT_EQ(g_times[1] - start, 120000u);
+}
+
+bool QuitPending() {
+  MSG quit;
+  return PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+}
+
+// A script's end ends the loop that waits then, and leaves nothing behind for the next one.
+TEST_F(ScreenDriverTest, ScriptEndQuitsOnlyTheLoopWaitingThen) {
+  ScreenDriver driver(240, 320, 96);
+  HWND first = Make(u"first", WS_POPUP | WS_VISIBLE, RECT{0, 0, 240, 320});
+  // The script leaves the loop running: its end ends it.
+  driver.Script({ScreenDriver::Advance(100)});
+  EXPECT_FALSE(user::RunModalLoop(first));
+  EXPECT_TRUE(IsWindow(first));
+  EXPECT_FALSE(QuitPending());
+  // The next loop runs its own script to its end.
+  HWND second = Make(u"second", WS_POPUP | WS_VISIBLE, RECT{0, 0, 240, 320});
+  bool ran = false;
+  driver.Script({ScreenDriver::Advance(50), ScreenDriver::Call([&] {
+                   ran = true;
+                   DestroyWindow(second);
+                 })});
+  EXPECT_TRUE(user::RunModalLoop(second));
+  EXPECT_TRUE(ran);
+  // A last step that ends the loop by its condition, which it sees only at its next message.
+  bool ended = false;
+  driver.Script({ScreenDriver::Advance(50), ScreenDriver::Call([&] { ended = true; })});
+  user::RunModalLoop(first, [&] { return ended; });
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(QuitPending());
+  ran = false;
+  driver.Script({ScreenDriver::Advance(50), ScreenDriver::Call([&] { ran = true; })});
+  EXPECT_FALSE(user::RunModalLoop(first));
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(QuitPending());
+}
+
+// Loops inside loops: each one still open when the script ends gets its own end, inner first.
+TEST_F(ScreenDriverTest, ScriptEndEndsNestedLoopsOneByOne) {
+  ScreenDriver driver(240, 320, 96);
+  HWND main = Make(u"main", WS_VISIBLE, RECT{0, 0, 240, 320});
+  HWND box = Make(u"box", WS_POPUP | WS_VISIBLE, RECT{20, 100, 200, 200}, main);
+  std::vector<std::string> order;
+  g_behaviour[main] = [&](UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (m != WM_APP) return -2;
+    bool inner = user::RunModalLoop(box);
+    order.push_back(inner ? "inner ended by itself" : "inner quit");
+    return 0;
+  };
+  driver.Add(ScreenDriver::Call([&] { PostMessage(main, WM_APP, 0, 0); }));
+  driver.Add(ScreenDriver::Advance(100));
+  EXPECT_EQ(driver.RunMessageLoop(), 0);
+  order.push_back("outer quit");
+  EXPECT_EQ(order, (std::vector<std::string>{"inner quit", "outer quit"}));
+  EXPECT_FALSE(QuitPending());
 }
 
 TEST_F(ScreenDriverTest, WaitForWindowMadeByAWorker) {

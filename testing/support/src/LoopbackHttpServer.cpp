@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -142,6 +144,12 @@ void LoopbackHttpServer::AcceptLoop() {
 }
 
 void LoopbackHttpServer::Serve(int fd) {
+  // A write to a connection the client closed fails instead of raising SIGPIPE: the TLS layer writes without
+  // MSG_NOSIGNAL, so the signal stays blocked on this thread, and what a write raised is taken at the end.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   timeval timeout {5, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
   SSL* ssl = nullptr;
@@ -230,4 +238,7 @@ void LoopbackHttpServer::Serve(int fd) {
   }
   shutdown(fd, SHUT_RDWR);
   close(fd);
+  timespec now{0, 0};
+  while (sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
+  }
 }

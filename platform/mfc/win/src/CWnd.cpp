@@ -687,7 +687,7 @@ struct PumpAtLoad {
 BOOL AfxPumpMessage() {
   MSG message;
   if (!GetMessage(&message, nullptr, 0, 0)) {
-    PostQuitMessage(static_cast<int>(message.wParam));
+    user::PassQuitOn(static_cast<int>(message.wParam));
     return FALSE;
   }
   CWinApp* app = AfxGetApp();
