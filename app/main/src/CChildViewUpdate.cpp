@@ -48,6 +48,7 @@ public:
   void SetRowStateAt(int index, int state) override {
     CTouchChannelCtrl* ctrl = Ctrl();
     if (!ctrl || index < 0 || index >= ctrl->count) return;
+    if (ctrl->Row(index)->state == state) return;  // nothing to draw anew
     ctrl->Row(index)->state = state;
     Changed(ctrl->Row(index));
   }
@@ -65,12 +66,14 @@ public:
   }
   void SetRowLastUpdate(const CString& feedUrl, const CString& text) override {
     if (TouchChannelItem* row = RowFor(feedUrl)) {
+      if (row->lastUpdate == text) return;
       row->lastUpdate = text;
       Changed(row);
     }
   }
   void SetRowCounts(const CString& feedUrl, int itemCount, int newItemCount) override {
     if (TouchChannelItem* row = RowFor(feedUrl)) {
+      if (row->itemCount == itemCount && row->newItemCount == newItemCount) return;
       row->itemCount = itemCount;
       row->newItemCount = newItemCount;
       Changed(row);

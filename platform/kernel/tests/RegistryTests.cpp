@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <fcntl.h>
@@ -204,6 +205,56 @@ TEST(Registry, WrittenByOneProcessReadByAnother) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\Shared", u"Child"), u"child value");
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\Shared", u"From"), u"parent");
+}
+
+// Reads keep the parsed file only while it is unchanged: every way another program (or an editor) changes the
+// file or its folder is seen by the next read, also a rewrite in place to the same size at once.
+TEST(Registry, EveryChangeOfTheFileIsSeenByTheNextRead) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& folder, const std::string& text)> change;
+    const char16_t* expected;
+  };
+  auto replaceOf = [](const std::string& text) {
+    std::string changed = text;
+    changed.replace(changed.find("first"), 5, "other");
+    return changed;
+  };
+  const Case cases[] = {
+      {"rewritten in place to the same size",
+       [&](const std::string& folder, const std::string& text) {
+         std::fstream file(folder + "/HKCU.reg", std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(0);
+         file << replaceOf(text);
+       },
+       u"other"},
+      {"replaced by a rename",
+       [&](const std::string& folder, const std::string& text) {
+         std::ofstream(folder + "/new.reg", std::ios::binary) << replaceOf(text);
+         std::filesystem::rename(folder + "/new.reg", folder + "/HKCU.reg");
+       },
+       u"other"},
+      {"removed", [](const std::string& folder, const std::string&) { std::filesystem::remove(folder + "/HKCU.reg"); },
+       u""},
+      {"folder removed and made again",
+       [&](const std::string& folder, const std::string& text) {
+         std::filesystem::remove_all(folder);
+         std::filesystem::create_directories(folder);
+         std::ofstream(folder + "/HKCU.reg", std::ios::binary) << replaceOf(text);
+       },
+       u"other"},
+  };
+  for (const Case& c : cases) {
+    ScopedConfigHome config;
+    ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\Kept", u"Value", u"first"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\Kept", u"Value"), u"first") << c.what;
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\Kept", u"Value"), u"first") << c.what;
+    c.change(config.Folder(), FileText(config.Folder() + "/HKCU.reg"));
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\Kept", u"Value"), c.expected) << c.what;
+    // A write after it starts from what the file holds now.
+    ASSERT_EQ(WriteString(HKEY_CURRENT_USER, u"Software\\Kept", u"Second", u"s"), ERROR_SUCCESS) << c.what;
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, u"Software\\Kept", u"Value"), c.expected) << c.what;
+  }
 }
 
 TEST(Registry, ConcurrentWritersLoseNoChange) {

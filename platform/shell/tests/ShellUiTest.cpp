@@ -475,6 +475,140 @@ TEST_F(ShellUiTest, FrameSoftKeysThroughThePump) {
   DestroyWindow(frame);
 }
 
+// The highlighted band of a popup (its first and last line, screen coordinates), {-1, -1} when no row is.
+std::pair<int, int> HotBand(HWND popup) {
+  RECT r;
+  GetWindowRect(popup, &r);
+  COLORREF c = GetSysColor(COLOR_HIGHLIGHT);
+  uint32_t hot = static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+  std::vector<uint32_t> column = ScreenDriver::Capture(RECT{r.left + 2, r.top, r.left + 3, r.bottom});
+  std::pair<int, int> band{-1, -1};
+  for (size_t i = 0; i < column.size(); ++i)
+    if (column[i] == hot) {
+      if (band.first < 0) band.first = r.top + static_cast<int>(i);
+      band.second = r.top + static_cast<int>(i);
+    }
+  return band;
+}
+
+// A soft-key menu taller than the room above the bar: kept above the bar, scrolled to the row the keys reach,
+// opened by a key on its first row (by the pen on none), its submenu beside it; the pen chooses the rows shown.
+TEST_F(ShellUiTest, TallSoftKeyMenuStaysAboveTheBarAndScrolls) {
+  struct Case {
+    int width, height, dpi;
+  } cases[] = {{240, 320, 96}, {480, 640, 192}};
+  WNDCLASS wc{};
+  wc.lpfnWndProc = FrameProc;
+  wc.lpszClassName = u"TallMenuFrame";
+  RegisterClass(&wc);
+  for (const auto& c : cases) {
+    std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    SCOPED_TRACE(size);
+    g_log.clear();
+    ScreenDriver driver(c.width, c.height, c.dpi);
+    HWND frame = CreateWindowEx(0, u"TallMenuFrame", u"Frame", WS_POPUP | WS_VISIBLE, 0, 0, c.width, c.height,
+                                nullptr, nullptr, nullptr, nullptr);
+    HWND bar = Bar(frame);
+    ASSERT_NE(bar, nullptr);
+    TBBUTTON right{};
+    ASSERT_TRUE(SendMessage(bar, TB_GETBUTTON, 1, reinterpret_cast<LPARAM>(&right)));
+    HMENU popup = reinterpret_cast<HMENU>(SendMessage(bar, SHCMBM_GETSUBMENU, 0, right.idCommand));
+    ASSERT_NE(popup, nullptr);
+    // Its own rows first, then twelve more with two separators; the sixth added opens a submenu.
+    int own = GetMenuItemCount(popup);
+    HMENU more = CreatePopupMenu();
+    AppendMenu(more, MF_STRING, 201, u"First of more");
+    AppendMenu(more, MF_STRING, 202, u"Second of more");
+    for (int i = 1; i <= 12; ++i) {
+      if (i == 5 || i == 10) AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+      std::u16string text = u"Added row " + std::u16string(1, static_cast<char16_t>(u'a' + i - 1));
+      if (i == 6) AppendMenu(popup, MF_POPUP, reinterpret_cast<UINT_PTR>(more), u"More rows");
+      else AppendMenu(popup, MF_STRING, 100 + i, i == 12 ? u"Exit" : text.c_str());
+    }
+    int menu = GetSystemMetrics(SM_CYMENU), sep = std::max(3, menu / 3);
+    int barTop = c.height - menu;
+    ASSERT_GT((own + 11) * menu + 2 * sep, barTop);  // taller than the room
+    UINT firstOwn = GetMenuItemID(popup, 0);
+    std::string dir = std::string(::testing::TempDir());
+    RECT parent{};
+    auto inRoom = [&](const RECT& r) {
+      EXPECT_GE(r.top, 0);
+      EXPECT_LE(r.bottom, barTop);
+      EXPECT_GE(r.left, 0);
+      EXPECT_LE(r.right, c.width);
+    };
+    std::function<void()> rest;
+    // Opened by the key: on the first row; Up wraps to "Exit", shown whole above the bar; the pen chooses it.
+    driver.Add(ScreenDriver::Key(VK_F2));
+    driver.Add(ScreenDriver::Call([&] {
+      HWND p = ActivePopupMenu();
+      ASSERT_NE(p, nullptr);
+      GetWindowRect(p, &parent);
+      inRoom(parent);
+      EXPECT_EQ(HotBand(p), std::make_pair(static_cast<int>(parent.top) + 1, static_cast<int>(parent.top) + menu));
+      EXPECT_TRUE(ScreenDriver::SaveScreen(dir + "softkey-tall-menu-" + size + ".png"));
+    }));
+    driver.Add(ScreenDriver::Key(VK_UP));
+    driver.Add(ScreenDriver::Call([&] {
+      auto band = HotBand(ActivePopupMenu());
+      EXPECT_EQ(band.second - band.first + 1, menu);
+      EXPECT_GT(band.first, parent.top);
+      EXPECT_LT(band.second, parent.bottom - 1);
+      EXPECT_TRUE(ScreenDriver::SaveScreen(dir + "softkey-tall-menu-end-" + size + ".png"));
+      driver.Add(ScreenDriver::Tap((parent.left + parent.right) / 2, (band.first + band.second) / 2));
+      driver.Add(ScreenDriver::Call(rest));
+    }));
+    // The rest once the tap chose (steps added by a check run after those already queued).
+    rest = [&] {
+      // Down to "More rows", Right: the submenu beside its parent, on its first row; Enter chooses that.
+      driver.Add(ScreenDriver::Key(VK_F2));
+      int downs = -1;  // from the first row to "More rows", over the rows that can be chosen
+      for (int i = 0; GetSubMenu(popup, i) != more; ++i) {
+        MENUITEMINFO info{sizeof info, MIIM_TYPE | MIIM_STATE};
+        GetMenuItemInfo(popup, static_cast<UINT>(i), TRUE, &info);
+        if (!(info.fType & MFT_SEPARATOR) && !(info.fState & MFS_GRAYED)) ++downs;
+      }
+      for (int i = 0; i <= downs; ++i) driver.Add(ScreenDriver::Key(VK_DOWN));
+      driver.Add(ScreenDriver::Key(VK_RIGHT));
+      driver.Add(ScreenDriver::Call([&] {
+        HWND sub = ActivePopupMenu();
+        ASSERT_NE(sub, nullptr);
+        RECT r;
+        GetWindowRect(sub, &r);
+        inRoom(r);
+        // Beside the parent where there is room, else as far from it as the screen allows.
+        if (parent.left >= r.right - r.left) EXPECT_LE(r.right, parent.left);
+        else EXPECT_EQ(r.left, 0);
+        EXPECT_EQ(HotBand(sub).first, r.top + 1);
+        EXPECT_TRUE(ScreenDriver::SaveScreen(dir + "softkey-tall-submenu-" + size + ".png"));
+      }));
+      driver.Add(ScreenDriver::Key(VK_RETURN));
+      // Menu then Enter chooses the first row.
+      driver.Add(ScreenDriver::Key(VK_F2));
+      driver.Add(ScreenDriver::Key(VK_RETURN));
+      // Opened by the pen: no row.
+      driver.Add(ScreenDriver::Tap(c.width - 10, c.height - menu / 2));
+      driver.Add(ScreenDriver::Call([&] {
+        ASSERT_NE(ActivePopupMenu(), nullptr);
+        EXPECT_EQ(HotBand(ActivePopupMenu()).first, -1);
+      }));
+      driver.Add(ScreenDriver::Key(VK_RETURN));  // nothing to choose: stays open
+      driver.Add(ScreenDriver::Call([&] { EXPECT_NE(ActivePopupMenu(), nullptr); }));
+      driver.Add(ScreenDriver::Key(VK_ESCAPE));
+      driver.Add(ScreenDriver::Quit());
+    };
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0)) {
+      if (user::TranslateSoftKey(&msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    EXPECT_EQ(Commands(), (std::vector<UINT>{112, 201, firstOwn}));
+    DestroyWindow(bar);
+    DestroyWindow(frame);
+  }
+}
+
 }  // namespace
 
 namespace {

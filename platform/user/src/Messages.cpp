@@ -383,6 +383,12 @@ bool RetrieveMessage(MSG* message, HWND filter, UINT first, UINT last, bool remo
   return true;
 }
 
+UINT CurrentMessage() {
+  auto q = CurrentQueue();
+  std::lock_guard<std::mutex> guard(Lock());
+  return q->current.message;
+}
+
 SendRecord* CurrentSend() { return t_send; }
 
 }  // namespace user

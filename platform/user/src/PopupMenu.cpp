@@ -5,6 +5,7 @@
 #include "GdiDrawing.h"
 #include "GdiText.h"
 #include "PopupMenu.h"
+#include "UserState.h"
 #include "WindowSystem.h"
 
 namespace {
@@ -25,6 +26,8 @@ struct Track {
   std::vector<Row> rows;
   int rowHeight = 0, separatorHeight = 0;
   int hot = -1;
+  size_t first = 0;  // the first row shown: a menu taller than the room scrolls
+  int height = 0;    // of the window
   bool pressedInside = false;  // a press that began while the menu was open
   bool done = false;
   UINT chosen = 0;
@@ -34,18 +37,38 @@ struct Track {
 Track* g_track = nullptr;  // the innermost menu being tracked
 HWND g_window = nullptr;
 
+int RowHeight(const Track& t, size_t index) { return t.rows[index].separator ? t.separatorHeight : t.rowHeight; }
+
+// In the window's client coordinates, from the first row shown.
 int RowTop(const Track& t, size_t index) {
   int y = 1;
-  for (size_t i = 0; i < index; ++i) y += t.rows[i].separator ? t.separatorHeight : t.rowHeight;
+  for (size_t i = t.first; i < index; ++i) y += RowHeight(t, i);
   return y;
 }
 
+bool RowShown(const Track& t, size_t index) {
+  return index >= t.first && RowTop(t, index) + RowHeight(t, index) <= t.height - 1;
+}
+
 int RowAt(const Track& t, int y) {
-  for (size_t i = 0; i < t.rows.size(); ++i) {
+  for (size_t i = t.first; i < t.rows.size() && RowShown(t, i); ++i) {
     int top = RowTop(t, i);
-    int height = t.rows[i].separator ? t.separatorHeight : t.rowHeight;
-    if (y >= top && y < top + height) return static_cast<int>(i);
+    if (y >= top && y < top + RowHeight(t, i)) return static_cast<int>(i);
   }
+  return -1;
+}
+
+// Scrolls so that the row is shown whole.
+void ShowRow(Track& t, int index) {
+  if (index < 0) return;
+  size_t i = static_cast<size_t>(index);
+  if (i < t.first) t.first = i;
+  while (t.first < i && !RowShown(t, i)) ++t.first;
+}
+
+int FirstChoosable(const Track& t) {
+  for (size_t i = 0; i < t.rows.size(); ++i)
+    if (t.rows[i].Choosable()) return static_cast<int>(i);
   return -1;
 }
 
@@ -58,7 +81,7 @@ void Paint(HWND window, Track& t) {
   HGDIOBJ oldFont = SelectObject(dc, t.font);
   SetBkMode(dc, TRANSPARENT);
   int pad = t.rowHeight / 2;
-  for (size_t i = 0; i < t.rows.size(); ++i) {
+  for (size_t i = t.first; i < t.rows.size() && RowShown(t, i); ++i) {
     const Row& row = t.rows[i];
     int top = RowTop(t, i);
     if (row.separator) {
@@ -96,15 +119,18 @@ void Paint(HWND window, Track& t) {
   EndPaint(window, &ps);
 }
 
-BOOL Run(HMENU menu, UINT flags, int x, int y, HWND owner, bool nested);
+// parent: the window of the menu a submenu opens from, null for the outermost menu.
+BOOL Run(HMENU menu, UINT flags, int x, int y, HWND owner, HWND parent, bool byKey);
 
-void Choose(HWND window, Track& t, int index) {
+void Choose(HWND window, Track& t, int index, bool byKey) {
   if (index < 0 || !t.rows[static_cast<size_t>(index)].Choosable()) return;
   const Row& row = t.rows[static_cast<size_t>(index)];
   if (row.sub) {
     RECT r;
     GetWindowRect(window, &r);
-    UINT id = static_cast<UINT>(Run(row.sub, t.flags | TPM_RETURNCMD, r.right, r.top + RowTop(t, static_cast<size_t>(index)), t.owner, true));
+    UINT id = static_cast<UINT>(Run(row.sub, (t.flags & ~(TPM_RIGHTALIGN | TPM_CENTERALIGN | TPM_BOTTOMALIGN |
+                                                           TPM_VCENTERALIGN)) | TPM_RETURNCMD,
+                                    r.right, r.top + RowTop(t, static_cast<size_t>(index)), t.owner, window, byKey));
     if (id) {
       t.chosen = id;
       t.done = true;
@@ -152,7 +178,7 @@ LRESULT CALLBACK PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       RECT client;
       GetClientRect(window, &client);
       POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (PtInRect(&client, p)) Choose(window, *t, RowAt(*t, p.y));
+      if (PtInRect(&client, p)) Choose(window, *t, RowAt(*t, p.y), false);
       return 0;
     }
     case WM_KEYDOWN: {
@@ -160,7 +186,7 @@ LRESULT CALLBACK PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       if (wParam == VK_ESCAPE || wParam == VK_LEFT) {
         t->done = true;
       } else if (wParam == VK_RETURN || wParam == VK_RIGHT) {
-        Choose(window, *t, t->hot);
+        Choose(window, *t, t->hot, true);
       } else if ((wParam == VK_DOWN || wParam == VK_UP) && count) {
         int step = wParam == VK_DOWN ? 1 : -1;
         int i = t->hot;
@@ -169,6 +195,7 @@ LRESULT CALLBACK PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
           if (t->rows[static_cast<size_t>(i)].Choosable()) break;
         }
         t->hot = i;
+        ShowRow(*t, i);
         InvalidateRect(window, nullptr, FALSE);
       }
       return 0;
@@ -189,7 +216,8 @@ const char16_t* PopupClass() {
   return u"PopupMenu";
 }
 
-BOOL Run(HMENU menu, UINT flags, int x, int y, HWND owner, bool nested) {
+BOOL Run(HMENU menu, UINT flags, int x, int y, HWND owner, HWND parent, bool byKey) {
+  bool nested = parent != nullptr;
   int count = GetMenuItemCount(menu);
   if (count < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -234,15 +262,24 @@ BOOL Run(HMENU menu, UINT flags, int x, int y, HWND owner, bool nested) {
   }
   SelectObject(dc, old);
   DeleteDC(dc);
-  int height = RowTop(t, t.rows.size()) + 1;
-  int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
-  width = std::min(width, screenW);
+  // Within the work area (never over the menu bar); a menu taller than that scrolls.
+  RECT area = user::WorkArea();
+  int height = std::min<int>(RowTop(t, t.rows.size()) + 1, area.bottom - area.top);
+  t.height = height;
+  width = std::min<int>(width, area.right - area.left);
   if (flags & TPM_RIGHTALIGN) x -= width;
   else if (flags & TPM_CENTERALIGN) x -= width / 2;
   if (flags & TPM_BOTTOMALIGN) y -= height;
   else if (flags & TPM_VCENTERALIGN) y -= height / 2;
-  x = std::max(0, std::min(x, screenW - width));
-  y = std::max(0, std::min(y, screenH - height));
+  if (parent && x + width > area.right) {  // no room at the parent's right: at its left
+    RECT p;
+    GetWindowRect(parent, &p);
+    x = p.left - width;
+  }
+  x = std::max<int>(area.left, std::min<int>(x, area.right - width));
+  y = std::max<int>(area.top, std::min<int>(y, area.bottom - height));
+  // Opened by a key, the menu starts on its first row that can be chosen; by the pen, on none.
+  if (byKey) t.hot = FirstChoosable(t);
   HWND window = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, PopupClass(), u"", WS_POPUP, x, y, width, height,
                                nullptr, nullptr, nullptr, nullptr);
   if (!window) {
@@ -273,14 +310,19 @@ BOOL Run(HMENU menu, UINT flags, int x, int y, HWND owner, bool nested) {
   return t.chosen != 0;
 }
 
+bool OpenedByKey() {
+  UINT message = user::CurrentMessage();
+  return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR;
+}
+
 }  // namespace
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
-  return Run(menu, flags, x, y, owner, false);
+  return Run(menu, flags, x, y, owner, nullptr, OpenedByKey());
 }
 
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAMS*) {
-  return Run(menu, flags, x, y, owner, false);
+  return Run(menu, flags, x, y, owner, nullptr, OpenedByKey());
 }
 
 HWND ActivePopupMenu() { return g_window; }

@@ -121,7 +121,7 @@ BOOL SystemParametersInfo(UINT action, UINT size, PVOID param, UINT) {
     case SPI_GETOEMINFO: return copyText(u"Tarvel platform");
     case SPI_GETWORKAREA: {
       if (!param) return FALSE;
-      *static_cast<RECT*>(param) = RECT{0, 0, Screen::Get().Width(), Screen::Get().Height()};
+      *static_cast<RECT*>(param) = user::WorkArea();
       return TRUE;
     }
     default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
@@ -129,6 +129,17 @@ BOOL SystemParametersInfo(UINT action, UINT size, PVOID param, UINT) {
 }
 
 namespace user {
+
+RECT WorkArea() {
+  std::lock_guard<std::mutex> guard(Lock());
+  Screen& screen = Screen::Get();
+  RECT area{0, 0, screen.Width(), screen.Height()};
+  // The shell's menu bar along the screen's bottom is no part of it.
+  for (const Window* w : S().topLevel)
+    if (w->className == u"MenuBar" && IsShown(w) && w->rect.bottom >= area.bottom && w->rect.top > area.top)
+      area.bottom = std::min<LONG>(area.bottom, w->rect.top);
+  return area;
+}
 
 void SetSysColor(int index, COLORREF color) {
   if (index >= 0 && index < COLOR_COUNT) g_colors[index] = color & 0xFFFFFFu;

@@ -153,6 +153,10 @@ void ActivateWindow(HWND window, int how);
 
 // Message retrieval and the message wait (WAIT_OBJECT_0 + count for input of the mask).
 bool RetrieveMessage(MSG* message, HWND filter, UINT first, UINT last, bool remove);
+// The message the calling thread last retrieved (0 when none).
+UINT CurrentMessage();
+// The screen less the shell's menu bar while one shows.
+RECT WorkArea();
 DWORD WaitForQueue(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD mask);
 SendRecord* CurrentSend();
 void UnlinkWindow(Window* w);

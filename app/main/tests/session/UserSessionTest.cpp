@@ -213,13 +213,14 @@ protected:
       return point;
     });
   }
-  // The soft-key menu: the right soft key, then the rows down to the item (and into a submenu).
-  static std::vector<ScreenDriver::Step> SoftKeyMenu(int downs, int subDowns = -1) {
+  // The soft-key menu: the right soft key, then down to the item's row (1: the first, where a menu opened by a
+  // key starts), and into a submenu to its row (-1: none).
+  static std::vector<ScreenDriver::Step> SoftKeyMenu(int row, int subRow = -1) {
     std::vector<ScreenDriver::Step> steps{ScreenDriver::Key(VK_F2), ScreenDriver::Advance(100)};
-    for (int i = 0; i < downs; ++i) steps.push_back(ScreenDriver::Key(VK_DOWN));
-    if (subDowns >= 0) {
+    for (int i = 1; i < row; ++i) steps.push_back(ScreenDriver::Key(VK_DOWN));
+    if (subRow >= 0) {
       steps.push_back(ScreenDriver::Key(VK_RIGHT));
-      for (int i = 0; i < subDowns; ++i) steps.push_back(ScreenDriver::Key(VK_DOWN));
+      for (int i = 1; i < subRow; ++i) steps.push_back(ScreenDriver::Key(VK_DOWN));
     }
     steps.push_back(ScreenDriver::Advance(100));
     return steps;
@@ -420,10 +421,9 @@ TEST_P(UserSession, ChannelCommandsThenExitAndTheStateIsKept) {
                        while (Channels()->selected < 1) Channels()->SelectNext();
                      }),
                      ScreenDriver::Key(VK_F2), ScreenDriver::Advance(100)});
-      for (int i = 0; i < 5; ++i) Append(steps, ScreenDriver::Key(VK_DOWN));
-      // (a submenu opened by a key selects nothing: the first Down selects its first row)
-      Append(steps, {ScreenDriver::Key(VK_RIGHT), ScreenDriver::Key(VK_DOWN), ScreenDriver::Advance(100),
-                     Shot("mark-channel-menu")});
+      // Opened by a key, the menu and its submenu start on their first rows.
+      for (int i = 0; i < 4; ++i) Append(steps, ScreenDriver::Key(VK_DOWN));
+      Append(steps, {ScreenDriver::Key(VK_RIGHT), ScreenDriver::Advance(100), Shot("mark-channel-menu")});
       if (command == ID_MARK_UNREAD) Append(steps, ScreenDriver::Key(VK_DOWN));
       Append(steps, ScreenDriver::Key(VK_RETURN));
     }
@@ -464,7 +464,7 @@ TEST_P(UserSession, ChannelCommandsThenExitAndTheStateIsKept) {
   if (layout.touch) Append(steps, TapBar(0));
   else Append(steps, {ScreenDriver::Key(VK_F2), ScreenDriver::Advance(100)});
   if (!layout.touch) {
-    for (int i = 0; i < 6; ++i) Append(steps, ScreenDriver::Key(VK_DOWN));
+    for (int i = 0; i < 5; ++i) Append(steps, ScreenDriver::Key(VK_DOWN));
     Append(steps, ScreenDriver::Key(VK_RETURN));
   }
   Append(steps, {UntilTop<CCategoryMenuDlg>("category picker"), ScreenDriver::Advance(300), Shot("category-picker")});
@@ -543,8 +543,8 @@ TEST_P(UserSession, OptionPagesAndAboutFromTheMenus) {
   Start();
   struct Page {
     int touchRow;   // the settings list's row
-    int menuDowns;  // soft keys: Menu, downs, then the Options submenu's downs (-1: none)
-    int subDowns;
+    int menuRow;  // soft keys: Menu, the row, then the Options submenu's row (-1: none)
+    int subRow;
     const char* name;
   };
   const Page pages[] = {{101, 7, 1, "general"},      {104, 7, 2, "network"}, {103, 7, 3, "data-storage"},
@@ -562,7 +562,7 @@ TEST_P(UserSession, OptionPagesAndAboutFromTheMenus) {
                                                : nullptr; },
                                page.touchRow));
     } else {
-      Append(steps, SoftKeyMenu(page.menuDowns, page.subDowns));
+      Append(steps, SoftKeyMenu(page.menuRow, page.subRow));
       Append(steps, ScreenDriver::Key(VK_RETURN));
     }
     std::string name = page.name;
