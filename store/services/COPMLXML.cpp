@@ -68,6 +68,19 @@ CString FolderOf(const CString& path) {
   return cut >= 0 ? path.Left(cut) : CString();
 }
 
+// The folders whose "ChNNN" folders and templates hold channel numbers: the list's own folder (when it has one) and
+// the data root's ChannelData (when it is another).
+std::vector<CString> NumberFolders(const CString& listPath) {
+  std::vector<CString> folders;
+  CString own = FolderOf(listPath);
+  if (!own.IsEmpty()) folders.push_back(own);
+  WCHAR root[MAX_PATH] = {};
+  GetStorageRoot(root);
+  CString data = CString(root) + u"\\ChannelData";
+  if (data.CompareNoCase(own) != 0) folders.push_back(data);
+  return folders;
+}
+
 }  // namespace
 
 COPMLXML::COPMLXML(OpmlAttributeCallback callback, void* context, int rssOnly)
@@ -220,17 +233,10 @@ bool COPMLXML::IsNumberInUse(int number, bool inList) const {
   for (int used : numbers)
     if (used == number) return true;
   // Folders and templates left on disk belong to that number too.
-  CString folders[2];
-  folders[0] = FolderOf(CString(m_szPath));
-  WCHAR root[MAX_PATH] = {};
-  GetStorageRoot(root);
-  folders[1] = CString(root) + u"\\ChannelData";
-  for (int i = 0; i < 2; ++i) {
-    if (folders[i].IsEmpty() || (i == 1 && folders[1].CompareNoCase(folders[0]) == 0)) continue;
-    CString name;
-    name.Format(u"\\Ch%03d", number);
-    if (PathExists(folders[i] + name) || PathExists(folders[i] + name + u".tpl")) return true;
-  }
+  CString name;
+  name.Format(u"\\Ch%03d", number);
+  for (const CString& folder : NumberFolders(CString(m_szPath)))
+    if (PathExists(folder + name) || PathExists(folder + name + u".tpl")) return true;
   return false;
 }
 
@@ -359,28 +365,20 @@ int COPMLXML::AddChannels(const std::vector<NewChannel>& channels, std::vector<i
   std::set<int> usedNumbers(used.begin(), used.end());
   // Folders and templates left on disk hold their numbers too (as IsNumberInUse finds them).
   std::set<int> onDisk;
-  {
-    CString folders[2];
-    folders[0] = FolderOf(CString(m_szPath));
-    WCHAR root[MAX_PATH] = {};
-    GetStorageRoot(root);
-    folders[1] = CString(root) + u"\\ChannelData";
-    for (int i = 0; i < 2; ++i) {
-      if (folders[i].IsEmpty() || (i == 1 && folders[1].CompareNoCase(folders[0]) == 0)) continue;
-      CCeFileFind find;
-      for (int more = find.FindFile(folders[i] + u"\\Ch*"); more;) {
-        more = find.FindNextFile();
-        CString name = find.GetFileName();
-        if (name.GetLength() > 4 && name.Right(4).CompareNoCase(u".tpl") == 0) name = name.Left(name.GetLength() - 4);
-        if (name.GetLength() < 3 || (name[0] | 0x20) != u'c' || (name[1] | 0x20) != u'h') continue;
-        int number = 0;
-        bool digits = true;
-        for (int k = 2; k < name.GetLength() && digits; ++k) {
-          digits = name[k] >= u'0' && name[k] <= u'9' && number < 100000000;
-          number = number * 10 + (name[k] - u'0');
-        }
-        if (digits) onDisk.insert(number);
+  for (const CString& folder : NumberFolders(CString(m_szPath))) {
+    CCeFileFind find;
+    for (int more = find.FindFile(folder + u"\\Ch*"); more;) {
+      more = find.FindNextFile();
+      CString name = find.GetFileName();
+      if (name.GetLength() > 4 && name.Right(4).CompareNoCase(u".tpl") == 0) name = name.Left(name.GetLength() - 4);
+      if (name.GetLength() < 3 || (name[0] | 0x20) != u'c' || (name[1] | 0x20) != u'h') continue;
+      int number = 0;
+      bool digits = true;
+      for (int k = 2; k < name.GetLength() && digits; ++k) {
+        digits = name[k] >= u'0' && name[k] <= u'9' && number < 100000000;
+        number = number * 10 + (name[k] - u'0');
       }
+      if (digits) onDisk.insert(number);
     }
   }
   std::map<std::u16string, std::pair<TiXmlElement*, std::unordered_set<std::u16string>>> places;  // lower-case category

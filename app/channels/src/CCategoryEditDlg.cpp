@@ -7,6 +7,7 @@
 #include "ChannelFiles.h"
 #include "MessageBox.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TarvelCommands.h"
 #include "TarvelMessages.h"
 #include "TouchEdition.h"
@@ -23,15 +24,6 @@ int ScreenDpi(int index) {
 }
 int SX(int n) { return ScreenDpi(LOGPIXELSX) * n / 96; }
 int SY(int n) { return ScreenDpi(LOGPIXELSY) * n / 96; }
-
-void SetBarText(HWND bar, int command, const WCHAR* text) {
-  CString translated = Translate(text);
-  TBBUTTONINFO button{};
-  button.cbSize = sizeof button;
-  button.dwMask = TBIF_TEXT;
-  button.pszText = const_cast<LPWSTR>(translated.GetString());
-  ::SendMessage(bar, TB_SETBUTTONINFO, command, reinterpret_cast<LPARAM>(&button));
-}
 
 }  // namespace
 
@@ -83,9 +75,9 @@ BOOL CCategoryEditDlg::OnInitDialog() {
     info.hInstRes = AfxGetResourceHandle();
     if (!SHCreateMenuBar(&info)) return -1;
     m_hMenuBar = info.hwndMB;
-    if (m_nMode) SetBarText(m_hMenuBar, IDOK, u"OK");
-    else SetBarText(m_hMenuBar, ID_MENU, u"Menu");
-    SetBarText(m_hMenuBar, IDCANCEL, u"Cancel");
+    if (m_nMode) SetSoftKeyText(m_hMenuBar, IDOK, Translate(u"OK"));
+    else SetSoftKeyText(m_hMenuBar, ID_MENU, Translate(u"Menu"));
+    SetSoftKeyText(m_hMenuBar, IDCANCEL, Translate(u"Cancel"));
     ::InvalidateRect(m_hMenuBar, nullptr, TRUE);
   }
   m_btnOk.SetWindowText(Translate(u"OK"));

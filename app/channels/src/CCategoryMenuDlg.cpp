@@ -11,6 +11,7 @@
 #include "ColourEffects.h"
 #include "MemoryDC.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
 #include "TouchMenuKeys.h"
@@ -31,15 +32,6 @@ bool Large() { return ScreenDpiY() == 192; }
 
 // Tool-bar press of the picker.
 TouchMenuPen g_pen;
-
-void SetBarText(HWND bar, int command, const WCHAR* text) {
-  CString translated = Translate(text);
-  TBBUTTONINFO button{};
-  button.cbSize = sizeof button;
-  button.dwMask = TBIF_TEXT;
-  button.pszText = const_cast<LPWSTR>(translated.GetString());
-  ::SendMessage(bar, TB_SETBUTTONINFO, command, reinterpret_cast<LPARAM>(&button));
-}
 
 }  // namespace
 
@@ -68,12 +60,7 @@ BOOL CCategoryMenuDlg::OnInitDialog() {
   SetWindowText(g_bTouchEdition ? u"Tarvel Touch" : u"Tarvel");
   InitDpiScale();
   if (g_bTouchEdition) {
-    SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
-    if (HWND bar = SHFindMenuBar(m_hWnd)) ::ShowWindow(bar, SW_HIDE);
-    RECT window;
-    GetWindowRect(&window);
-    SetWindowPos(nullptr, window.left, window.top, GetSystemMetrics(SM_CXSCREEN),
-                 GetSystemMetrics(SM_CYSCREEN) - window.top, SWP_SHOWWINDOW | SWP_NOZORDER);
+    FillScreenBelowTop(m_hWnd);
   } else {
     SHMENUBARINFO info{};
     info.cbSize = SHMENUBARINFO_SIZE;
@@ -81,8 +68,8 @@ BOOL CCategoryMenuDlg::OnInitDialog() {
     info.nToolBarId = 347;
     info.hInstRes = AfxGetResourceHandle();
     if (!SHCreateMenuBar(&info)) return -1;
-    SetBarText(info.hwndMB, IDOK, u"Add/Delete");
-    SetBarText(info.hwndMB, IDCANCEL, u"Cancel");
+    SetSoftKeyText(info.hwndMB, IDOK, Translate(u"Add/Delete"));
+    SetSoftKeyText(info.hwndMB, IDCANCEL, Translate(u"Cancel"));
     ::InvalidateRect(info.hwndMB, nullptr, TRUE);
   }
   BuildCategoryItems();

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TarvelCommands.h"
 #include "TouchEdition.h"
 #include "Translation.h"
@@ -18,15 +19,6 @@ int ScreenDpiY() {
   int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ::ReleaseDC(nullptr, screen);
   return dpi > 0 ? dpi : 96;
-}
-
-void SetBarText(HWND bar, int command, const WCHAR* text) {
-  CString translated = Translate(text);
-  TBBUTTONINFO button{};
-  button.cbSize = sizeof button;
-  button.dwMask = TBIF_TEXT;
-  button.pszText = const_cast<LPWSTR>(translated.GetString());
-  ::SendMessage(bar, TB_SETBUTTONINFO, command, reinterpret_cast<LPARAM>(&button));
 }
 
 }  // namespace
@@ -75,8 +67,8 @@ BOOL COptionChannelInfoMainDialog::OnInitDialog() {
     info.hInstRes = AfxGetResourceHandle();
     if (!SHCreateMenuBar(&info)) return -1;
     m_hMenuBar = info.hwndMB;
-    SetBarText(m_hMenuBar, ID_MENU, u"Menu");
-    SetBarText(m_hMenuBar, ID_INFO_CANCEL, u"Cancel");
+    SetSoftKeyText(m_hMenuBar, ID_MENU, Translate(u"Menu"));
+    SetSoftKeyText(m_hMenuBar, ID_INFO_CANCEL, Translate(u"Cancel"));
     ::InvalidateRect(m_hMenuBar, nullptr, TRUE);
   }
   for (CWnd* control : {static_cast<CWnd*>(&m_edtUrl), static_cast<CWnd*>(&m_edtTitle),

@@ -50,13 +50,6 @@ protected:
     return name;
   }
   CString BinPath(int channel) { return folder->DataPhone(Folder(channel) + "/" + Folder(channel) + ".bin"); }
-  std::string Attribute(const char* url, const char* name) {
-    COPMLXML store(nullptr, nullptr, 0);
-    store.LoadAndWalk(folder->DataPhone("Channels.opml"));
-    CString value = u"(none)";
-    if (!store.GetChannelAttribute(CString(url), CString(name), value)) return "(no channel)";
-    return Narrow(value);
-  }
   void Command(UINT id, int selected = -1) {
     Run({ScreenDriver::Advance(300), ScreenDriver::Call([=] {
            if (selected >= 0) Channels()->selected = selected;
@@ -102,8 +95,8 @@ TEST_P(ChannelCommands, MarkingSetsCountsAndFlagsKeepingTheFullTextHalf) {
     EXPECT_EQ(Rows(), c.rows) << "case " << index;
     EXPECT_EQ(Flags(1), c.alpha) << "case " << index;
     EXPECT_EQ(Flags(2), c.beta) << "case " << index;
-    EXPECT_EQ(Attribute("http://127.0.0.1/zero.xml", "newItemCount"), c.zeroUnread) << "case " << index;
-    EXPECT_EQ(Attribute("http://127.0.0.1/alpha.xml", "itemCount"), "12") << "case " << index;
+    EXPECT_EQ(StoredAttribute("http://127.0.0.1/zero.xml", "newItemCount"), c.zeroUnread) << "case " << index;
+    EXPECT_EQ(StoredAttribute("http://127.0.0.1/alpha.xml", "itemCount"), "12") << "case " << index;
     EXPECT_FALSE(std::filesystem::exists(folder->Data("Ch000"))) << "case " << index;
     TearDown();
     SetUp();
@@ -143,8 +136,8 @@ TEST_P(ChannelCommands, DeleteAllDataKeepsListTemplatesAndFoldersAndIsRefusedInA
     EXPECT_TRUE(std::filesystem::exists(folder->Data("Channels.opml"))) << "case " << index;
     if (c.deleted) {
       EXPECT_EQ(Rows(), "Alpha Daily(0/0) beta world report(0/0) delta(0/0) Gamma Scores(0/0)");
-      EXPECT_EQ(Attribute("http://127.0.0.1/beta.xml", "itemCount"), "0");
-      EXPECT_EQ(Attribute("http://127.0.0.1/delta.xml", "newItemCount"), "0");
+      EXPECT_EQ(StoredAttribute("http://127.0.0.1/beta.xml", "itemCount"), "0");
+      EXPECT_EQ(StoredAttribute("http://127.0.0.1/delta.xml", "newItemCount"), "0");
     } else {
       EXPECT_EQ(Rows(), "Alpha Daily(12/3) beta world report(40/0) delta(-1/-1) Gamma Scores(5/5)") << index;
     }

@@ -2,10 +2,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "AppScreenTest.h"
 #include "COPMLXML.h"
 #include "COptionChannelInfoMainDialog.h"
 #include "ChannelCommands.h"
+#include "ChannelsTestSupport.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBox.h"
 #include "TarvelCommands.h"
@@ -16,21 +16,11 @@ COptionChannelInfoMainDialog* InfoDialog() {
   return dynamic_cast<COptionChannelInfoMainDialog*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
 }
 
-std::string Text(CWnd& window) {
-  CString text;
-  window.GetWindowText(text);
-  return Narrow(text);
-}
-
-class ChannelInfo : public MainProgram {
+class ChannelInfo : public ChannelScreens {
 protected:
   void SetUp() override {
-    MainProgram::SetUp();
+    ChannelScreens::SetUp();
     InstallChannelScreens();
-  }
-  void TearDown() override {
-    SetMessageBoxHook(nullptr);
-    MainProgram::TearDown();
   }
   // Opens the properties of the row named name; then runs the steps in the dialog.
   void InDialog(const char16_t* name, std::vector<ScreenDriver::Step> steps) {
@@ -45,13 +35,6 @@ protected:
       if (InfoDialog()) ::SendMessage(InfoDialog()->m_hWnd, WM_COMMAND, ID_INFO_CANCEL, 0);
     }));
     Run(script);
-  }
-  std::vector<std::u16string> boxes;
-  void RecordBoxes() {
-    SetMessageBoxHook([this](const MessageBoxCall& call) {
-      boxes.push_back(call.caption + u": " + call.text);
-      return IDOK;
-    });
   }
 };
 
@@ -168,16 +151,7 @@ TEST_P(ChannelInfo, TitleFetchFillsTheBoxOrReportsAndKeepsIt) {
       ::SendMessage(dialog->m_hWnd, WM_COMMAND, ID_GET_TITLE, 0);
     })};
     // The worker is a real thread on a real socket: its end is waited for, serving its messages meanwhile.
-    steps.push_back(ScreenDriver::Call([] {
-      for (int i = 0; i < 1000 && COptionChannelInfoMainDialog::RunningWorkers() > 0; ++i) {
-        MSG message;
-        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-          TranslateMessage(&message);
-          DispatchMessage(&message);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }));
+    steps.push_back(ScreenDriver::Call([] { WaitForWorkers(); }));
     steps.push_back(ScreenDriver::Advance(100));
     steps.push_back(ScreenDriver::Call([&] {
       if (InfoDialog()) title = Text(InfoDialog()->m_edtTitle);
@@ -188,8 +162,7 @@ TEST_P(ChannelInfo, TitleFetchFillsTheBoxOrReportsAndKeepsIt) {
     EXPECT_EQ(boxes.size(), c.failure ? 1u : 0u) << c.path;
     // Nothing stored, no temporary file left.
     EXPECT_NE(ReadText(folder->Data("Channels.opml")).find("text=\"Alpha Daily\""), std::string::npos);
-    for (const auto& entry : std::filesystem::directory_iterator(folder->Data()))
-      EXPECT_EQ(entry.path().filename().string().rfind("Validate", 0), std::string::npos) << entry.path();
+    ExpectNoFetchFileIn(folder->Data());
     boxes.clear();
     TearDown();
     SetUp();
@@ -218,17 +191,12 @@ TEST_P(ChannelInfo, ClosingDuringAFetchAndTwoQuickFetches) {
              ::SendMessage(dialog->m_hWnd, WM_COMMAND, ID_GET_TITLE, 0);
              ::SendMessage(dialog->m_hWnd, WM_COMMAND, ID_INFO_CANCEL, 0);
            })});
-  for (int i = 0; i < 1000 && COptionChannelInfoMainDialog::RunningWorkers() > 0; ++i) {
-    MSG message;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  WaitForWorkers();
   EXPECT_EQ(COptionChannelInfoMainDialog::RunningWorkers(), 0);
   // A worker that gets its turn after the dialog closed fetches nothing.
   EXPECT_LE(server.Requests().size(), 1u);
   EXPECT_TRUE(boxes.empty());
-  for (const auto& entry : std::filesystem::directory_iterator(folder->Data()))
-    EXPECT_EQ(entry.path().filename().string().rfind("Validate", 0), std::string::npos) << entry.path();
+  ExpectNoFetchFileIn(folder->Data());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ChannelInfo, ::testing::ValuesIn(AllLayouts()), LayoutNamer());

@@ -4,9 +4,9 @@
 #include <sstream>
 #include <thread>
 
-#include "AppScreenTest.h"
 #include "COPMLXML.h"
 #include "COptionChannelInfoDlg.h"
+#include "ChannelsTestSupport.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBox.h"
 #include "PeerProcess.h"
@@ -18,12 +18,6 @@ namespace {
 
 COptionChannelInfoDlg* Sheet() {
   return dynamic_cast<COptionChannelInfoDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
-}
-
-std::string Text(CWnd& window) {
-  CString text;
-  window.GetWindowText(text);
-  return Narrow(text);
 }
 
 std::string TabText(CTabCtrl* tab, int index) {
@@ -42,24 +36,8 @@ std::string Feed(const std::string& title) {
          "<item><title>a</title></item></channel></rss>";
 }
 
-// Serves the UI thread's messages until the title workers have ended (real threads on a real socket).
-void WaitForWorkers() {
-  for (int i = 0; i < 1000 && ChannelInfoForm::RunningWorkers() > 0; ++i) {
-    MSG message;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessage(&message);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-class ChannelSheet : public MainProgram {
+class ChannelSheet : public ChannelScreens {
 protected:
-  void TearDown() override {
-    SetMessageBoxHook(nullptr);
-    MainProgram::TearDown();
-  }
   // A language "Test" in a program folder of the test's own, chosen after start-up.
   void ChooseTestLanguage() {
     std::string program = folder->Root() + "/program";
@@ -97,13 +75,6 @@ protected:
     snprintf(name, sizeof name, "Ch%03d/Ch%03d.xml", channel, channel);
     std::filesystem::create_directories(std::filesystem::path(folder->Data(name)).parent_path());
     WriteText(folder->Data(name), title[0] == '<' ? title : Feed(title));
-  }
-  std::vector<std::u16string> boxes;
-  void RecordBoxes() {
-    SetMessageBoxHook([this](const MessageBoxCall& call) {
-      boxes.push_back(call.caption + u": " + call.text);
-      return IDOK;
-    });
   }
 };
 
@@ -374,8 +345,7 @@ TEST_P(ChannelSheet, TheTitlePagesButtonsFetchAndRename) {
     if (c.box) EXPECT_EQ(Narrow(CString(boxes[0].c_str())).rfind(c.box, 0), 0u) << Narrow(CString(boxes[0].c_str()));
     EXPECT_NE(ReadText(folder->Data("Channels.opml")).find(std::string("text=\"") + c.row + "\""), std::string::npos);
     EXPECT_NE(Rows().find(c.row), std::string::npos) << Rows();
-    for (const auto& entry : std::filesystem::directory_iterator(folder->Data()))
-      EXPECT_EQ(entry.path().filename().string().rfind("Validate", 0), std::string::npos) << entry.path();
+    ExpectNoFetchFileIn(folder->Data());
     boxes.clear();
     TearDown();
     SetUp();
@@ -404,8 +374,7 @@ TEST_P(ChannelSheet, ClosingTheSheetDuringAFetch) {
   WaitForWorkers();
   EXPECT_EQ(ChannelInfoForm::RunningWorkers(), 0);
   EXPECT_TRUE(boxes.empty());
-  for (const auto& entry : std::filesystem::directory_iterator(folder->Data()))
-    EXPECT_EQ(entry.path().filename().string().rfind("Validate", 0), std::string::npos) << entry.path();
+  ExpectNoFetchFileIn(folder->Data());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ChannelProperties, ::testing::ValuesIn(AllLayouts()), LayoutNamer());

@@ -52,3 +52,7 @@ CString FindChannelListFile();
 // channel list (nothing saved). Rows drop their pictures; in the soft-key layout row 0 is selected.
 void LoadChannelList(COPMLXML* store, CChannelListWalk* walk, const ChannelListTargets& targets,
                      CList<CString>* readerFeeds);
+
+// Takes the row at index out of the list (nothing when index is not a row): the rows below move up one pitch and
+// drop their pictures, the selection stays within the list; the list is redrawn.
+void RemoveChannelRow(CTouchChannelCtrl* ctrl, int index);

@@ -8,6 +8,7 @@
 #include "CWndDC.h"
 #include "ChannelListHeader.h"
 #include "DIBSectionCE.h"
+#include "ScreenWindows.h"
 #include "ImageFile.h"
 #include "MemoryDC.h"
 #include "ScreenScale.h"
@@ -298,13 +299,8 @@ void CChannelListDlg::OnTimer(UINT_PTR id) {
 }
 
 void CChannelListDlg::OnLButtonDown(UINT flags, CPoint point) {
-  SHRGINFO info{};
-  info.cbSize = sizeof info;
-  info.hwndClient = m_hWnd;
-  info.ptDown = point;
-  info.dwFlags = SHRG_RETURNCMD;
   std::shared_ptr<bool> alive = m_alive;
-  if (SHRecognizeGesture(&info) == GN_CONTEXTMENU) ShowChannelMenu();
+  if (IsHoldGesture(m_hWnd, point)) ShowChannelMenu();
   if (!*alive) return;
   Default();
 }

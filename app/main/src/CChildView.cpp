@@ -16,6 +16,7 @@
 #include "OptionPages.h"
 #include "RunLog.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "SettingsCatalogue.h"
 #include "StorageMove.h"
 #include "TarvelCommands.h"
@@ -242,12 +243,7 @@ void CChildView::SetDownloading(int on) {
   m_bDownloading = on;
   CMainFrame* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
   if (frame && frame->m_hMenuBar) {
-    CString text = Translate(on ? u"Cancel" : u"Refresh");
-    TBBUTTONINFO info{};
-    info.cbSize = sizeof info;
-    info.dwMask = TBIF_TEXT;
-    info.pszText = const_cast<LPWSTR>(text.GetString());
-    ::SendMessage(frame->m_hMenuBar, TB_SETBUTTONINFO, ID_REFRESH, reinterpret_cast<LPARAM>(&info));
+    SetSoftKeyText(frame->m_hMenuBar, ID_REFRESH, Translate(on ? u"Cancel" : u"Refresh"));
     ::InvalidateRect(frame->m_hMenuBar, nullptr, TRUE);
   }
   if (m_pChannelList) m_pChannelList->SetUpdateRunning(on);
@@ -447,21 +443,7 @@ void CChildView::OnDeleteChannel() {
     if (ctrl->Row(i)->feedUrl == url && ctrl->Row(i)->channel == channel) index = i;
   screen->m_pStore->DeleteChannel(url);
   m_feedUrls.erase(url);
-  if (index >= 0) {
-    CSingleLock hold(&ctrl->lock, TRUE);
-    delete ctrl->rows[index];
-    int pitch = ctrl->Pitch();
-    for (int i = index; i + 1 < ctrl->count; ++i) {
-      TouchRow* row = ctrl->rows[i + 1];
-      ctrl->rows[i] = row;
-      row->top = i * pitch;
-      row->bottom = row->top + pitch;
-      FreeItemCache(row);
-    }
-    ctrl->rows[--ctrl->count] = nullptr;
-    if (ctrl->selected >= ctrl->count) ctrl->selected = ctrl->count - 1;
-  }
-  ctrl->Redraw(TRUE);
+  RemoveChannelRow(ctrl, index);
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   DeleteChannelFiles(channel);
   SetCursor(LoadCursor(nullptr, IDC_ARROW));

@@ -140,3 +140,21 @@ void LoadChannelList(COPMLXML* store, CChannelListWalk* walk, const ChannelListT
     ctrl->Redraw(TRUE);
   }
 }
+
+void RemoveChannelRow(CTouchChannelCtrl* ctrl, int index) {
+  if (index >= 0 && index < ctrl->count) {
+    CSingleLock hold(&ctrl->lock, TRUE);
+    delete ctrl->rows[index];
+    int pitch = ctrl->Pitch();
+    for (int i = index; i + 1 < ctrl->count; ++i) {
+      TouchRow* row = ctrl->rows[i + 1];
+      ctrl->rows[i] = row;
+      row->top = i * pitch;
+      row->bottom = row->top + pitch;
+      FreeItemCache(row);
+    }
+    ctrl->rows[--ctrl->count] = nullptr;
+    if (ctrl->selected >= ctrl->count) ctrl->selected = ctrl->count - 1;
+  }
+  ctrl->Redraw(TRUE);
+}

@@ -124,6 +124,14 @@ std::string MainProgram::Rows() const {
   return out;
 }
 
+std::string MainProgram::StoredAttribute(const char* url, const char* name) const {
+  COPMLXML store(nullptr, nullptr, 0);
+  store.LoadAndWalk(folder->DataPhone("Channels.opml"));
+  CString value = u"(none)";
+  if (!store.GetChannelAttribute(CString(url), CString(name), value)) return "(no channel)";
+  return Narrow(value);
+}
+
 LRESULT MainProgram::SendFromWorker(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   std::atomic<bool> done{false};
   LRESULT result = 0;

@@ -70,6 +70,9 @@ protected:
   POINT ScreenPoint(int clientX, int clientY) const;
   int Scaled(int v) const { return v * layout.dpi / 96; }
   std::string Rows() const;
+  // A channel's attribute as the data root's Channels.opml holds it; "(none)" without the attribute, "(no channel)"
+  // without the channel.
+  std::string StoredAttribute(const char* url, const char* name) const;
   // SendMessage from a worker thread, as the update engine sends; this thread serves it meanwhile.
   static LRESULT SendFromWorker(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -15,6 +15,8 @@
 #include "CTouchPopupMenu.h"
 #include "CUpdateEngine.h"
 #include "ChannelFiles.h"
+#include "ScreenWindows.h"
+#include "ChannelListWalk.h"
 #include "ColourEffects.h"
 #include "MemoryDC.h"
 #include "MessageBox.h"
@@ -55,14 +57,6 @@ HFONT MakeFont(int weight) {
 
 bool IsUnreadFlag(DWORD flag) { return flag == ReadFlagUnread || flag == ReadFlagUnreadFullText; }
 
-void SetBarText(HWND bar, int command, const CString& text) {
-  TBBUTTONINFO info{};
-  info.cbSize = sizeof info;
-  info.dwMask = TBIF_TEXT;
-  CString copy = text;
-  info.pszText = const_cast<LPWSTR>(copy.GetString());
-  SendMessage(bar, TB_SETBUTTONINFO, command, reinterpret_cast<LPARAM>(&info));
-}
 
 }  // namespace
 
@@ -140,8 +134,7 @@ BOOL CNewsListDlg::OnInitDialog() {
   int screenHeight = GetSystemMetrics(SM_CYSCREEN);
   int usable = screenHeight;
   if (g_bTouchEdition) {
-    SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
-    if (HWND bar = SHFindMenuBar(m_hWnd)) ::ShowWindow(bar, SW_HIDE);
+    HideInputButtonAndMenuBar(m_hWnd);
   } else {
     SHMENUBARINFO info{};
     info.cbSize = SHMENUBARINFO_SIZE;
@@ -153,8 +146,8 @@ BOOL CNewsListDlg::OnInitDialog() {
       return -1;
     }
     m_hMenuBar = info.hwndMB;
-    SetBarText(m_hMenuBar, ID_BACK_TO_CHANNELS, Translate(u"Channels"));
-    SetBarText(m_hMenuBar, ID_SOFTKEY_MENU, Translate(u"Menu"));
+    SetSoftKeyText(m_hMenuBar, ID_BACK_TO_CHANNELS, Translate(u"Channels"));
+    SetSoftKeyText(m_hMenuBar, ID_SOFTKEY_MENU, Translate(u"Menu"));
     ::InvalidateRect(m_hMenuBar, nullptr, TRUE);
     RECT barRect;
     ::GetWindowRect(m_hMenuBar, &barRect);
@@ -812,24 +805,7 @@ void CNewsListDlg::OnDeleteChannel() {
   if (screen) {
     if (screen->m_pStore) screen->m_pStore->DeleteChannel(m_strFeedUrl);
     view->m_feedUrls.erase(m_strFeedUrl);
-    if (CTouchChannelCtrl* ctrl = screen->m_pChannelCtrl) {
-      int index = ctrl->FindItemById(m_nChannel);
-      if (index >= 0) {
-        CSingleLock hold(&ctrl->lock, TRUE);
-        delete ctrl->rows[index];
-        int pitch = ctrl->Pitch();
-        for (int i = index; i + 1 < ctrl->count; ++i) {
-          TouchRow* row = ctrl->rows[i + 1];
-          ctrl->rows[i] = row;
-          row->top = i * pitch;
-          row->bottom = row->top + pitch;
-          FreeItemCache(row);
-        }
-        ctrl->rows[--ctrl->count] = nullptr;
-        if (ctrl->selected >= ctrl->count) ctrl->selected = ctrl->count - 1;
-      }
-      ctrl->Redraw(TRUE);
-    }
+    if (CTouchChannelCtrl* ctrl = screen->m_pChannelCtrl) RemoveChannelRow(ctrl, ctrl->FindItemById(m_nChannel));
   }
   DeleteChannelFiles(m_nChannel);
   m_bChannelDeleted = 1;
@@ -897,13 +873,8 @@ void CNewsListDlg::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
 }
 
 void CNewsListDlg::OnLButtonDown(UINT, CPoint point) {
-  SHRGINFO info{};
-  info.cbSize = sizeof info;
-  info.hwndClient = m_hWnd;
-  info.ptDown = point;
-  info.dwFlags = SHRG_RETURNCMD;
   std::shared_ptr<bool> alive = m_alive;
-  if (SHRecognizeGesture(&info) == GN_CONTEXTMENU) ShowArticleMenu();
+  if (IsHoldGesture(m_hWnd, point)) ShowArticleMenu();
   if (!*alive) return;
   Default();
 }

@@ -17,6 +17,7 @@
 #include "ReaderSettings.h"
 #include "ReaderShell.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
 #include "Translation.h"
@@ -72,14 +73,6 @@ void DetachPage(HWND page) {
 #endif
 }
 
-void SetBarText(HWND bar, int command, const CString& text) {
-  TBBUTTONINFO info{};
-  info.cbSize = sizeof info;
-  info.dwMask = TBIF_TEXT;
-  CString copy = text;
-  info.pszText = const_cast<LPWSTR>(copy.GetString());
-  SendMessage(bar, TB_SETBUTTONINFO, command, reinterpret_cast<LPARAM>(&info));
-}
 
 const UINT kFontCommands[5] = {ID_FONT_SMALLEST, ID_FONT_SMALLER, ID_FONT_MEDIUM, ID_FONT_LARGER, ID_FONT_LARGEST};
 
@@ -157,8 +150,8 @@ BOOL CNewsReadDlg::OnInitDialog() {
       return -1;
     }
     m_hMenuBar = info.hwndMB;
-    SetBarText(m_hMenuBar, ID_BACK_TO_HEADLINES, Translate(u"Headlines"));
-    SetBarText(m_hMenuBar, 32797, Translate(u"Menu"));
+    SetSoftKeyText(m_hMenuBar, ID_BACK_TO_HEADLINES, Translate(u"Headlines"));
+    SetSoftKeyText(m_hMenuBar, 32797, Translate(u"Menu"));
     ::InvalidateRect(m_hMenuBar, nullptr, TRUE);
   }
   RECT main = MainRect();

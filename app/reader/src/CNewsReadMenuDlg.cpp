@@ -6,6 +6,7 @@
 #include "MemoryDC.h"
 #include "ReaderSettings.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
 #include "TouchMenuKeys.h"
@@ -70,8 +71,7 @@ BOOL CNewsReadMenuDlg::OnInitDialog() {
   CXTHtmlDialog::OnInitDialog();
   SetWindowText(g_bTouchEdition ? u"Tarvel Touch" : u"Tarvel");
   InitDpiScale();
-  SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
-  if (HWND bar = SHFindMenuBar(m_hWnd)) ::ShowWindow(bar, SW_HIDE);
+  HideInputButtonAndMenuBar(m_hWnd);
   RECT window;
   GetWindowRect(&window);
   MoveWindow(window.left, window.top, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - window.top,

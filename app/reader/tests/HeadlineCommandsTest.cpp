@@ -120,19 +120,14 @@ protected:
     for (int i = 0; i < list->m_pList->count; ++i)
       if (list->m_pList->Row(i)->link == link) list->m_pList->selected = i;
   }
-  std::string Attribute(const char* url, const char* name) {
-    COPMLXML store(nullptr, nullptr, 0);
-    store.LoadAndWalk(folder->DataPhone("Channels.opml"));
-    CString value = u"(none)";
-    if (!store.GetChannelAttribute(CString(url), CString(name), value)) return "(no channel)";
-    return Narrow(value);
-  }
   std::string Counts(CNewsListDlg* list) {
     int total = 0, unread = 0;
     list->GetCounts(nullptr, &total, &unread);
     return std::to_string(unread) + "/" + std::to_string(total);
   }
-  std::string StoredCounts() { return Attribute(kAlpha, "newItemCount") + "/" + Attribute(kAlpha, "itemCount"); }
+  std::string StoredCounts() {
+    return StoredAttribute(kAlpha, "newItemCount") + "/" + StoredAttribute(kAlpha, "itemCount");
+  }
   HWND shown = nullptr;
   std::set<std::string> AlphaFiles() {
     std::set<std::string> names;
@@ -289,7 +284,7 @@ TEST_P(HeadlineCommands, DeletesAskAndAreRefusedWhileAnUpdateRuns) {
     std::set<std::string> left = AlphaFiles();
     if (!c.deleted) {
       EXPECT_EQ(left, all) << where;
-      EXPECT_EQ(Attribute(kAlpha, "uniqueID"), "1") << where;
+      EXPECT_EQ(StoredAttribute(kAlpha, "uniqueID"), "1") << where;
     } else if (c.command == ID_LIST_DELETE_ALL_ITEMS) {
       EXPECT_EQ(left, (std::set<std::string>{"Ch001.tpl", "Ch001-Fav.ico", "Ch001-Logo.img", "notes.txt"})) << where;
       EXPECT_EQ(StoredCounts(), "0/0") << where;
@@ -297,7 +292,7 @@ TEST_P(HeadlineCommands, DeletesAskAndAreRefusedWhileAnUpdateRuns) {
     } else {
       // Store, address set, row and files gone; the list closed by itself.
       EXPECT_TRUE(listClosed) << where;
-      EXPECT_EQ(Attribute(kAlpha, "uniqueID"), "(no channel)") << where;
+      EXPECT_EQ(StoredAttribute(kAlpha, "uniqueID"), "(no channel)") << where;
       EXPECT_EQ(View()->m_feedUrls.count(CString(kAlpha)), 0u) << where;
       EXPECT_EQ(AlphaRow(), -1) << where;
       EXPECT_EQ(left, std::set<std::string>{"notes.txt"}) << where;
@@ -404,7 +399,7 @@ TEST_P(HeadlineCommands, TouchMenuDeletesTheChannelThenMenuAndListClose) {
                  EXPECT_EQ(List(), nullptr);
                })});
   EXPECT_TRUE(sawMenu);
-  EXPECT_EQ(Attribute(kAlpha, "uniqueID"), "(no channel)");
+  EXPECT_EQ(StoredAttribute(kAlpha, "uniqueID"), "(no channel)");
   EXPECT_EQ(View()->m_feedUrls.count(CString(kAlpha)), 0u);
   EXPECT_EQ(AlphaRow(), -1);
   EXPECT_FALSE(fs::exists(folder->Data("Ch001")));

@@ -11,19 +11,7 @@
 
 namespace fs = std::filesystem;
 
-std::string ReaderScreen::Name() const {
-  return std::to_string(width) + "x" + std::to_string(height) + (touch ? "-touch" : "-softkeys");
-}
-
-ReaderScreen TestScreen() {
-  ReaderScreen screen;
-  if (const char* text = std::getenv("READER_TEST_SCREEN"))
-    std::sscanf(text, "%dx%dx%d", &screen.width, &screen.height, &screen.dpi);
-  const char* type = std::getenv("TARVEL_PLATFORM_TYPE");
-  screen.touch = !type || std::string(type) == "pocketpc";
-  g_bTouchEdition = screen.touch ? 1 : 0;
-  return screen;
-}
+ReaderScreen TestScreen() { return ReadRunScreen("READER_TEST_SCREEN"); }
 
 void SetSetting(const WCHAR* name, int value) { AfxGetApp()->WriteProfileInt(u"Settings", name, value); }
 void SetSetting(const WCHAR* name, const CString& value) {

@@ -9,13 +9,10 @@
 
 #include "ArticleRecord.h"
 #include "PhoneFolder.h"
+#include "RunScreen.h"
 
 // READER_TEST_SCREEN=WxHxDPI and TARVEL_PLATFORM_TYPE pick the screen and layout of the run.
-struct ReaderScreen {
-  int width = 480, height = 640, dpi = 192;
-  bool touch = true;
-  std::string Name() const;
-};
+using ReaderScreen = RunScreen;
 ReaderScreen TestScreen();
 
 struct FixtureArticle {

@@ -79,7 +79,6 @@ private:
   // The file of "Import OPML file": true with the chosen path.
   bool ChooseOpmlFile(CString& path);
   void Paint(HDC dc);
-  int MenuHeight() const;
 
   static ToolBarPress s_press;
 };

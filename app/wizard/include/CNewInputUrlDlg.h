@@ -77,9 +77,11 @@ private:
   // Touch layout: the text editor on a value; true when it was saved (value trimmed).
   bool EditValue(CString& value, BOOL password);
   void DownloadTitle();
+  // The file a download of the page lands in: the data root's ChannelData\Validate~.xml (the folder made when
+  // missing).
+  static CString DownloadFile();
   void Save();
   void UpdateLeftSoftKey();
-  int MenuHeight() const;
 
   // The keyword search of mode 5, kept in CNewInputUrlDlgSearch.cpp.
   void BuildSearchRows();

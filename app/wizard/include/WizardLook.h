@@ -20,10 +20,24 @@ int PickImage(int small, int large);
 // touch layout, 13 otherwise), made from the stock system font.
 HFONT CreateWizardFont(bool bold);
 
+// The window's top on the screen.
+int WizardWindowTop(HWND window);
+// The user value the pages' menus are made with (from the resource module's handle).
+int WizardMenuUserValue();
+// Where a page's menu starts: below the header band.
+int WizardMenuTop();
+// The height of a page's menu below WizardMenuTop(): down to the tool bar (touch layout) or to the client bottom.
+int WizardMenuHeight(HWND page);
+// After the highlight colour changed from last (then set to the new one): the menu laid out again and refreshed,
+// the tool bar's background made again. Either may be null.
+void FollowWizardHighlight(HWND page, CTVTFullScreenMenu* menu, TouchToolBar* toolBar, COLORREF& last);
+// The touch tool bar of the wizard and its pages: the pressed look and the close button (its command).
+TouchToolBar* CreateWizardToolBar(int closeCommand);
+
 // The soft-key bar of menu 347 for the wizard window, in place of the bar it had; null when it cannot be made.
 HWND CreateWizardSoftKeys(HWND wizard);
-// Sets a soft key's text (by command id); hidden or shown.
-void SetSoftKeyText(HWND bar, int command, const CString& text);
+// The soft keys of a page without OK: OK hidden, "Cancel". Null when the bar cannot be made.
+HWND CreateWizardCancelKeys(HWND wizard);
 
 // Paints the background of the wizard or of a page into target at the window's client origin: header band, body
 // gradient, title (touch layout: the greeting and the page title), the page's menu and the tool bar.

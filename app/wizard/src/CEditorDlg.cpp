@@ -1,5 +1,6 @@
 #include "CEditorDlg.h"
 
+#include "ScreenWindows.h"
 #include "Translation.h"
 #include "aygshell.h"
 
@@ -27,18 +28,6 @@ void CEditorDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Control(dx, IDC_EDITOR_PASSWORD, m_editPassword);
 }
 
-namespace {
-
-void SetButtonText(HWND bar, int command, const CString& text) {
-  TBBUTTONINFO info{};
-  info.cbSize = sizeof(info);
-  info.dwMask = TBIF_TEXT;
-  info.pszText = const_cast<LPWSTR>(text.GetString());
-  SendMessage(bar, TB_SETBUTTONINFO, static_cast<WPARAM>(command), reinterpret_cast<LPARAM>(&info));
-}
-
-}  // namespace
-
 BOOL CEditorDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText(ProgramCaption());
@@ -54,8 +43,8 @@ BOOL CEditorDlg::OnInitDialog() {
   HWND found = SHFindMenuBar(m_hWnd);
   if (!found && GetParent()) found = SHFindMenuBar(GetParent()->m_hWnd);
   if (found) {
-    SetButtonText(found, ID_EDITOR_CANCEL, Translate(u"Cancel"));
-    SetButtonText(found, ID_EDITOR_SAVE, Translate(u"Save"));
+    SetSoftKeyText(found, ID_EDITOR_CANCEL, Translate(u"Cancel"));
+    SetSoftKeyText(found, ID_EDITOR_SAVE, Translate(u"Save"));
     ::InvalidateRect(found, nullptr, TRUE);
   }
 

@@ -6,6 +6,7 @@
 #include "BuiltInModules.h"
 #include "CTVTFullScreenMenu.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TarvelMessages.h"
 #include "TouchEdition.h"
 #include "TouchFileDialog.h"
@@ -35,14 +36,6 @@ const WORD kOpenFileNameExOrdinal = 2042;
 const DWORD kSortByNameAscending = 0x8002;
 
 typedef BOOL (*OpenFileNameEx)(LPOPENFILENAMEEX request);
-
-int UserValue() { return static_cast<int>(reinterpret_cast<INT_PTR>(AfxGetResourceHandle()) & 0x7FFFFFFF); }
-
-int WindowTop(HWND window) {
-  RECT rect;
-  ::GetWindowRect(window, &rect);
-  return rect.top;
-}
 
 }  // namespace
 
@@ -83,47 +76,28 @@ void CNewChannelDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Control(dx, 1050, m_btnNext);
 }
 
-int CNewChannelDlg::MenuHeight() const {
-  RECT client;
-  GetClientRect(&client);
-  if (!g_bTouchEdition) return client.bottom - 29;
-  return GetSystemMetrics(SM_CYSCREEN) - WizardBarHeight() - WindowTop(m_hWnd) - 52 * WizardDpiY() / 96;
-}
-
 BOOL CNewChannelDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   HWND wizard = ::GetParent(m_hWnd);
   if (g_bTouchEdition) {
-    for (HWND window : {m_hWnd, wizard}) {
-      if (!window) continue;
-      SHFullScreen(window, SHFS_HIDESIPBUTTON);
-      if (HWND bar = SHFindMenuBar(window)) ::ShowWindow(bar, SW_HIDE);
-    }
-  } else {
-    HWND bar = wizard ? CreateWizardSoftKeys(wizard) : nullptr;
-    if (!bar) return TRUE;
-    SetSoftKeyText(bar, IDOK, Translate(u"OK"));
-    ::SendMessage(bar, TB_HIDEBUTTON, IDOK, TRUE);
-    SetSoftKeyText(bar, IDCANCEL, Translate(u"Cancel"));
-    ::InvalidateRect(bar, nullptr, TRUE);
+    for (HWND window : {m_hWnd, wizard})
+      if (window) HideInputButtonAndMenuBar(window);
+  } else if (!wizard || !CreateWizardCancelKeys(wizard)) {
+    return TRUE;
   }
   RECT client;
   GetClientRect(&client);
-  int y = g_bTouchEdition ? 52 * WizardDpiY() / 96 : 29;
+  int y = WizardMenuTop();
   m_pMenu = new CTVTFullScreenMenu(false, true);
-  m_pMenu->Create(UserValue(), m_hWnd, 0, y, client.right,
-                  GetSystemMetrics(SM_CYSCREEN) - WizardBarHeight() - y - WindowTop(m_hWnd), &OnMenuItem);
+  m_pMenu->Create(WizardMenuUserValue(), m_hWnd, 0, y, client.right,
+                  GetSystemMetrics(SM_CYSCREEN) - WizardBarHeight() - y - WizardWindowTop(m_hWnd), &OnMenuItem);
   HINSTANCE instance = AfxGetResourceHandle();
   for (const Way& way : kWays) {
     int icon = g_bTouchEdition ? PickImage(way.icon96, way.icon192) : way.iconSoftKeys;
     m_pMenu->AddItem(Translate(way.text), instance, icon, -1, way.command);
   }
   m_pMenu->Refresh(FALSE);
-  if (g_bTouchEdition) {
-    m_pToolBar = new TouchToolBar();
-    m_pToolBar->EnsureImage(instance, PickImage(349, 350));
-    m_pToolBar->SetButton(4, instance, PickImage(261, 282), 1);
-  }
+  if (g_bTouchEdition) m_pToolBar = CreateWizardToolBar(1);
   HDC dc = ::GetDC(m_hWnd);
   Paint(dc);
   ::ReleaseDC(m_hWnd, dc);
@@ -141,7 +115,7 @@ void CNewChannelDlg::OnSize(UINT type, int cx, int cy) {
   if (!m_pMenu) return;
   RECT client;
   GetClientRect(&client);
-  m_pMenu->Resize(client.right, MenuHeight());
+  m_pMenu->Resize(client.right, WizardMenuHeight(m_hWnd));
 }
 
 void CNewChannelDlg::OnTimer(UINT_PTR id) {
@@ -162,19 +136,7 @@ BOOL CNewChannelDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 void CNewChannelDlg::OnPaint() {
-  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-  if (highlight != m_crHighlight) {
-    if (m_pMenu) {
-      RECT client;
-      GetClientRect(&client);
-      int bottom = g_bTouchEdition ? GetSystemMetrics(SM_CYSCREEN) - WizardBarHeight() - WindowTop(m_hWnd)
-                                   : client.bottom;
-      m_pMenu->Resize(client.right, bottom - client.top);
-      m_pMenu->Refresh(FALSE);
-    }
-    if (m_pToolBar) m_pToolBar->ResetBackground();
-    m_crHighlight = highlight;
-  }
+  FollowWizardHighlight(m_hWnd, m_pMenu, m_pToolBar, m_crHighlight);
   PAINTSTRUCT paint;
   HDC dc = ::BeginPaint(m_hWnd, &paint);
   Paint(dc);

@@ -12,6 +12,7 @@
 #include "MessageBox.h"
 #include "PellumPassword.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "SettingsCatalogue.h"
 #include "TarvelMessages.h"
 #include "TouchEdition.h"
@@ -32,14 +33,6 @@ CString Trimmed(const CString& value) {
   CString trimmed = value;
   trimmed.Trim();
   return trimmed;
-}
-
-int UserValue() { return static_cast<int>(reinterpret_cast<INT_PTR>(AfxGetResourceHandle()) & 0x7FFFFFFF); }
-
-int WindowTop(HWND window) {
-  RECT rect;
-  ::GetWindowRect(window, &rect);
-  return rect.top;
 }
 
 CWinApp* App() { return AfxGetApp(); }
@@ -114,22 +107,12 @@ CString CNewInputUrlDlg::PageTitle() const {
   return Translate(u"Enter channel properties");
 }
 
-int CNewInputUrlDlg::MenuHeight() const {
-  RECT client;
-  GetClientRect(&client);
-  if (!g_bTouchEdition) return client.bottom - 29;
-  return GetSystemMetrics(SM_CYSCREEN) - WizardBarHeight() - WindowTop(m_hWnd) - 52 * WizardDpiY() / 96;
-}
-
 BOOL CNewInputUrlDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   HWND wizard = ::GetParent(m_hWnd);
   if (g_bTouchEdition) {
-    for (HWND window : {m_hWnd, wizard}) {
-      if (!window) continue;
-      SHFullScreen(window, SHFS_HIDESIPBUTTON);
-      if (HWND bar = SHFindMenuBar(window)) ::ShowWindow(bar, SW_HIDE);
-    }
+    for (HWND window : {m_hWnd, wizard})
+      if (window) HideInputButtonAndMenuBar(window);
   } else {
     m_hMenuBar = wizard ? CreateWizardSoftKeys(wizard) : nullptr;
     if (!m_hMenuBar) return TRUE;
@@ -152,11 +135,8 @@ BOOL CNewInputUrlDlg::OnInitDialog() {
   }
   BuildMenu(1);
   if (g_bTouchEdition) {
-    HINSTANCE instance = AfxGetResourceHandle();
-    m_pToolBar = new TouchToolBar();
-    m_pToolBar->EnsureImage(instance, PickImage(349, 350));
-    m_pToolBar->SetButton(0, instance, PickImage(265, 301), 1);
-    m_pToolBar->SetButton(4, instance, PickImage(261, 282), 2);
+    m_pToolBar = CreateWizardToolBar(2);
+    m_pToolBar->SetButton(0, AfxGetResourceHandle(), PickImage(265, 301), 1);
     m_Edit.ShowWindow(SW_HIDE);
     return TRUE;
   }
@@ -194,10 +174,8 @@ void CNewInputUrlDlg::BuildMenu(int selectFirst) {
   UpdateLeftSoftKey();
   RECT client;
   GetClientRect(&client);
-  int y = g_bTouchEdition ? 52 * WizardDpiY() / 96 : 29;
-  int height = g_bTouchEdition ? GetSystemMetrics(SM_CYSCREEN) - WizardBarHeight() - y - WindowTop(m_hWnd)
-                               : client.bottom - 29;
-  m_pMenu->Create(UserValue(), m_hWnd, 0, y, client.right, height, &OnMenuItem);
+  m_pMenu->Create(WizardMenuUserValue(), m_hWnd, 0, WizardMenuTop(), client.right, WizardMenuHeight(m_hWnd),
+                  &OnMenuItem);
   m_pMenu->SetCheckAtRight(m_nMode == 4);
   HINSTANCE instance = AfxGetResourceHandle();
   int check = g_bTouchEdition ? PickImage(265, 301) : (m_nMode == 4 ? 378 : 371);
@@ -230,19 +208,7 @@ BOOL CNewInputUrlDlg::OnEraseBkgnd(CDC* dc) {
 }
 
 void CNewInputUrlDlg::OnPaint() {
-  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-  if (highlight != m_crHighlight) {
-    if (m_pMenu) {
-      RECT client;
-      GetClientRect(&client);
-      int bottom = g_bTouchEdition ? GetSystemMetrics(SM_CYSCREEN) - WizardBarHeight() - WindowTop(m_hWnd)
-                                   : client.bottom;
-      m_pMenu->Resize(client.right, bottom - client.top);
-      m_pMenu->Refresh(FALSE);
-    }
-    if (m_pToolBar) m_pToolBar->ResetBackground();
-    m_crHighlight = highlight;
-  }
+  FollowWizardHighlight(m_hWnd, m_pMenu, m_pToolBar, m_crHighlight);
   PAINTSTRUCT paint;
   HDC dc = ::BeginPaint(m_hWnd, &paint);
   Paint(dc);
@@ -254,7 +220,7 @@ void CNewInputUrlDlg::OnSize(UINT type, int cx, int cy) {
   if (!m_pMenu) return;
   RECT client;
   GetClientRect(&client);
-  m_pMenu->Resize(client.right, MenuHeight());
+  m_pMenu->Resize(client.right, WizardMenuHeight(m_hWnd));
   if (!g_bTouchEdition) PlaceEditBox();
 }
 
@@ -414,12 +380,16 @@ void CNewInputUrlDlg::OnCommand(int command) {
   }
 }
 
-void CNewInputUrlDlg::DownloadTitle() {
+CString CNewInputUrlDlg::DownloadFile() {
   WCHAR root[MAX_PATH] = {};
   GetStorageRoot(root);
   CString folder = CString(root) + u"\\ChannelData";
   CreateDirectory(folder, nullptr);
-  CString file = folder + u"\\Validate~.xml";
+  return folder + u"\\Validate~.xml";
+}
+
+void CNewInputUrlDlg::DownloadTitle() {
+  CString file = DownloadFile();
   CDownloadDlg download(this);
   download.SetUrlFile(m_strUrl, file);
   download.DoModal();

@@ -13,6 +13,7 @@
 #include "ImportPage.h"
 #include "MessageBox.h"
 #include "RunLog.h"
+#include "ScreenWindows.h"
 #include "TextUtilities.h"
 #include "TouchEdition.h"
 #include "Translation.h"
@@ -87,11 +88,7 @@ void CNewInputUrlDlg::OnSearchCommand(int command) {
 }
 
 void CNewInputUrlDlg::RunSearch() {
-  WCHAR root[MAX_PATH] = {};
-  GetStorageRoot(root);
-  CString folder = CString(root) + u"\\ChannelData";
-  CreateDirectory(folder, nullptr);
-  CString file = folder + u"\\Validate~.xml";
+  CString file = DownloadFile();
   CDownloadDlg download(this);
   download.SetUrlFile(FeedSearchAddress(m_strUrl), file);
   download.DoModal();

@@ -7,10 +7,10 @@
 #include "CNewInputUrlDlg.h"
 #include "CTVTFullScreenMenu.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TarvelMessages.h"
 #include "TouchEdition.h"
 #include "TouchToolBar.h"
-#include "Translation.h"
 
 namespace {
 
@@ -63,24 +63,11 @@ BOOL CNewWizardDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText(Caption());
   InitDpiScale();
-  HINSTANCE instance = AfxGetResourceHandle();
   if (g_bTouchEdition) {
-    SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
-    if (HWND bar = SHFindMenuBar(m_hWnd)) ::ShowWindow(bar, SW_HIDE);
-    RECT window;
-    GetWindowRect(&window);
-    SetWindowPos(nullptr, window.left, window.top, GetSystemMetrics(SM_CXSCREEN),
-                 GetSystemMetrics(SM_CYSCREEN) - window.top, SWP_SHOWWINDOW | SWP_NOZORDER);
-    m_pToolBar = new TouchToolBar();
-    m_pToolBar->EnsureImage(instance, PickImage(349, 350));
-    m_pToolBar->SetButton(4, instance, PickImage(261, 282), kBarClose);
-  } else {
-    HWND bar = CreateWizardSoftKeys(m_hWnd);
-    if (!bar) return TRUE;
-    SetSoftKeyText(bar, IDOK, Translate(u"OK"));
-    ::SendMessage(bar, TB_HIDEBUTTON, IDOK, TRUE);
-    SetSoftKeyText(bar, IDCANCEL, Translate(u"Cancel"));
-    ::InvalidateRect(bar, nullptr, TRUE);
+    FillScreenBelowTop(m_hWnd);
+    m_pToolBar = CreateWizardToolBar(kBarClose);
+  } else if (!CreateWizardCancelKeys(m_hWnd)) {
+    return TRUE;
   }
   HDC dc = ::GetDC(m_hWnd);
   Paint(dc);
@@ -323,11 +310,7 @@ LRESULT CNewWizardDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       Paint(reinterpret_cast<HDC>(wParam));
       return 1;
     case WM_PAINT: {
-      COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-      if (highlight != m_crHighlight) {
-        if (m_pToolBar) m_pToolBar->ResetBackground();
-        m_crHighlight = highlight;
-      }
+      FollowWizardHighlight(m_hWnd, nullptr, m_pToolBar, m_crHighlight);
       PAINTSTRUCT paint;
       HDC dc = ::BeginPaint(m_hWnd, &paint);
       Paint(dc);

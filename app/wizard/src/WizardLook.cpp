@@ -5,6 +5,7 @@
 #include "CTVTFullScreenMenu.h"
 #include "ColourEffects.h"
 #include "MemoryDC.h"
+#include "ScreenWindows.h"
 #include "TouchEdition.h"
 #include "TouchToolBar.h"
 #include "Translation.h"
@@ -35,13 +36,49 @@ void Text(HDC dc, const CString& text, RECT rect, HFONT font, COLORREF colour) {
   SelectObject(dc, old);
 }
 
-int WindowTop(HWND window) {
+}  // namespace
+
+int WizardWindowTop(HWND window) {
   RECT rect;
   ::GetWindowRect(window, &rect);
   return rect.top;
 }
 
-}  // namespace
+int WizardMenuUserValue() {
+  return static_cast<int>(reinterpret_cast<INT_PTR>(AfxGetResourceHandle()) & 0x7FFFFFFF);
+}
+
+int WizardMenuTop() { return g_bTouchEdition ? 52 * WizardDpiY() / 96 : 29; }
+
+int WizardMenuHeight(HWND page) {
+  RECT client;
+  ::GetClientRect(page, &client);
+  if (!g_bTouchEdition) return client.bottom - 29;
+  return GetSystemMetrics(SM_CYSCREEN) - WizardBarHeight() - WizardWindowTop(page) - 52 * WizardDpiY() / 96;
+}
+
+void FollowWizardHighlight(HWND page, CTVTFullScreenMenu* menu, TouchToolBar* toolBar, COLORREF& last) {
+  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  if (highlight == last) return;
+  if (menu) {
+    RECT client;
+    ::GetClientRect(page, &client);
+    int bottom = g_bTouchEdition ? GetSystemMetrics(SM_CYSCREEN) - WizardBarHeight() - WizardWindowTop(page)
+                                 : client.bottom;
+    menu->Resize(client.right, bottom - client.top);
+    menu->Refresh(FALSE);
+  }
+  if (toolBar) toolBar->ResetBackground();
+  last = highlight;
+}
+
+TouchToolBar* CreateWizardToolBar(int closeCommand) {
+  HINSTANCE instance = AfxGetResourceHandle();
+  auto* bar = new TouchToolBar();
+  bar->EnsureImage(instance, PickImage(349, 350));
+  bar->SetButton(4, instance, PickImage(261, 282), closeCommand);
+  return bar;
+}
 
 int WizardDpiX() { return ScreenCaps(LOGPIXELSX); }
 int WizardDpiY() { return ScreenCaps(LOGPIXELSY); }
@@ -70,12 +107,14 @@ HWND CreateWizardSoftKeys(HWND wizard) {
   return info.hwndMB;
 }
 
-void SetSoftKeyText(HWND bar, int command, const CString& text) {
-  TBBUTTONINFO button{};
-  button.cbSize = sizeof button;
-  button.dwMask = TBIF_TEXT;
-  button.pszText = const_cast<LPWSTR>(text.GetString());
-  ::SendMessage(bar, TB_SETBUTTONINFO, command, reinterpret_cast<LPARAM>(&button));
+HWND CreateWizardCancelKeys(HWND wizard) {
+  HWND bar = CreateWizardSoftKeys(wizard);
+  if (!bar) return nullptr;
+  SetSoftKeyText(bar, IDOK, Translate(u"OK"));
+  ::SendMessage(bar, TB_HIDEBUTTON, IDOK, TRUE);
+  SetSoftKeyText(bar, IDCANCEL, Translate(u"Cancel"));
+  ::InvalidateRect(bar, nullptr, TRUE);
+  return bar;
 }
 
 void PaintWizardBackground(HDC target, HWND window, HFONT font, HFONT boldFont, const CString& pageTitle,
@@ -126,7 +165,7 @@ void DrawWizardToolBar(HWND window, TouchToolBar* bar) {
   ::GetClientRect(window, &client);
   HDC dc = ::GetDC(window);
   int height = WizardBarHeight();
-  bar->Draw(dc, client.left, GetSystemMetrics(SM_CYSCREEN) - height - WindowTop(window), client.right - client.left,
+  bar->Draw(dc, client.left, GetSystemMetrics(SM_CYSCREEN) - height - WizardWindowTop(window), client.right - client.left,
             height);
   ::ReleaseDC(window, dc);
 }

@@ -20,7 +20,8 @@
 #include "PhoneFolder.h"
 #include "ScreenDriver.h"
 #include "SettingsCatalogue.h"
-#include "TestCertificates.h"
+#include "TestWindows.h"
+#include "TrustedCertificates.h"
 #include "WindowSystem.h"
 #include "aygshell.h"
 
@@ -50,15 +51,11 @@ protected:
     // One driver too: its clock must not go back under the connection manager's waits.
     s_driver = new ScreenDriver(240, 320, 96);
     signal(SIGPIPE, SIG_IGN);  // the server answers a transfer the client cut
-    s_pki = new PhoneFolder("wizard-pki");
-    s_certificates = new TestCertificates;
-    ASSERT_TRUE(s_certificates->Make(s_pki->Path()));
-    setenv("TARVEL_CA_FILE", s_certificates->CaFile().c_str(), 1);
+    s_certificates = new TrustedCertificates;
+    ASSERT_TRUE(s_certificates->Make());
   }
   static void TearDownTestSuite() {
-    unsetenv("TARVEL_CA_FILE");
     delete s_certificates;
-    delete s_pki;
     delete s_driver;
   }
   void SetUp() override {
@@ -79,13 +76,7 @@ protected:
   void TearDown() override {
     m_server.Stop();
     unsetenv("TARVEL_CONNMGR_STATE");
-    for (HWND h : user::TopLevelWindows())
-      if (IsWindow(h)) DestroyWindow(h);
-    MSG left;
-    while (PeekMessage(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    if (HWND bar = shell::TaskBar()) DestroyWindow(bar);
-    CWnd::DeleteTempMap();
+    DestroyTestWindows();
   }
   std::u16string Base(const std::string& path = "/site") const {
     std::string url = "https://127.0.0.1:" + std::to_string(m_server.Port()) + path;
@@ -108,16 +99,14 @@ protected:
   static ScreenDriver* s_driver;
   ScopedConfigHome m_config;
   PhoneFolder m_folder{"wizard-download"};
-  static PhoneFolder* s_pki;
-  static TestCertificates* s_certificates;
+  static TrustedCertificates* s_certificates;
   LoopbackHttpServer m_server;
   std::map<std::string, std::string> m_files;
   int m_delay = 0;
   HWND m_dialogWindow = nullptr;
 };
 
-PhoneFolder* DownloadDialog::s_pki = nullptr;
-TestCertificates* DownloadDialog::s_certificates = nullptr;
+TrustedCertificates* DownloadDialog::s_certificates = nullptr;
 ScreenDriver* DownloadDialog::s_driver = nullptr;
 
 TEST_F(DownloadDialog, OneFileLandsAndAFailureShowsTheErrorAndOK) {

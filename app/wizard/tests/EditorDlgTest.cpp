@@ -6,6 +6,7 @@
 
 #include "PhoneFolder.h"
 #include "ScreenDriver.h"
+#include "TestWindows.h"
 #include "WindowSystem.h"
 #include "aygshell.h"
 
@@ -19,15 +20,7 @@ const Screen kScreens[] = {{240, 320, 96}, {480, 640, 192}};
 class EditorDialog : public ::testing::Test {
 protected:
   void SetUp() override { SHInitExtraControls(); }
-  void TearDown() override {
-    for (HWND h : user::TopLevelWindows())
-      if (IsWindow(h)) DestroyWindow(h);
-    MSG left;
-    while (PeekMessage(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    if (HWND bar = shell::TaskBar()) DestroyWindow(bar);
-    CWnd::DeleteTempMap();
-  }
+  void TearDown() override { DestroyTestWindows(); }
 };
 
 // Typing with Enter in between: Save hands back one line, Cancel leaves the caller's value.

@@ -33,10 +33,12 @@
 #include "PellumPassword.h"
 #include "PhoneFolder.h"
 #include "RgbaImage.h"
+#include "RunScreen.h"
 #include "ScreenDriver.h"
 #include "SettingsCatalogue.h"
 #include "TarvelMessages.h"
-#include "TestCertificates.h"
+#include "TestWindows.h"
+#include "TrustedCertificates.h"
 #include "TouchEdition.h"
 #include "TouchFileRules.h"
 #include "WindowSystem.h"
@@ -45,22 +47,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Screen {
-  int width = 480, height = 640, dpi = 192;
-  bool touch = true;
-  std::string Name() const {
-    return std::to_string(width) + "x" + std::to_string(height) + (touch ? "-touch" : "-softkeys");
-  }
-};
-Screen TestScreen() {
-  Screen screen;
-  if (const char* text = std::getenv("WIZARD_TEST_SCREEN"))
-    std::sscanf(text, "%dx%dx%d", &screen.width, &screen.height, &screen.dpi);
-  const char* type = std::getenv("TARVEL_PLATFORM_TYPE");
-  screen.touch = !type || std::string(type) == "pocketpc";
-  g_bTouchEdition = screen.touch ? 1 : 0;
-  return screen;
-}
+using Screen = RunScreen;
+Screen TestScreen() { return ReadRunScreen("WIZARD_TEST_SCREEN"); }
 
 class WizardTestApp : public CWinApp {
 public:
@@ -127,15 +115,11 @@ class WizardScreen : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     signal(SIGPIPE, SIG_IGN);
-    s_pki = new PhoneFolder("wizard-pki");
-    s_certificates = new TestCertificates;
-    ASSERT_TRUE(s_certificates->Make(s_pki->Path()));
-    setenv("TARVEL_CA_FILE", s_certificates->CaFile().c_str(), 1);
+    s_certificates = new TrustedCertificates;
+    ASSERT_TRUE(s_certificates->Make());
   }
   static void TearDownTestSuite() {
-    unsetenv("TARVEL_CA_FILE");
     delete s_certificates;
-    delete s_pki;
   }
   void SetUp() override {
     setenv("TARVEL_FONT_FACE", "DejaVu Sans Mono", 1);
@@ -166,13 +150,7 @@ protected:
   void TearDown() override {
     SetMessageBoxHook(nullptr);
     server.Stop();
-    for (HWND h : user::TopLevelWindows())
-      if (IsWindow(h)) DestroyWindow(h);
-    MSG left;
-    while (PeekMessage(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    if (HWND bar = shell::TaskBar()) DestroyWindow(bar);
-    CWnd::DeleteTempMap();
+    DestroyTestWindows();
   }
   CString Url(const std::string& path) const {
     std::string url = "https://127.0.0.1:" + std::to_string(server.Port()) + path;
@@ -218,8 +196,7 @@ protected:
   }
   static void Append(Steps& steps, const Steps& more) { steps.insert(steps.end(), more.begin(), more.end()); }
 
-  static PhoneFolder* s_pki;
-  static TestCertificates* s_certificates;
+  static TrustedCertificates* s_certificates;
   Screen screen = TestScreen();
   AppTestFolder folder;
   WizardTestApp app;
@@ -229,8 +206,7 @@ protected:
   std::map<std::string, std::string> files;
 };
 
-PhoneFolder* WizardScreen::s_pki = nullptr;
-TestCertificates* WizardScreen::s_certificates = nullptr;
+TrustedCertificates* WizardScreen::s_certificates = nullptr;
 
 // The first page: its seven rows in order, the mode and page each leads to, the keys, and the two ways out.
 TEST_F(WizardScreen, FirstPageRowsLeadToTheirModes) {

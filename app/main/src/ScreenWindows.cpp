@@ -1,0 +1,33 @@
+#include "ScreenWindows.h"
+
+#include <aygshell.h>
+
+bool IsHoldGesture(HWND window, POINT point) {
+  SHRGINFO info{};
+  info.cbSize = sizeof info;
+  info.hwndClient = window;
+  info.ptDown = point;
+  info.dwFlags = SHRG_RETURNCMD;
+  return SHRecognizeGesture(&info) == GN_CONTEXTMENU;
+}
+
+void HideInputButtonAndMenuBar(HWND window) {
+  SHFullScreen(window, SHFS_HIDESIPBUTTON);
+  if (HWND bar = SHFindMenuBar(window)) ::ShowWindow(bar, SW_HIDE);
+}
+
+void FillScreenBelowTop(HWND window) {
+  HideInputButtonAndMenuBar(window);
+  RECT rect;
+  ::GetWindowRect(window, &rect);
+  ::SetWindowPos(window, nullptr, rect.left, rect.top, GetSystemMetrics(SM_CXSCREEN),
+                 GetSystemMetrics(SM_CYSCREEN) - rect.top, SWP_SHOWWINDOW | SWP_NOZORDER);
+}
+
+void SetSoftKeyText(HWND bar, int command, const CString& text) {
+  TBBUTTONINFO button{};
+  button.cbSize = sizeof button;
+  button.dwMask = TBIF_TEXT;
+  button.pszText = const_cast<LPWSTR>(text.GetString());
+  ::SendMessage(bar, TB_SETBUTTONINFO, command, reinterpret_cast<LPARAM>(&button));
+}
