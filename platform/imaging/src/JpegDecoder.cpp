@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <new>
@@ -27,6 +29,9 @@ void OnMessage(j_common_ptr info, int level) {
   if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<ErrorManager*>(info->err)->truncated = true;
 }
 
+// Bytes of decoder memory allowed for each pixel of the output limit.
+constexpr int64_t kJpegBytesPerPixel = 16;
+
 }  // namespace
 
 bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out, int64_t maxPixels) {
@@ -45,6 +50,9 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out, int64_t max
     return false;
   }
   jpeg_create_decompress(&info);
+  // A progressive picture keeps every coefficient of the full-size image: its buffers are
+  // held to what the output limit would need, so a forged size is refused, not allocated.
+  info.mem->max_memory_to_use = static_cast<long>(std::min<int64_t>(maxPixels * kJpegBytesPerPixel, LONG_MAX));
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(&info);

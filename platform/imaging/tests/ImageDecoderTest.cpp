@@ -102,6 +102,20 @@ TEST(ImageDecoder, LargeJpegIsDecodedAtAReducedScale) {
   EXPECT_TRUE(DecodeImage(png.data(), png.size(), out, 64 * 64));
 }
 
+TEST(ImageDecoder, ProgressiveJpegPastTheMemoryLimitIsRefused) {
+  // 400x400 fits 4096 pixels at an eighth; a progressive picture still buffers it whole.
+  Picture p = fixtures::Ramp(400, 400, false);
+  for (bool progressive : {false, true}) {
+    fixtures::JpegOptions o;
+    o.progressive = progressive;
+    auto bytes = fixtures::EncodeJpeg(p, o);
+    DecodedImage out;
+    EXPECT_EQ(DecodeImage(bytes.data(), bytes.size(), out, 4096), !progressive) << progressive;
+    EXPECT_EQ(out.width, progressive ? 0 : 50);
+    EXPECT_TRUE(DecodeImage(bytes.data(), bytes.size(), out)) << progressive;
+  }
+}
+
 TEST(ImageDecoder, GifFirstFrameWithTransparencyAndInterlace) {
   std::vector<uint32_t> palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
   std::vector<uint8_t> first(8 * 8), second(8 * 8, 2);
