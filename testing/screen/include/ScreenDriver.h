@@ -23,7 +23,7 @@ public:
     std::string what;
   };
 
-  // Headless screen of that size and dpi, clock fixed at 2026-01-01 09:00 UTC.
+  // Headless screen of that size and dpi, clock fixed at 2025-12-30 05:00 UTC.
   ScreenDriver(int width = 480, int height = 640, int dpi = 192);
   ~ScreenDriver();
 

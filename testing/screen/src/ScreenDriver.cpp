@@ -25,7 +25,7 @@ void MoveClockTo(ULONGLONG deadline, bool) {
   if (deadline > now) PlatformClock::Advance(static_cast<DWORD>(deadline - now));
 }
 
-const ULONGLONG kStart = 134115444000000000ULL;  // 2026-01-01 09:00 UTC in 100 ns units since 1601
+const ULONGLONG kStart = 134115444000000000ULL;  // 2025-12-30 05:00 UTC in 100 ns units since 1601
 
 }  // namespace
 
