@@ -53,36 +53,23 @@ CString ChannelTemplatePath(int number) {
 
 namespace {
 
-// UTF-16 to UTF-8, surrogate pairs whole, CR LF and lone CR as LF.
+// UTF-8 with CR LF and lone CR as LF; a lone surrogate becomes U+FFFD.
 std::string ScriptBytes(const CString& text) {
-  std::string out;
+  std::u16string folded;
   int length = text.GetLength();
+  folded.reserve(static_cast<size_t>(length));
   for (int i = 0; i < length; ++i) {
-    unsigned c = text[i];
-    if (c == u'\r') {
-      if (i + 1 < length && text[i + 1] == u'\n') ++i;
-      c = u'\n';
-    } else if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
+    if (text[i] != u'\r') {
+      folded += text[i];
+      continue;
     }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    if (i + 1 < length && text[i + 1] == u'\n') ++i;
+    folded += u'\n';
   }
+  if (folded.empty()) return std::string();
+  int count = static_cast<int>(folded.size());
+  std::string out(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, folded.data(), count, nullptr, 0, nullptr, nullptr)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, folded.data(), count, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
   return out;
 }
 
