@@ -16,12 +16,6 @@
 
 namespace {
 
-int ScreenDpi(int index) {
-  HDC screen = ::GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, index);
-  ::ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
 int SX(int n) { return ScreenDpi(LOGPIXELSX) * n / 96; }
 int SY(int n) { return ScreenDpi(LOGPIXELSY) * n / 96; }
 

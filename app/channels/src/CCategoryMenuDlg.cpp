@@ -22,13 +22,7 @@
 
 namespace {
 
-int ScreenDpiY() {
-  HDC screen = GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
-bool Large() { return ScreenDpiY() == 192; }
+bool Large() { return ScreenDpi(LOGPIXELSY) == 192; }
 
 // Tool-bar press of the picker.
 TouchMenuPen g_pen;
@@ -53,7 +47,7 @@ CCategoryMenuDlg::~CCategoryMenuDlg() {
   delete m_pToolBar;
 }
 
-int CCategoryMenuDlg::Bar() const { return g_bTouchEdition ? 40 * ScreenDpiY() / 96 : 0; }
+int CCategoryMenuDlg::Bar() const { return g_bTouchEdition ? 40 * ScreenDpi(LOGPIXELSY) / 96 : 0; }
 
 BOOL CCategoryMenuDlg::OnInitDialog() {
   CXTHtmlDialog::OnInitDialog();

@@ -3,17 +3,11 @@
 #include "AppFolder.h"
 #include "CRSSXML.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TouchEdition.h"
 #include "Translation.h"
 
 namespace {
-
-int ScreenDpiY() {
-  HDC screen = ::GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ::ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
 
 const WCHAR* Caption() { return g_bTouchEdition ? u"Tarvel Touch" : u"Tarvel"; }
 
@@ -106,7 +100,7 @@ void COptionChannelInfoDetailsDlg::Layout() {
   SetWindowText(Caption());
   CRect client;
   GetClientRect(&client);
-  int W = client.Width(), H = client.Height(), T = ScreenDpiY() * 28 / 96;
+  int W = client.Width(), H = client.Height(), T = ScreenDpi(LOGPIXELSY) * 28 / 96;
   if (m_stcTitle.m_hWnd) m_stcTitle.MoveWindow(-2, -2, W + 4, T);
   if (m_desc.m_hWnd) m_desc.MoveWindow(0, T - 2, W, H - T + 4);
 }

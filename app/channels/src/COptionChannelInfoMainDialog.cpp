@@ -14,13 +14,6 @@ namespace {
 std::mutex g_dialogWorkers;  // one title worker of the dialog at a time
 std::mutex g_pageWorkers;    // and of the page
 
-int ScreenDpiY() {
-  HDC screen = ::GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ::ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
-
 }  // namespace
 
 IMPLEMENT_DYNAMIC(COptionChannelInfoMainDialog, CDialog)
@@ -44,7 +37,7 @@ COptionChannelInfoMainDialog::COptionChannelInfoMainDialog()
   LOGFONT font{};
   GetObject(GetStockObject(SYSTEM_FONT), sizeof font, &font);
   font.lfWeight = FW_NORMAL;
-  font.lfHeight = ScreenDpiY() * 13 / 96;
+  font.lfHeight = ScreenDpi(LOGPIXELSY) * 13 / 96;
   m_font.CreateFontIndirect(&font);
 }
 

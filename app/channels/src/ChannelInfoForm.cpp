@@ -12,6 +12,7 @@
 #include "ConnectionCheck.h"
 #include "HttpDownload.h"
 #include "MessageBox.h"
+#include "ScreenWindows.h"
 #include "TarvelMessages.h"
 #include "Translation.h"
 
@@ -27,13 +28,6 @@ struct TitleFetch {
 namespace {
 
 std::atomic<int> g_running{0};
-
-int ScreenDpiY() {
-  HDC screen = ::GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ::ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
 
 // RSS, Atom or RDF: anything else (an HTML page) is no feed.
 bool IsFeed(TiXmlDocument* document) {
@@ -128,7 +122,7 @@ void ChannelInfoForm::LayoutControls(CWnd& window) {
   CRect client;
   window.GetClientRect(&client);
   int W = client.Width();
-  int dpi = ScreenDpiY();
+  int dpi = ScreenDpi(LOGPIXELSY);
   auto place = [&window](CWnd& control) {
     CRect r;
     control.GetWindowRect(&r);

@@ -9,6 +9,7 @@
 #include "MessageBox.h"
 #include "MemoryDC.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
 #include "TouchToolBar.h"
@@ -23,44 +24,9 @@ const COLORREF kWhite = RGB(255, 255, 255);
 ChannelUrlKnownQuery g_knownQuery = nullptr;
 ImportMessageHook g_messageHook = nullptr;
 
-HFONT SystemFont(int weight, int height) {
-  LOGFONT font{};
-  GetObject(GetStockObject(SYSTEM_FONT), sizeof font, &font);
-  font.lfWeight = weight;
-  if (height) font.lfHeight = height;
-  return CreateFontIndirect(&font);
-}
-
-int ScreenDpi(int index) {
-  HDC screen = ::GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, index);
-  ::ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
-
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  RECT rect = {left, top, right, bottom};
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
-}
-
-void Text(HDC dc, const CString& text, RECT rect, HFONT font, COLORREF colour, UINT format) {
-  HGDIOBJ old = SelectObject(dc, font ? (HGDIOBJ)font : GetStockObject(SYSTEM_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, colour);
-  DrawText(dc, text, -1, &rect, format);
-  SelectObject(dc, old);
-}
-
 void SetBarText(HWND bar, int command, const WCHAR* text) {
   if (!bar) return;
-  CString translated = Translate(text);
-  TBBUTTONINFO button{};
-  button.cbSize = sizeof button;
-  button.dwMask = TBIF_TEXT;
-  button.pszText = const_cast<LPWSTR>(translated.GetString());
-  ::SendMessage(bar, TB_SETBUTTONINFO, command, reinterpret_cast<LPARAM>(&button));
+  SetSoftKeyText(bar, command, Translate(text));
   ::InvalidateRect(bar, nullptr, TRUE);
 }
 
@@ -306,8 +272,8 @@ void CImportPage::DrawPage(HDC target) {
   MemoryDC memory;
   memory.Create(target, width, height);
   HDC dc = memory.hdc;
-  Fill(dc, 0, 0, width, height, light);
-  Fill(dc, 0, 0, width, band, dark);
+  FillSolid(dc, RECT{0, 0, width, height}, light);
+  FillSolid(dc, RECT{0, 0, width, band}, dark);
   TRIVERTEX vertices[2];
   SetVertex(vertices[0], 0, top, dark);
   SetVertex(vertices[1], width, touch ? barTop : height + 1, light);
@@ -315,14 +281,14 @@ void CImportPage::DrawPage(HDC target) {
   GradientFill(dc, vertices, 2, &mesh, 1, GRADIENT_FILL_RECT_V);
   const UINT line = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
   if (touch) {
-    Text(dc, Translate(u"Welcome to Tarvel!"), RECT{dpiX * 8 / 96, 0, client.right - dpiX * 8 / 96, dpiY * 32 / 96},
-         m_hBoldFont, kWhite, line);
-    Text(dc, TouchSubtitle(), RECT{dpiX * 8 / 96, dpiY * 22 / 96, client.right - dpiX * 8 / 96, band}, m_hFont,
-         MixColor(kWhite, hl, 225), line);
+    DrawTextIn(dc, Translate(u"Welcome to Tarvel!"),
+               RECT{dpiX * 8 / 96, 0, client.right - dpiX * 8 / 96, dpiY * 32 / 96}, m_hBoldFont, kWhite, line);
+    DrawTextIn(dc, TouchSubtitle(), RECT{dpiX * 8 / 96, dpiY * 22 / 96, client.right - dpiX * 8 / 96, band}, m_hFont,
+               MixColor(kWhite, hl, 225), line);
   } else {
-    Text(dc, SoftKeyTitle(), RECT{dpiX * 4 / 96, 0, client.right, band}, m_hBoldFont, kWhite, line);
+    DrawTextIn(dc, SoftKeyTitle(), RECT{dpiX * 4 / 96, 0, client.right, band}, m_hBoldFont, kWhite, line);
   }
-  Fill(dc, 0, band, width, top, kWhite);
+  FillSolid(dc, RECT{0, band, width, top}, kWhite);
   if (m_pMenu) m_pMenu->scroller.Blit(dc);
   if (touch && m_pToolBar) m_pToolBar->Draw(dc, 0, barTop, width, BarHeight());
   BitBlt(target, client.left, client.top, width, height, dc, 0, 0, SRCCOPY);

@@ -1,5 +1,5 @@
-// What the program's screens share in handling their windows: the tap-and-hold, the touch layout's full screen and
-// the soft keys' texts.
+// What the program's screens share in handling their windows: the tap-and-hold, the touch layout's full screen,
+// the soft keys' texts, the screen's resolution, the system font and one-call text drawing.
 #pragma once
 
 #include <afxwin.h>
@@ -14,3 +14,11 @@ void FillScreenBelowTop(HWND window);
 
 // Sets the text of a soft key (by command id) on a menu bar; hidden or shown.
 void SetSoftKeyText(HWND bar, int command, const CString& text);
+
+// The screen's resolution for the GetDeviceCaps index (LOGPIXELSX or LOGPIXELSY); 96 when unknown.
+int ScreenDpi(int index);
+// The system font at the weight; at the height when it is not 0. The caller deletes it.
+HFONT SystemFont(int weight, int height);
+// One text in the rectangle: the font (the system font when null) and colour, transparent background, DrawText's
+// format; the DC's font is put back.
+void DrawTextIn(HDC dc, const CString& text, RECT rect, HFONT font, COLORREF colour, UINT format);

@@ -22,21 +22,6 @@ namespace {
 
 HeadlineListRunner g_headlineListRunner = nullptr;
 
-int ScreenDpi(int index) {
-  HDC screen = ::GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, index);
-  ::ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
-
-HFONT SystemFont(int weight, int height) {
-  LOGFONT font{};
-  GetObject(GetStockObject(SYSTEM_FONT), sizeof font, &font);
-  font.lfWeight = weight;
-  if (height) font.lfHeight = height;
-  return CreateFontIndirect(&font);
-}
-
 // The channel menu's rows: text, icons at 96 and 192 dpi, the command sent to the view.
 struct MenuRow {
   const char16_t* text;

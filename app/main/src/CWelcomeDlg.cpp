@@ -4,30 +4,12 @@
 #include "CWndDC.h"
 #include "ColourEffects.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TarvelCommands.h"
 #include "TouchEdition.h"
 #include "Translation.h"
 #include "WelcomePage.h"
 #include "aygshell.h"
-
-namespace {
-
-HFONT SystemFont(int weight, int height) {
-  LOGFONT font{};
-  GetObject(GetStockObject(SYSTEM_FONT), sizeof font, &font);
-  font.lfWeight = weight;
-  if (height) font.lfHeight = height;
-  return CreateFontIndirect(&font);
-}
-
-int ScreenDpi(int index) {
-  HDC screen = ::GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, index);
-  ::ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CWelcomeDlg, CDialog)
   ON_COMMAND(IDOK, &CWelcomeDlg::OnContinue)

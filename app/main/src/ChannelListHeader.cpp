@@ -2,6 +2,7 @@
 
 #include "ColourEffects.h"
 #include "MemoryDC.h"
+#include "ScreenWindows.h"
 #include "TouchDrawing.h"
 #include "Translation.h"
 
@@ -9,13 +10,6 @@ namespace {
 
 const COLORREF kBlack = RGB(0, 0, 0);
 const COLORREF kWhite = RGB(255, 255, 255);
-
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  RECT rect = {left, top, right, bottom};
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
-}
 
 }  // namespace
 
@@ -43,8 +37,8 @@ void PaintChannelHeader(HDC target, int x, int y, const ChannelHeaderLook& look,
   MemoryDC memory;
   memory.Create(target, W, H);
   HDC dc = memory.hdc;
-  Fill(dc, 0, 0, W, B / 2, MixColor(kBlack, hl, 160));
-  Fill(dc, 0, B / 2, W, B + 3 * look.dpiY / 96, MixColor(kBlack, hl, 175));
+  FillSolid(dc, RECT{0, 0, W, B / 2}, MixColor(kBlack, hl, 160));
+  FillSolid(dc, RECT{0, B / 2, W, B + 3 * look.dpiY / 96}, MixColor(kBlack, hl, 175));
   bool icon = false;
   int iw = 0, ih = 0;
   if (look.touch && look.headerIcon && IsImageLoaded(*look.headerIcon)) {
@@ -60,7 +54,7 @@ void PaintChannelHeader(HDC target, int x, int y, const ChannelHeaderLook& look,
   SetTextColor(dc, look.touch ? MixColor(kWhite, hl, 225) : kWhite);
   DrawTextEllipsis(dc, text, title, DT_WORD_ELLIPSIS | DT_SINGLELINE | DT_VCENTER, 0);
   SelectObject(dc, oldFont);
-  Fill(dc, 0, B, W, B + look.dpiY / 96, look.touch ? kBlack : kWhite);
+  FillSolid(dc, RECT{0, B, W, B + look.dpiY / 96}, look.touch ? kBlack : kWhite);
   BitBlt(target, x, y, W, H, dc, 0, 0, SRCCOPY);
   memory.Release();
   PaintProgressArea(target, x, y, look, workLeft);
@@ -75,8 +69,8 @@ void PaintProgressArea(HDC target, int x, int y, const ChannelHeaderLook& look, 
   MemoryDC memory;
   memory.Create(target, P, B);
   HDC dc = memory.hdc;
-  Fill(dc, 0, 0, P, B / 2, MixColor(kBlack, hl, 160));
-  Fill(dc, 0, B / 2, P, B, MixColor(kBlack, hl, 175));
+  FillSolid(dc, RECT{0, 0, P, B / 2}, MixColor(kBlack, hl, 160));
+  FillSolid(dc, RECT{0, B / 2, P, B}, MixColor(kBlack, hl, 175));
   int iw = 0;
   if (look.updateRunning && look.progressIcon && IsImageLoaded(*look.progressIcon)) {
     iw = look.progressIcon->width;
@@ -85,11 +79,7 @@ void PaintProgressArea(HDC target, int x, int y, const ChannelHeaderLook& look, 
   CString text = ProgressText(look.updateRunning, workLeft);
   if (!text.IsEmpty()) {
     RECT rect = {0, 0, P - look.dpiX / 24 - iw, B};
-    HGDIOBJ oldFont = SelectObject(dc, look.font ? (HGDIOBJ)look.font : GetStockObject(SYSTEM_FONT));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, kWhite);
-    DrawText(dc, text, -1, &rect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(dc, oldFont);
+    DrawTextIn(dc, text, rect, look.font, kWhite, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
   }
   BitBlt(target, x + x0, y, P, B, dc, 0, 0, SRCCOPY);
   memory.Release();

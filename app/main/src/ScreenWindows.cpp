@@ -31,3 +31,26 @@ void SetSoftKeyText(HWND bar, int command, const CString& text) {
   button.pszText = const_cast<LPWSTR>(text.GetString());
   ::SendMessage(bar, TB_SETBUTTONINFO, command, reinterpret_cast<LPARAM>(&button));
 }
+
+int ScreenDpi(int index) {
+  HDC screen = ::GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen, index);
+  ::ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+HFONT SystemFont(int weight, int height) {
+  LOGFONT font{};
+  GetObject(GetStockObject(SYSTEM_FONT), sizeof font, &font);
+  font.lfWeight = weight;
+  if (height) font.lfHeight = height;
+  return CreateFontIndirect(&font);
+}
+
+void DrawTextIn(HDC dc, const CString& text, RECT rect, HFONT font, COLORREF colour, UINT format) {
+  HGDIOBJ old = SelectObject(dc, font ? (HGDIOBJ)font : GetStockObject(SYSTEM_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colour);
+  DrawText(dc, text, -1, &rect, format);
+  SelectObject(dc, old);
+}

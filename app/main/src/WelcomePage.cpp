@@ -2,6 +2,8 @@
 
 #include "ColourEffects.h"
 #include "MemoryDC.h"
+#include "ScreenWindows.h"
+#include "TouchDrawing.h"
 #include "TouchToolBar.h"
 #include "Translation.h"
 
@@ -9,21 +11,6 @@ namespace {
 
 const COLORREF kBlack = RGB(0, 0, 0);
 const COLORREF kWhite = RGB(255, 255, 255);
-
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  RECT rect = {left, top, right, bottom};
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
-}
-
-void Text(HDC dc, const CString& text, RECT rect, HFONT font, COLORREF colour, UINT format) {
-  HGDIOBJ old = SelectObject(dc, font ? (HGDIOBJ)font : GetStockObject(SYSTEM_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, colour);
-  DrawText(dc, text, -1, &rect, format);
-  SelectObject(dc, old);
-}
 
 }  // namespace
 
@@ -43,8 +30,8 @@ void DrawWelcomePage(HDC target, int x, int y, const WelcomePageLook& look) {
   MemoryDC memory;
   memory.Create(target, width, height);
   HDC dc = memory.hdc;
-  Fill(dc, 0, 0, width, height, dark);
-  Fill(dc, 0, 0, look.clientWidth, band, dark);
+  FillSolid(dc, RECT{0, 0, width, height}, dark);
+  FillSolid(dc, RECT{0, 0, look.clientWidth, band}, dark);
   if (look.touch) {
     TRIVERTEX vertices[2];
     SetVertex(vertices[0], -1, dpiY * 52 / 96, dark);
@@ -52,22 +39,22 @@ void DrawWelcomePage(HDC target, int x, int y, const WelcomePageLook& look) {
     GRADIENT_RECT mesh = {0, 1};
     GradientFill(dc, vertices, 2, &mesh, 1, GRADIENT_FILL_RECT_V);
   } else {
-    Fill(dc, -1, 29, width + 1, look.windowBottom, dark);
+    FillSolid(dc, RECT{-1, 29, width + 1, look.windowBottom}, dark);
   }
   const UINT line = DT_SINGLELINE | DT_VCENTER | DT_WORD_ELLIPSIS;
   CString title = Translate(u"Welcome to Tarvel!");
   if (look.touch) {
-    Text(dc, title, RECT{dpiX / 12, 0, look.clientWidth - dpiX / 12, dpiY / 3}, look.boldFont, kWhite, line);
-    Text(dc, Translate(u"Getting started with Tarvel Guide"),
-         RECT{dpiX / 12, dpiY * 22 / 96, look.clientWidth - dpiX / 12, band}, look.font, MixColor(kWhite, hl, 225),
-         DT_SINGLELINE | DT_VCENTER);
-    Text(dc, WelcomeBodyText(true), RECT{dpiX / 12, dpiY * 12 / 96 + band, look.clientWidth - dpiX / 12, barTop},
-         look.font, kWhite, DT_WORDBREAK);
-    Fill(dc, 0, band, look.clientWidth, band + dpiY / 96, kWhite);
+    DrawTextIn(dc, title, RECT{dpiX / 12, 0, look.clientWidth - dpiX / 12, dpiY / 3}, look.boldFont, kWhite, line);
+    DrawTextIn(dc, Translate(u"Getting started with Tarvel Guide"),
+               RECT{dpiX / 12, dpiY * 22 / 96, look.clientWidth - dpiX / 12, band}, look.font,
+               MixColor(kWhite, hl, 225), DT_SINGLELINE | DT_VCENTER);
+    DrawTextIn(dc, WelcomeBodyText(true), RECT{dpiX / 12, dpiY * 12 / 96 + band, look.clientWidth - dpiX / 12, barTop},
+               look.font, kWhite, DT_WORDBREAK);
+    FillSolid(dc, RECT{0, band, look.clientWidth, band + dpiY / 96}, kWhite);
     if (look.toolBar) look.toolBar->Draw(dc, 0, barTop, width, barHeight);
   } else {
-    Text(dc, title, RECT{dpiX / 24, 0, look.clientWidth, 28}, look.boldFont, kWhite, line);
-    Fill(dc, 0, 28, look.clientWidth, 28 + dpiY / 96, kWhite);
+    DrawTextIn(dc, title, RECT{dpiX / 24, 0, look.clientWidth, 28}, look.boldFont, kWhite, line);
+    FillSolid(dc, RECT{0, 28, look.clientWidth, 28 + dpiY / 96}, kWhite);
   }
   BitBlt(target, x, y, width, height, dc, 0, 0, SRCCOPY);
   memory.Release();

@@ -3,6 +3,7 @@
 #include "CTVTFullScreenMenu.h"
 #include "ColourEffects.h"
 #include "MemoryDC.h"
+#include "ScreenWindows.h"
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
 #include "TouchToolBar.h"
@@ -10,12 +11,7 @@
 
 namespace menupage {
 
-int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
+int ScreenDpi() { return ::ScreenDpi(LOGPIXELSY); }
 
 int Pick(int small, int large) { return ScreenDpi() == 192 ? large : small; }
 

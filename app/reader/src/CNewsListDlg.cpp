@@ -37,12 +37,6 @@ const UINT_PTR kLoadTimer = 1;
 const UINT_PTR kEmptyTimer = 4;
 const UINT_PTR kMenuTimer = 5;
 
-int ScreenDpi(int index) {
-  HDC screen = GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, index);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
 int Y(int n) { return n * ScreenDpi(LOGPIXELSY) / 96; }
 int X(int n) { return n * ScreenDpi(LOGPIXELSX) / 96; }
 bool Large() { return ScreenDpi(LOGPIXELSY) == 192; }

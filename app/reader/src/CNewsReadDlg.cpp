@@ -33,12 +33,6 @@ const UINT_PTR kMenuTimer = 2;
 const UINT_PTR kFitTimer = 3;
 const UINT_PTR kFullScreenTimer = 4;
 
-int ScreenDpi(int index) {
-  HDC screen = GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, index);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
 bool Large() { return ScreenDpi(LOGPIXELSY) == 192; }
 
 RECT MainRect() {

@@ -15,12 +15,6 @@
 
 namespace {
 
-int ScreenDpi(int index) {
-  HDC screen = GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, index);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
 bool Large() { return ScreenDpi(LOGPIXELSY) == 192; }
 
 // Tool-bar press of the reader menu.

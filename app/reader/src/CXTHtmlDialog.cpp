@@ -8,16 +8,10 @@
 #include "ReaderMessages.h"
 #include "ReaderShell.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TouchEdition.h"
 
 namespace {
-
-int ScreenDpi(int index) {
-  HDC screen = GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, index);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
-}
 
 int DpiX() { return ScreenDpi(LOGPIXELSX); }
 int DpiY() { return ScreenDpi(LOGPIXELSY); }
