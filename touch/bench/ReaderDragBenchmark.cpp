@@ -1,21 +1,17 @@
 // A finger drag with the reader's gestures over a 40-screen article on the headless 480 x 640 screen: the viewer's
 // frame moves inside its container at each pen move, as a ratio to one full-screen BitBlt.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "CWnd.h"
 #include "ReaderGestures.h"
 #include "ScreenDriver.h"
 #include "htmlctrl.h"
 
 namespace {
-
-double Now() {
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 std::u16string Article(int paragraphs) {
   std::string page = "<HTML><BODY><h3>Harbour Notes</h3>";
@@ -42,24 +38,6 @@ int FrameTop(HWND frame) {
   RECT r;
   GetWindowRect(frame, &r);
   return r.top;
-}
-
-double BlitMicros() {
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, 480, 640);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  double best = 1e9;
-  for (int batch = 0; batch < 4; ++batch) {
-    double start = Now();
-    for (int i = 0; i < 50; ++i) BitBlt(screen, 0, 0, 480, 640, memory, 0, 0, SRCCOPY);
-    best = std::min(best, (Now() - start) / 50);
-  }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return best;
 }
 
 }  // namespace

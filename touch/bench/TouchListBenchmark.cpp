@@ -1,11 +1,11 @@
 // Time of one inertia step of a 500-row channel list on the headless 480 x 640 screen, as a ratio to one
 // full-screen BitBlt: cold (row pictures built as rows appear) and warm (every picture cached).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "CTouchChannelCtrl.h"
 #include "ColourEffects.h"
 #include "MemoryDC.h"
@@ -29,10 +29,6 @@ LRESULT CALLBACK OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProc(h, m, w, l);
 }
 
-double Now() {
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // Steps of about 38 pixels a step, in the direction given.
 double StepMicros(CTouchChannelCtrl& list, HWND owner, int steps, bool alternate) {
   double start = Now();
@@ -42,25 +38,6 @@ double StepMicros(CTouchChannelCtrl& list, HWND owner, int steps, bool alternate
     list.OnTimer(owner, IDT_TOUCH_INERTIA);
   }
   return (Now() - start) / steps;
-}
-
-// One full-screen BitBlt from a memory picture to the screen, the least of a few batches.
-double BlitMicros() {
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, 480, 640);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  double best = 1e9;
-  for (int batch = 0; batch < 4; ++batch) {
-    double start = Now();
-    for (int i = 0; i < 50; ++i) BitBlt(screen, 0, 0, 480, 640, memory, 0, 0, SRCCOPY);
-    best = std::min(best, (Now() - start) / 50);
-  }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return best;
 }
 
 }  // namespace

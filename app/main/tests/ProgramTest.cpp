@@ -16,12 +16,7 @@
 #include "TarvelMessages.h"
 #include "WindowSystem.h"
 #include "WinUser.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
+#include "XvfbServer.h"
 
 bool ReadShownWindow(const char* displayName, int width, int height, std::vector<uint32_t>* pixels);
 
@@ -316,31 +311,8 @@ TEST_F(TarvelProgram, WindowUnderXvfbShowsTheHeadlessPixels) {
   std::vector<uint32_t> headless, shown;
   ASSERT_TRUE(ScreenDriver::LoadPng(png, &width, &height, &headless));
   // A private X server.
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t server = fork();
-  if (server == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    close(fds[0]);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  while (poll(&p, 1, 20000) > 0) {
-    char c;
-    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-    number += c;
-  }
-  close(fds[0]);
-  std::string display = ":" + number;
+  XvfbServer server;
+  std::string display = server.Start();
   setenv("DISPLAY", display.c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   Started s = Start(program, u"");
@@ -354,8 +326,7 @@ TEST_F(TarvelProgram, WindowUnderXvfbShowsTheHeadlessPixels) {
   EXPECT_TRUE(s.Ended());
   unsetenv("DISPLAY");
   setenv("TARVEL_SCREEN", "headless", 1);
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
+  server.Stop();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(read) << "no window of the screen's size on " << display;
   EXPECT_TRUE(shown == headless) << "the window differs from the headless picture";

@@ -9,7 +9,6 @@
 #include <sstream>
 #include <thread>
 
-#include "TestPki.h"
 #include <windows.h>
 
 namespace {
@@ -54,11 +53,11 @@ std::u16string DownloadPeers::Phone(const std::string& name) const {
 }
 
 std::string DownloadPeers::Http(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(m_httpPort) + path;
+  return "http://127.0.0.1:" + std::to_string(m_nginx.HttpPort()) + path;
 }
 
 std::string DownloadPeers::Https(const std::string& path, const std::string& certificate) const {
-  return "https://localhost:" + std::to_string(certificate == "good" ? m_goodPort : m_wrongPort) + path;
+  return "https://localhost:" + std::to_string(certificate == "good" ? m_nginx.GoodPort() : m_nginx.WrongPort()) + path;
 }
 
 void DownloadPeers::StopAll() {
@@ -71,23 +70,11 @@ void DownloadPeers::StopAll() {
 bool DownloadPeers::StartNginx() {
   if (m_nginxTried) return m_nginxUp;
   m_nginxTried = true;
-  std::string program = PeerProcess::Find("nginx");
-  if (program.empty()) {
-    m_error = "nginx is not installed";
+  if (!m_nginx.Prepare(m_folder + "/nginx")) {
+    m_error = m_nginx.Error();
     return false;
   }
-  std::string base = m_folder + "/nginx";
-  std::string www = base + "/www";
-  std::filesystem::create_directories(www);
-  std::filesystem::create_directories(base + "/temp");
-  static TestPki* pki = new TestPki(base);
-  std::string goodCertificate, goodKey, wrongCertificate, wrongKey;
-  if (!pki->Ok() || !pki->Make("good", {"localhost", {"localhost"}, -1, 30, false}, goodCertificate, goodKey) ||
-      !pki->Make("wronghost", {"wrong.example", {"wrong.example"}, -1, 30, false}, wrongCertificate, wrongKey)) {
-    m_error = "the test certificates could not be made";
-    return false;
-  }
-  setenv("TARVEL_CA_FILE", pki->CaFile().c_str(), 1);
+  std::string www = m_nginx.Www();
   WriteDiskFile(www + "/small.txt", "Hello from nginx\n");
   WriteDiskFile(www + "/empty.txt", "");
   std::string exact(131072, '\0');
@@ -98,43 +85,16 @@ bool DownloadPeers::StartNginx() {
     std::string chunk(1 << 20, 'b');
     for (int i = 0; i < 40; ++i) big << chunk;
   }
-  m_httpPort = PeerProcess::FreePort();
-  m_goodPort = PeerProcess::FreePort();
-  m_wrongPort = PeerProcess::FreePort();
-  std::ostringstream hops;
-  for (int i = 1; i <= 11; ++i)
-    hops << "    location = /hop" << i << " { return 302 " << (i == 1 ? std::string("/small.txt") : "/hop" + std::to_string(i - 1))
-         << "; }\n";
-  std::ostringstream config;
-  config << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-         << "pid " << base << "/nginx.pid;\nerror_log " << base << "/error.log;\n"
-         << "events { worker_connections 256; }\n"
-         << "http {\n  access_log off;\n  absolute_redirect off;\n"
-         << "  client_body_temp_path " << base << "/temp/body;\n  proxy_temp_path " << base << "/temp/proxy;\n"
-         << "  fastcgi_temp_path " << base << "/temp/fastcgi;\n  uwsgi_temp_path " << base << "/temp/uwsgi;\n"
-         << "  scgi_temp_path " << base << "/temp/scgi;\n"
-         << "  types { text/plain txt; application/octet-stream bin; }\n  default_type application/octet-stream;\n"
-         << "  gzip on;\n  gzip_types text/plain;\n  gzip_min_length 0;\n"
-         << "  root " << www << ";\n"
-         << "  server {\n    listen 127.0.0.1:" << m_httpPort << ";\n"
-         << "    location = /r301 { return 301 /small.txt; }\n"
-         << "    location = /r302 { return 302 /small.txt; }\n"
-         << "    location = /tofile { return 302 file:///etc/hostname; }\n"
-         << "    location = /error500 { return 500 \"broken\"; }\n"
-         << "    location = /agent { return 200 \"$http_user_agent|$http_accept_encoding\"; }\n"
-         << hops.str() << "  }\n"
-         << "  server {\n    listen 127.0.0.1:" << m_goodPort << " ssl;\n"
-         << "    ssl_certificate " << goodCertificate << ";\n    ssl_certificate_key " << goodKey << ";\n"
-         << "    location = /tohttp { return 302 " << Http("/small.txt") << "; }\n  }\n"
-         << "  server {\n    listen 127.0.0.1:" << m_wrongPort << " ssl;\n"
-         << "    ssl_certificate " << wrongCertificate << ";\n    ssl_certificate_key " << wrongKey << ";\n  }\n"
-         << "}\n";
-  WriteDiskFile(base + "/nginx.conf", config.str());
-  if (!m_nginx.Start({program, "-p", base, "-c", base + "/nginx.conf"}, base + "/output.log") ||
-      !PeerProcess::WaitForPort(m_httpPort, 5000) || !PeerProcess::WaitForPort(m_goodPort, 5000) ||
-      !PeerProcess::WaitForPort(m_wrongPort, 5000)) {
-    m_error = "nginx did not listen: " + ReadDiskFile(base + "/error.log") + ReadDiskFile(base + "/output.log");
-    m_nginx.Stop();
+  if (!m_nginx.Start("  access_log off;\n  types { text/plain txt; application/octet-stream bin; }\n"
+                     "  gzip on;\n  gzip_types text/plain;\n  gzip_min_length 0;\n",
+                     "    location = /r301 { return 301 /small.txt; }\n"
+                     "    location = /r302 { return 302 /small.txt; }\n"
+                     "    location = /tofile { return 302 file:///etc/hostname; }\n"
+                     "    location = /error500 { return 500 \"broken\"; }\n"
+                     "    location = /agent { return 200 \"$http_user_agent|$http_accept_encoding\"; }\n" +
+                         TestNginx::Hops(11, "/small.txt"),
+                     "    location = /tohttp { return 302 " + Http("/small.txt") + "; }\n")) {
+    m_error = m_nginx.Error();
     return false;
   }
   m_nginxUp = true;
@@ -155,7 +115,7 @@ int DownloadPeers::TinyproxyPort() {
   std::ostringstream config;
   if (geteuid() == 0) config << "User nobody\nGroup nogroup\n";
   config << "Port " << port << "\nListen 127.0.0.1\nTimeout 60\nAllow 127.0.0.1\nMaxClients 50\n"
-         << "ConnectPort " << m_goodPort << "\nLogFile \"" << base << "/tinyproxy.log\"\n";
+         << "ConnectPort " << m_nginx.GoodPort() << "\nLogFile \"" << base << "/tinyproxy.log\"\n";
   WriteDiskFile(base + "/tinyproxy.conf", config.str());
   if (!m_tinyproxy.Start({program, "-d", "-c", base + "/tinyproxy.conf"}, base + "/output.log") ||
       !PeerProcess::WaitForPort(port, 5000)) {

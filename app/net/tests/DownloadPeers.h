@@ -7,6 +7,7 @@
 
 #include "PeerProcess.h"
 #include "TempFolder.h"
+#include "TestNginx.h"
 
 class DownloadPeers {
 public:
@@ -28,9 +29,10 @@ private:
   DownloadPeers();
   std::string m_folder = m_temp.Path();
   std::string m_error;
-  PeerProcess m_nginx, m_tinyproxy;
+  TestNginx m_nginx;
+  PeerProcess m_tinyproxy;
   bool m_nginxTried = false, m_nginxUp = false;
-  int m_httpPort = 0, m_goodPort = 0, m_wrongPort = 0, m_tinyproxyPort = 0;
+  int m_tinyproxyPort = 0;
 };
 
 #define REQUIRE_DOWNLOAD_PEER(value)                                         \

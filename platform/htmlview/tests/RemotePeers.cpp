@@ -12,7 +12,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "TestPki.h"
 
 namespace {
 
@@ -94,11 +93,11 @@ RemotePeers::RemotePeers() {
 }
 
 std::string RemotePeers::Http(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(m_httpPort) + path;
+  return "http://127.0.0.1:" + std::to_string(m_nginx.HttpPort()) + path;
 }
 
 std::string RemotePeers::Https(const std::string& path, const std::string& certificate) const {
-  return "https://localhost:" + std::to_string(certificate == "good" ? m_goodPort : m_wrongPort) + path;
+  return "https://localhost:" + std::to_string(certificate == "good" ? m_nginx.GoodPort() : m_nginx.WrongPort()) + path;
 }
 
 std::string RemotePeers::AccessLog() const { return ReadAll(m_folder + "/nginx/access.log"); }
@@ -129,61 +128,23 @@ void RemotePeers::StopAll() {
 bool RemotePeers::StartNginx() {
   if (m_tried) return m_up;
   m_tried = true;
-  std::string program = PeerProcess::Find("nginx");
-  if (program.empty()) {
-    m_error = "nginx is not installed";
+  if (!m_nginx.Prepare(m_folder + "/nginx")) {
+    m_error = m_nginx.Error();
     return false;
   }
-  std::string base = m_folder + "/nginx", www = base + "/www";
-  std::filesystem::create_directories(www);
-  std::filesystem::create_directories(base + "/temp");
-  static TestPki* pki = new TestPki(base);
-  std::string goodCertificate, goodKey, wrongCertificate, wrongKey;
-  if (!pki->Ok() || !pki->Make("good", {"localhost", {"localhost"}, -1, 30, false}, goodCertificate, goodKey) ||
-      !pki->Make("wronghost", {"wrong.example", {"wrong.example"}, -1, 30, false}, wrongCertificate, wrongKey)) {
-    m_error = "the test certificates could not be made";
-    return false;
-  }
-  setenv("TARVEL_CA_FILE", pki->CaFile().c_str(), 1);
+  std::string www = m_nginx.Www();
   WriteAll(www + "/blue.bmp", SolidBmp(40, 300, 0, 0, 255));
   WriteAll(www + "/green.bmp", SolidBmp(60, 80, 0, 160, 0));
   WriteAll(www + "/fits.bmp", SolidBmp(1400, 1400, 0, 0, 255));   // 7.8 MB
   WriteAll(www + "/big9.bmp", SolidBmp(1536, 1536, 0, 0, 255));   // 9 MB
   WriteAll(www + "/text.txt", "not a picture\n");
   WriteAll(www + "/harbour.bmp", HarbourBmp(200, 120));
-  m_httpPort = PeerProcess::FreePort();
-  m_goodPort = PeerProcess::FreePort();
-  m_wrongPort = PeerProcess::FreePort();
-  std::ostringstream hops;
-  for (int i = 1; i <= 11; ++i)
-    hops << "    location = /hop" << i << " { return 302 "
-         << (i == 1 ? std::string("/blue.bmp") : "/hop" + std::to_string(i - 1)) << "; }\n";
-  std::ostringstream config;
-  config << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-         << "pid " << base << "/nginx.pid;\nerror_log " << base << "/error.log;\n"
-         << "events { worker_connections 256; }\n"
-         << "http {\n  access_log " << base << "/access.log;\n  absolute_redirect off;\n"
-         << "  client_body_temp_path " << base << "/temp/body;\n  proxy_temp_path " << base << "/temp/proxy;\n"
-         << "  fastcgi_temp_path " << base << "/temp/fastcgi;\n  uwsgi_temp_path " << base << "/temp/uwsgi;\n"
-         << "  scgi_temp_path " << base << "/temp/scgi;\n"
-         << "  types { image/bmp bmp; text/plain txt; }\n  default_type application/octet-stream;\n"
-         << "  root " << www << ";\n"
-         << "  server {\n    listen 127.0.0.1:" << m_httpPort << ";\n"
-         << "    location = /tofile { return 302 file://" << www << "/blue.bmp; }\n"
-         << "    location = /tohttps { return 302 " << Https("/blue.bmp") << "; }\n"
-         << hops.str() << "  }\n"
-         << "  server {\n    listen 127.0.0.1:" << m_goodPort << " ssl;\n"
-         << "    ssl_certificate " << goodCertificate << ";\n    ssl_certificate_key " << goodKey << ";\n"
-         << "    location = /tohttp { return 302 " << Http("/blue.bmp") << "; }\n  }\n"
-         << "  server {\n    listen 127.0.0.1:" << m_wrongPort << " ssl;\n"
-         << "    ssl_certificate " << wrongCertificate << ";\n    ssl_certificate_key " << wrongKey << ";\n  }\n"
-         << "}\n";
-  WriteAll(base + "/nginx.conf", config.str());
-  if (!m_nginx.Start({program, "-p", base, "-c", base + "/nginx.conf"}, base + "/output.log") ||
-      !PeerProcess::WaitForPort(m_httpPort, 5000) || !PeerProcess::WaitForPort(m_goodPort, 5000) ||
-      !PeerProcess::WaitForPort(m_wrongPort, 5000)) {
-    m_error = "nginx did not listen: " + ReadAll(base + "/error.log") + ReadAll(base + "/output.log");
-    m_nginx.Stop();
+  if (!m_nginx.Start("  access_log " + m_folder + "/nginx/access.log;\n  types { image/bmp bmp; text/plain txt; }\n",
+                     "    location = /tofile { return 302 file://" + www + "/blue.bmp; }\n"
+                     "    location = /tohttps { return 302 " + Https("/blue.bmp") + "; }\n" +
+                         TestNginx::Hops(11, "/blue.bmp"),
+                     "    location = /tohttp { return 302 " + Http("/blue.bmp") + "; }\n")) {
+    m_error = m_nginx.Error();
     return false;
   }
   m_up = true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "PeerProcess.h"
+#include "TestNginx.h"
 
 class RemotePeers {
 public:
@@ -23,9 +24,9 @@ public:
 private:
   RemotePeers();
   std::string m_folder, m_error;
-  PeerProcess m_nginx;
+  TestNginx m_nginx;
   bool m_tried = false, m_up = false;
-  int m_httpPort = 0, m_goodPort = 0, m_wrongPort = 0, m_stalledSocket = -1, m_stalledPort = 0;
+  int m_stalledSocket = -1, m_stalledPort = 0;
 };
 
 // A 32-bit BMP of one colour.

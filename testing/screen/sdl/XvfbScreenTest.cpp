@@ -1,13 +1,7 @@
 // The SDL screen on a private X server: what it presents reads back equal to the frame buffer, and a click made
 // with XTest arrives as pen messages.
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -15,6 +9,7 @@
 #include "Screen.h"
 #include "WindowSystem.h"
 #include "WinUser.h"
+#include "XvfbServer.h"
 
 struct SDL_Window;
 SDL_Window* SdlBackendFlush();
@@ -61,32 +56,8 @@ protected:
     for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXfixes.so.3",
                             "libXrandr.so.2", "libXss.so.1", "libxkbcommon.so.0", "libXrender.so.1"})
       dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    s_server = fork();
-    if (s_server == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives a test that died
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 20000) > 0) {
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
-    s_display = ":" + number;
+    s_display = s_server.Start();
+    ASSERT_FALSE(s_display.empty()) << "Xvfb gave no display";
     setenv("DISPLAY", s_display.c_str(), 1);
     setenv("TARVEL_SCREEN", "sdl", 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -94,15 +65,12 @@ protected:
   static void TearDownTestSuite() {
     for (HWND h : user::TopLevelWindows()) DestroyWindow(h);
     Screen::Get().SetBackend(nullptr);
-    if (s_server > 0) {
-      kill(s_server, SIGTERM);
-      waitpid(s_server, nullptr, 0);
-    }
+    s_server.Stop();
   }
-  static pid_t s_server;
+  static XvfbServer s_server;
   static std::string s_display;
 };
-pid_t XvfbScreenTest::s_server = -1;
+XvfbServer XvfbScreenTest::s_server;
 std::string XvfbScreenTest::s_display;
 
 TEST_F(XvfbScreenTest, PresentedSceneReadsBackAndClicksArriveAsPen) {

@@ -185,20 +185,23 @@ protected:
               return true;
             }, "release"}};
   }
-  // A tap on the row of a touch menu that carries the command (the menu as it is when the step runs).
-  static std::vector<ScreenDriver::Step> TapMenuRow(std::function<CTouchMenu*()> menu, int command) {
+  // A tap on the row of a touch menu that carries the command (both as they are when the step runs).
+  static std::vector<ScreenDriver::Step> TapMenuRow(std::function<CTouchMenu*()> menu, std::function<int()> command) {
     return TapAt([=] {
       CTouchMenu* shown = menu();
       POINT point{-1, -1};
       if (!shown || !shown->currentList) return point;
       for (CTouchMenuItem* item : shown->currentList->items) {
-        if (item->commandId != command) continue;
+        if (item->commandId != command()) continue;
         point = {shown->scroller.left + shown->scroller.width / 2,
                  shown->scroller.top + (item->top + item->bottom) / 2 - shown->scroller.offset};
         ClientToScreen(shown->scroller.owner, &point);
       }
       return point;
     });
+  }
+  static std::vector<ScreenDriver::Step> TapMenuRow(std::function<CTouchMenu*()> menu, int command) {
+    return TapMenuRow(std::move(menu), [command] { return command; });
   }
   // A tap on the row of a pop-up menu that gives the result.
   static std::vector<ScreenDriver::Step> TapPopupRow(std::function<CTouchPopupMenu*()> menu, int result) {
@@ -247,13 +250,97 @@ protected:
     }
     EXPECT_EQ(driver->Failure(), "");
   }
+  // Button i of the touch tool bar, or the soft key.
+  std::vector<ScreenDriver::Step> BarOrKey(int button, BYTE key) {
+    if (layout.touch) return TapBar(button);
+    return {ScreenDriver::Key(key)};
+  }
   // Refresh from the channel list: the centre button, or the left soft key.
   std::vector<ScreenDriver::Step> Refresh() {
-    std::vector<ScreenDriver::Step> steps;
-    if (layout.touch) Append(steps, TapBar(2));
-    else Append(steps, ScreenDriver::Key(VK_F1));
+    std::vector<ScreenDriver::Step> steps = BarOrKey(2, VK_F1);
     Append(steps, {ScreenDriver::Advance(50), UpdateEnded(), ScreenDriver::Advance(1000)});
     return steps;
+  }
+  // The touch menu of the menu window T that is on top (nullptr: none).
+  template <class T>
+  static std::function<CTouchMenu*()> CurrentMenuOf() {
+    return [] { return Top<T>() ? static_cast<CTouchMenu*>(Top<T>()->CurrentMenu()) : nullptr; };
+  }
+  // A command from a menu: the bar's menu button, the menu window (opened) and the row of its touch menu; with soft
+  // keys, Menu down to the row (SoftKeyMenu), then Enter. The shots are of the open menu ("": none).
+  std::vector<ScreenDriver::Step> MenuCommand(const ScreenDriver::Step& opened, std::function<CTouchMenu*()> menu,
+                                              int touchRow, int row, int subRow = -1,
+                                              const std::string& touchShot = "", const std::string& keyShot = "") {
+    std::vector<ScreenDriver::Step> steps;
+    if (layout.touch) {
+      Append(steps, TapBar(4));
+      Append(steps, {opened, ScreenDriver::Advance(300)});
+      if (!touchShot.empty()) Append(steps, Shot(touchShot));
+      Append(steps, TapMenuRow(menu, touchRow));
+    } else {
+      Append(steps, SoftKeyMenu(row, subRow));
+      if (!keyShot.empty()) Append(steps, Shot(keyShot));
+      Append(steps, ScreenDriver::Key(VK_RETURN));
+    }
+    return steps;
+  }
+  // Down until the selected row of the menu carries the command (both as they are when the step runs).
+  static ScreenDriver::Step SelectByKeys(std::function<CTouchMenu*()> menu, std::function<int()> command,
+                                         const std::string& what) {
+    return ScreenDriver::Step{0, [=] {
+      CTouchMenu* shown = menu();
+      if (!shown) return false;
+      CTouchMenuItem* selected = shown->ValidSelected();
+      if (selected && selected->commandId == command()) return true;
+      keybd_event(VK_DOWN, 0, 0, 0);
+      keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
+      return false;
+    }, what};
+  }
+  // A tap on channel row i (where it is now), then its headline list.
+  std::vector<ScreenDriver::Step> OpenChannel(int row) {
+    POINT point = RowPoint(row);
+    std::vector<ScreenDriver::Step> steps = ScreenDriver::Tap(point.x, point.y);
+    Append(steps, {UntilTop<CNewsListDlg>("headline list"), ScreenDriver::Advance(300)});
+    return steps;
+  }
+  // Soft keys: down to channel row i.
+  ScreenDriver::Step SelectChannel(int row) {
+    return ScreenDriver::Call([this, row] {
+      while (Channels()->selected < row) Channels()->SelectNext();
+    });
+  }
+  // A hold on channel row i until its pop-up menu shows, then the release.
+  std::vector<ScreenDriver::Step> HoldChannel(int row) {
+    POINT point = RowPoint(row);
+    return {ScreenDriver::Press(point.x, point.y),
+            Until([this] { return Screen()->m_pPopupMenu != nullptr; }, "channel menu"),
+            ScreenDriver::Release(point.x, point.y), ScreenDriver::Advance(300)};
+  }
+  // The middle of the first headline's row in the list on top.
+  POINT FirstHeadline() const {
+    CNewsListDlg* list = Top<CNewsListDlg>();
+    RECT window{};
+    if (list) list->GetWindowRect(&window);
+    return POINT{layout.width / 2, window.top + Scaled(41) + (list ? list->m_pList->Pitch() / 2 : 0)};
+  }
+  // The first headline opened: a tap on it, or Enter (after the keys before, if any).
+  std::vector<ScreenDriver::Step> OpenFirstHeadline(std::vector<ScreenDriver::Step> keys) {
+    if (layout.touch) return TapAt([this] { return FirstHeadline(); });
+    keys.push_back(ScreenDriver::Key(VK_RETURN));
+    return keys;
+  }
+  // The message box's question shown, and its shot.
+  std::vector<ScreenDriver::Step> Question(const std::string& shot) {
+    return {Until([] { return ActiveMessageBox() != nullptr; }, "the question"), ScreenDriver::Advance(200),
+            Shot(shot)};
+  }
+  static ScreenDriver::Step ExpectHeadlines(int total, int unread) {
+    return ScreenDriver::Call([total, unread] {
+      ASSERT_NE(Top<CNewsListDlg>(), nullptr);
+      EXPECT_EQ(Top<CNewsListDlg>()->m_nTotal, total);
+      EXPECT_EQ(Top<CNewsListDlg>()->m_nUnread, unread);
+    });
   }
 
   std::string held;  // set before the server is asked
@@ -285,8 +372,7 @@ TEST_P(UserSession, FirstStartWelcomesThenTheWizardAddsAChannel) {
   Start();
   std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300), Until([] { return Shown<CWelcomeDlg>() != nullptr; }, "welcome page"),
                                         Shot("welcome")};
-  if (layout.touch) Append(steps, TapBar(4));
-  else Append(steps, ScreenDriver::Key(VK_F2));
+  Append(steps, BarOrKey(4, VK_F2));
   // Continue leads into the wizard; its first page's "feed address" row, then the address page.
   Append(steps, {Until([] { return Shown<CNewWizardDlg>() && Shown<CNewWizardDlg>()->m_pFirstPage; }, "wizard"),
                  ScreenDriver::Advance(300), Shot("wizard"), ScreenDriver::Call([&] {
@@ -298,15 +384,10 @@ TEST_P(UserSession, FirstStartWelcomesThenTheWizardAddsAChannel) {
       return wizard && wizard->m_pFirstPage ? static_cast<CTouchMenu*>(wizard->m_pFirstPage->m_pMenu) : nullptr;
     }, kRowFeedAddress));
   } else {
-    Append(steps, ScreenDriver::Step{0, [] {
+    Append(steps, SelectByKeys([] {
       CNewWizardDlg* wizard = Shown<CNewWizardDlg>();
-      if (!wizard || !wizard->m_pFirstPage || !wizard->m_pFirstPage->m_pMenu) return false;
-      CTouchMenuItem* selected = wizard->m_pFirstPage->m_pMenu->ValidSelected();
-      if (selected && selected->commandId == kRowFeedAddress) return true;
-      keybd_event(VK_DOWN, 0, 0, 0);
-      keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
-      return false;
-    }, "select the feed address row"});
+      return wizard && wizard->m_pFirstPage ? static_cast<CTouchMenu*>(wizard->m_pFirstPage->m_pMenu) : nullptr;
+    }, [] { return kRowFeedAddress; }, "select the feed address row"));
     Append(steps, ScreenDriver::Key(VK_RETURN));
   }
   Append(steps, {Until([] { return Shown<CNewWizardDlg>() && Shown<CNewWizardDlg>()->m_pInputPage; }, "address page"),
@@ -348,25 +429,10 @@ TEST_P(UserSession, RefreshThenReadArticlesOneAfterTheOther) {
                    EXPECT_EQ(Rows(), "Loop Atom(2/2) Loop News(3/3) Loop RDF(1/1)");
                  })});
   // Loop News's headlines.
-  POINT row = RowPoint(1);
-  Append(steps, ScreenDriver::Tap(row.x, row.y));
-  Append(steps, {UntilTop<CNewsListDlg>("headline list"), ScreenDriver::Advance(300), Shot("headlines"),
-                 ScreenDriver::Call([&] {
-                   ASSERT_NE(Top<CNewsListDlg>(), nullptr);
-                   EXPECT_EQ(Top<CNewsListDlg>()->m_nTotal, 3);
-                   EXPECT_EQ(Top<CNewsListDlg>()->m_nUnread, 3);
-                 })});
+  Append(steps, OpenChannel(1));
+  Append(steps, {Shot("headlines"), ExpectHeadlines(3, 3)});
   // The first headline: a tap on it, or down and Enter.
-  if (layout.touch) {
-    Append(steps, TapAt([&] {
-      CNewsListDlg* list = Top<CNewsListDlg>();
-      RECT window{};
-      if (list) list->GetWindowRect(&window);
-      return POINT{layout.width / 2, window.top + Scaled(41) + (list ? list->m_pList->Pitch() / 2 : 0)};
-    }));
-  } else {
-    Append(steps, {ScreenDriver::Key(VK_DOWN), ScreenDriver::Key(VK_RETURN)});
-  }
+  Append(steps, OpenFirstHeadline({ScreenDriver::Key(VK_DOWN)}));
   Append(steps, {UntilTop<CNewsReadDlg>("article reader"), ScreenDriver::Advance(500), Shot("article-1")});
   // Full-screen reading in the touch layout: the corner picture brings the bar back.
   if (layout.touch) {
@@ -378,22 +444,19 @@ TEST_P(UserSession, RefreshThenReadArticlesOneAfterTheOther) {
   }
   // Next, next, previous: the bar's fourth and second buttons, or right and left.
   for (int step : {1, 1, -1}) {
-    if (layout.touch) Append(steps, TapBar(step > 0 ? 3 : 1));
-    else Append(steps, ScreenDriver::Key(step > 0 ? VK_RIGHT : VK_LEFT));
+    Append(steps, BarOrKey(step > 0 ? 3 : 1, step > 0 ? VK_RIGHT : VK_LEFT));
     // (further apart than a double tap: a second tap on the same place within it comes as a double click)
     Append(steps, {ScreenDriver::Advance(800), Shot(step > 0 ? "next" : "previous")});
   }
   // Back to the headlines, where all three are read now.
-  if (layout.touch) Append(steps, TapBar(0));
-  else Append(steps, ScreenDriver::Key(VK_F1));
+  Append(steps, BarOrKey(0, VK_F1));
   Append(steps, {UntilTop<CNewsListDlg>("back in the headline list"), ScreenDriver::Advance(300),
                  Shot("headlines-after-reading"), ScreenDriver::Call([&] {
                    ASSERT_NE(Top<CNewsListDlg>(), nullptr);
                    EXPECT_EQ(Top<CNewsListDlg>()->m_nUnread, 0);
                  })});
   // Back to the channels, where the counts follow.
-  if (layout.touch) Append(steps, TapBar(0));
-  else Append(steps, ScreenDriver::Key(VK_F1));
+  Append(steps, BarOrKey(0, VK_F1));
   Append(steps, {UntilTop<CMainFrame>("back in the channel list"), ScreenDriver::Advance(300),
                  Shot("channels-after-reading"), ScreenDriver::Call([&] {
                    EXPECT_EQ(Rows(), "Loop Atom(2/2) Loop News(3/0) Loop RDF(1/1)");
@@ -410,17 +473,12 @@ TEST_P(UserSession, ChannelCommandsThenExitAndTheStateIsKept) {
   // Loop News (row 1): its menu, Mark All As Read; then Mark All As Unread.
   for (int command : {ID_MARK_READ, ID_MARK_UNREAD}) {
     if (layout.touch) {
-      POINT row = RowPoint(1);
-      Append(steps, ScreenDriver::Press(row.x, row.y));
-      Append(steps, {Until([&] { return Screen()->m_pPopupMenu != nullptr; }, "channel menu"),
-                     ScreenDriver::Release(row.x, row.y), ScreenDriver::Advance(300), Shot("channel-menu")});
+      Append(steps, HoldChannel(1));
+      Append(steps, Shot("channel-menu"));
       Append(steps, TapPopupRow([&] { return Screen()->m_pPopupMenu; }, command == ID_MARK_READ ? 6 : 7));
     } else {
       // Select the row, then Menu > Mark Channel > Read or Unread.
-      Append(steps, {ScreenDriver::Call([&] {
-                       while (Channels()->selected < 1) Channels()->SelectNext();
-                     }),
-                     ScreenDriver::Key(VK_F2), ScreenDriver::Advance(100)});
+      Append(steps, {SelectChannel(1), ScreenDriver::Key(VK_F2), ScreenDriver::Advance(100)});
       // Opened by a key, the menu and its submenu start on their first rows.
       for (int i = 0; i < 4; ++i) Append(steps, ScreenDriver::Key(VK_DOWN));
       Append(steps, {ScreenDriver::Key(VK_RIGHT), ScreenDriver::Advance(100), Shot("mark-channel-menu")});
@@ -435,21 +493,16 @@ TEST_P(UserSession, ChannelCommandsThenExitAndTheStateIsKept) {
   }
   // Loop RDF (row 2): Delete this Channel, then Yes in the question.
   if (layout.touch) {
-    POINT row = RowPoint(2);
-    Append(steps, ScreenDriver::Press(row.x, row.y));
-    Append(steps, {Until([&] { return Screen()->m_pPopupMenu != nullptr; }, "channel menu"),
-                   ScreenDriver::Release(row.x, row.y), ScreenDriver::Advance(300)});
+    Append(steps, HoldChannel(2));
     Append(steps, TapPopupRow([&] { return Screen()->m_pPopupMenu; }, 3));
   } else {
     // Menu > Channel > Delete.
-    Append(steps, {ScreenDriver::Call([&] {
-                     while (Channels()->selected < 2) Channels()->SelectNext();
-                   })});
+    Append(steps, SelectChannel(2));
     Append(steps, SoftKeyMenu(4, 3));
     Append(steps, {Shot("channel-submenu"), ScreenDriver::Key(VK_RETURN)});
   }
-  Append(steps, {Until([] { return ActiveMessageBox() != nullptr; }, "the question"), ScreenDriver::Advance(200),
-                 Shot("confirm-delete"), ScreenDriver::Call([&] {
+  Append(steps, Question("confirm-delete"));
+  Append(steps, {ScreenDriver::Call([&] {
                    WCHAR caption[64] = {};
                    GetWindowText(ActiveMessageBox(), caption, 64);
                    EXPECT_EQ(CString(caption), CString(u"Confirm Delete"));
@@ -475,30 +528,15 @@ TEST_P(UserSession, ChannelCommandsThenExitAndTheStateIsKept) {
         if (row.second == u"News") return row.first;
     return -1;
   };
+  auto pickerMenu = [] {
+    CCategoryMenuDlg* picker = Top<CCategoryMenuDlg>();
+    return picker ? static_cast<CTouchMenu*>(picker->m_pMenu) : nullptr;
+  };
   if (layout.touch) {
-    Append(steps, TapAt([newsRow] {
-      CCategoryMenuDlg* picker = Top<CCategoryMenuDlg>();
-      POINT point{-1, -1};
-      if (!picker || !picker->m_pMenu) return point;
-      CTouchMenu* menu = picker->m_pMenu;
-      for (CTouchMenuItem* item : menu->currentList->items)
-        if (item->commandId == newsRow())
-          point = {menu->scroller.left + menu->scroller.width / 2,
-                   menu->scroller.top + (item->top + item->bottom) / 2 - menu->scroller.offset};
-      ClientToScreen(menu->scroller.owner, &point);
-      return point;
-    }));
+    Append(steps, TapMenuRow(pickerMenu, newsRow));
   } else {
     // Down until the News row is selected, then Enter.
-    Append(steps, ScreenDriver::Step{0, [newsRow] {
-      CCategoryMenuDlg* picker = Top<CCategoryMenuDlg>();
-      if (!picker || !picker->m_pMenu) return false;
-      CTouchMenuItem* selected = picker->m_pMenu->ValidSelected();
-      if (selected && selected->commandId == newsRow()) return true;
-      keybd_event(VK_DOWN, 0, 0, 0);
-      keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
-      return false;
-    }, "select News"});
+    Append(steps, SelectByKeys(pickerMenu, newsRow, "select News"));
     Append(steps, ScreenDriver::Key(VK_RETURN));
   }
   Append(steps, {UntilTop<CMainFrame>("back in the channel list"), ScreenDriver::Advance(500), Shot("news-only"),
@@ -507,17 +545,8 @@ TEST_P(UserSession, ChannelCommandsThenExitAndTheStateIsKept) {
                    EXPECT_EQ(View()->GetCategoryFilter(), CString(u"News"));
                  })});
   // Exit: the main menu's last row, or Menu > Exit.
-  if (layout.touch) {
-    Append(steps, TapBar(4));
-    Append(steps, {UntilTop<CChannelListMenuDlg>("main menu"), ScreenDriver::Advance(300), Shot("main-menu")});
-    Append(steps, TapMenuRow([] { return Top<CChannelListMenuDlg>()
-                                             ? static_cast<CTouchMenu*>(Top<CChannelListMenuDlg>()->CurrentMenu())
-                                             : nullptr; },
-                             1));
-  } else {
-    Append(steps, SoftKeyMenu(12));
-    Append(steps, {Shot("menu-exit"), ScreenDriver::Key(VK_RETURN)});
-  }
+  Append(steps, MenuCommand(UntilTop<CChannelListMenuDlg>("main menu"), CurrentMenuOf<CChannelListMenuDlg>(), 1, 12,
+                            -1, "main-menu", "menu-exit"));
   RunSession(steps);
   EXPECT_EQ(Frame(), nullptr);
 
@@ -526,14 +555,8 @@ TEST_P(UserSession, ChannelCommandsThenExitAndTheStateIsKept) {
   std::vector<ScreenDriver::Step> again{ScreenDriver::Advance(300), Shot("started-again"), ScreenDriver::Call([&] {
                                           EXPECT_EQ(Rows(), "Loop Atom(2/2) Loop News(3/3)");
                                         })};
-  POINT row = RowPoint(1);
-  Append(again, ScreenDriver::Tap(row.x, row.y));
-  Append(again, {UntilTop<CNewsListDlg>("headline list"), ScreenDriver::Advance(300), Shot("headlines-again"),
-                 ScreenDriver::Call([&] {
-                   ASSERT_NE(Top<CNewsListDlg>(), nullptr);
-                   EXPECT_EQ(Top<CNewsListDlg>()->m_nTotal, 3);
-                   EXPECT_EQ(Top<CNewsListDlg>()->m_nUnread, 3);
-                 })});
+  Append(again, OpenChannel(1));
+  Append(again, {Shot("headlines-again"), ExpectHeadlines(3, 3)});
   RunSession(again);
 }
 
@@ -557,10 +580,7 @@ TEST_P(UserSession, OptionPagesAndAboutFromTheMenus) {
       Append(steps, {UntilTop<CChannelListMenuDlg>("main menu"), ScreenDriver::Advance(200)});
       Append(steps, TapBar(0));
       Append(steps, {ScreenDriver::Advance(300), Shot("settings-menu")});
-      Append(steps, TapMenuRow([] { return Top<CChannelListMenuDlg>()
-                                               ? static_cast<CTouchMenu*>(Top<CChannelListMenuDlg>()->CurrentMenu())
-                                               : nullptr; },
-                               page.touchRow));
+      Append(steps, TapMenuRow(CurrentMenuOf<CChannelListMenuDlg>(), page.touchRow));
     } else {
       Append(steps, SoftKeyMenu(page.menuRow, page.subRow));
       Append(steps, ScreenDriver::Key(VK_RETURN));
@@ -596,51 +616,25 @@ TEST_P(UserSession, HeadlineMenuReaderFontAndDeletingAnArticle) {
   Start();
   std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300)};
   Append(steps, Refresh());
-  POINT row = RowPoint(1);
-  Append(steps, ScreenDriver::Tap(row.x, row.y));
-  Append(steps, {UntilTop<CNewsListDlg>("headline list"), ScreenDriver::Advance(300)});
+  Append(steps, OpenChannel(1));
   // The list's menu: Mark All As Read.
-  if (layout.touch) {
-    Append(steps, TapBar(4));
-    Append(steps, {UntilTop<CNewsListMenuDlg>("headline menu"), ScreenDriver::Advance(300), Shot("headline-menu")});
-    Append(steps, TapMenuRow([] { return Top<CNewsListMenuDlg>()
-                                             ? static_cast<CTouchMenu*>(Top<CNewsListMenuDlg>()->CurrentMenu())
-                                             : nullptr; },
-                             6));
-  } else {
-    Append(steps, SoftKeyMenu(1));
-    Append(steps, {Shot("headline-menu"), ScreenDriver::Key(VK_RETURN)});
-  }
+  Append(steps, MenuCommand(UntilTop<CNewsListMenuDlg>("headline menu"), CurrentMenuOf<CNewsListMenuDlg>(), 6, 1, -1,
+                            "headline-menu", "headline-menu"));
   Append(steps, {UntilTop<CNewsListDlg>("back in the headline list"), ScreenDriver::Advance(500),
                  Shot("all-read"), ScreenDriver::Call([&] {
                    ASSERT_NE(Top<CNewsListDlg>(), nullptr);
                    EXPECT_EQ(Top<CNewsListDlg>()->m_nUnread, 0);
                  })});
   // The first article, then the largest font: the reader's menu (touch), or Menu > Font Size > Largest Font.
-  if (layout.touch) {
-    Append(steps, TapAt([&] {
-      CNewsListDlg* list = Top<CNewsListDlg>();
-      RECT window{};
-      if (list) list->GetWindowRect(&window);
-      return POINT{layout.width / 2, window.top + Scaled(41) + (list ? list->m_pList->Pitch() / 2 : 0)};
-    }));
-  } else {
-    Append(steps, ScreenDriver::Key(VK_RETURN));
-  }
+  Append(steps, OpenFirstHeadline({}));
   Append(steps, {UntilTop<CNewsReadDlg>("article reader"), ScreenDriver::Advance(500)});
   if (layout.touch) {
     Append(steps, ScreenDriver::Tap(layout.width - Scaled(12), layout.height - Scaled(12)));
     Append(steps, ScreenDriver::Advance(300));
-    Append(steps, TapBar(4));
-    Append(steps, {UntilTop<CNewsReadMenuDlg>("reader menu"), ScreenDriver::Advance(300), Shot("reader-menu")});
-    Append(steps, TapMenuRow([] { return Top<CNewsReadMenuDlg>()
-                                             ? static_cast<CTouchMenu*>(Top<CNewsReadMenuDlg>()->m_pMenu)
-                                             : nullptr; },
-                             2));
-  } else {
-    Append(steps, SoftKeyMenu(5, 1));
-    Append(steps, {Shot("reader-menu"), ScreenDriver::Key(VK_RETURN)});
   }
+  Append(steps, MenuCommand(UntilTop<CNewsReadMenuDlg>("reader menu"), [] {
+    return Top<CNewsReadMenuDlg>() ? static_cast<CTouchMenu*>(Top<CNewsReadMenuDlg>()->m_pMenu) : nullptr;
+  }, 2, 5, 1, "reader-menu", "reader-menu"));
   Append(steps, {UntilTop<CNewsReadDlg>("back in the reader"), ScreenDriver::Advance(800), Shot("largest-font"),
                  ScreenDriver::Call([&] {
                    EXPECT_EQ(AfxGetApp()->GetProfileInt(u"Settings", u"HtmlFontSize", -1), 4);
@@ -650,10 +644,7 @@ TEST_P(UserSession, HeadlineMenuReaderFontAndDeletingAnArticle) {
     Append(steps, TapBar(0));
     Append(steps, {UntilTop<CNewsListDlg>("back in the headline list"), ScreenDriver::Advance(300)});
     Append(steps, {ScreenDriver::Call([&] {
-                     CNewsListDlg* list = Top<CNewsListDlg>();
-                     RECT window{};
-                     list->GetWindowRect(&window);
-                     POINT at{layout.width / 2, window.top + Scaled(41) + list->m_pList->Pitch() / 2};
+                     POINT at = FirstHeadline();
                      user::InjectPen(user::Pen::Down, at.x, at.y);
                    }, "hold on the first article"),
                    Until([] { return Top<CNewsListDlg>() == nullptr || Shown<CNewsListDlg>()->m_pArticleMenu; },
@@ -671,8 +662,8 @@ TEST_P(UserSession, HeadlineMenuReaderFontAndDeletingAnArticle) {
     Append(steps, SoftKeyMenu(4));
     Append(steps, ScreenDriver::Key(VK_RETURN));
   }
-  Append(steps, {Until([] { return ActiveMessageBox() != nullptr; }, "the question"), ScreenDriver::Advance(200),
-                 Shot("confirm-delete-article"), ScreenDriver::Key(VK_RETURN),
+  Append(steps, Question("confirm-delete-article"));
+  Append(steps, {ScreenDriver::Key(VK_RETURN),
                  UntilTop<CNewsListDlg>("the headline list after the delete"), ScreenDriver::Advance(500),
                  Shot("article-deleted"), ScreenDriver::Call([&] {
                    ASSERT_NE(Top<CNewsListDlg>(), nullptr);
@@ -680,8 +671,7 @@ TEST_P(UserSession, HeadlineMenuReaderFontAndDeletingAnArticle) {
                    EXPECT_EQ(Top<CNewsListDlg>()->m_pList->count, 2);
                  })});
   // Back to the channels: two articles, none unread.
-  if (layout.touch) Append(steps, TapBar(0));
-  else Append(steps, ScreenDriver::Key(VK_F1));
+  Append(steps, BarOrKey(0, VK_F1));
   Append(steps, {UntilTop<CMainFrame>("back in the channel list"), ScreenDriver::Advance(300),
                  Shot("channels-after-delete"), ScreenDriver::Call([&] {
                    EXPECT_EQ(Rows(), "Loop Atom(2/2) Loop News(2/0) Loop RDF(1/1)");
@@ -696,19 +686,9 @@ TEST_P(UserSession, DeleteAllDataEmptiesEveryChannel) {
   Start();
   std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300)};
   Append(steps, Refresh());
-  if (layout.touch) {
-    Append(steps, TapBar(4));
-    Append(steps, {UntilTop<CChannelListMenuDlg>("main menu"), ScreenDriver::Advance(300)});
-    Append(steps, TapMenuRow([] { return Top<CChannelListMenuDlg>()
-                                             ? static_cast<CTouchMenu*>(Top<CChannelListMenuDlg>()->CurrentMenu())
-                                             : nullptr; },
-                             9));
-  } else {
-    Append(steps, SoftKeyMenu(9));
-    Append(steps, ScreenDriver::Key(VK_RETURN));
-  }
-  Append(steps, {Until([] { return ActiveMessageBox() != nullptr; }, "the question"), ScreenDriver::Advance(200),
-                 Shot("confirm-delete-all"), ScreenDriver::Key(VK_RETURN), ScreenDriver::Advance(200),
+  Append(steps, MenuCommand(UntilTop<CChannelListMenuDlg>("main menu"), CurrentMenuOf<CChannelListMenuDlg>(), 9, 9));
+  Append(steps, Question("confirm-delete-all"));
+  Append(steps, {ScreenDriver::Key(VK_RETURN), ScreenDriver::Advance(200),
                  Until([] { return Top<CMainFrame>() != nullptr; }, "back in the channel list"),
                  ScreenDriver::Advance(500), Shot("all-deleted"), ScreenDriver::Call([&] {
                    EXPECT_EQ(Rows(), "Loop Atom(0/0) Loop News(0/0) Loop RDF(0/0)");
@@ -716,9 +696,8 @@ TEST_P(UserSession, DeleteAllDataEmptiesEveryChannel) {
                    EXPECT_TRUE(fs::exists(folder->Data("Channels.opml")));
                  })});
   // The emptied channel's headlines.
-  POINT row = RowPoint(1);
-  Append(steps, ScreenDriver::Tap(row.x, row.y));
-  Append(steps, {UntilTop<CNewsListDlg>("headline list"), ScreenDriver::Advance(300), Shot("emptied-headlines"),
+  Append(steps, OpenChannel(1));
+  Append(steps, {Shot("emptied-headlines"),
                  ScreenDriver::Call([&] {
                    ASSERT_NE(Top<CNewsListDlg>(), nullptr);
                    EXPECT_EQ(Top<CNewsListDlg>()->m_nTotal, 0);
@@ -732,8 +711,7 @@ TEST_P(UserSession, UpdateInProgressThenCancelledThenOneChannel) {
   WriteChannels(LoopChannels());
   Start();
   std::vector<ScreenDriver::Step> steps{ScreenDriver::Advance(300)};
-  if (layout.touch) Append(steps, TapBar(2));
-  else Append(steps, ScreenDriver::Key(VK_F1));
+  Append(steps, BarOrKey(2, VK_F1));
   Append(steps, {Until([&] { return View()->Engine()->IsDownloading() != 0; }, "the update runs"),
                  Until([&] {
                    for (const HttpTestRequest& request : server.Requests())
@@ -748,8 +726,7 @@ TEST_P(UserSession, UpdateInProgressThenCancelledThenOneChannel) {
                    EXPECT_EQ(Shown<CNewsListDlg>(), nullptr) << "a queued channel opened";
                  })});
   // Refresh again: the update is cancelled.
-  if (layout.touch) Append(steps, TapBar(2));
-  else Append(steps, ScreenDriver::Key(VK_F1));
+  Append(steps, BarOrKey(2, VK_F1));
   Append(steps, {UpdateEnded(), ScreenDriver::Advance(1000), Shot("cancelled"), ScreenDriver::Call([&] {
                    EXPECT_EQ(View()->m_bDownloading, 0);
                  })});
@@ -760,17 +737,13 @@ TEST_P(UserSession, UpdateInProgressThenCancelledThenOneChannel) {
   // Soft keys: Menu > Refresh Channel on Loop RDF; touch: its headline list's Refresh.
   std::vector<ScreenDriver::Step> one{ScreenDriver::Advance(300)};
   if (layout.touch) {
-    POINT rdf = RowPoint(2);
-    Append(one, ScreenDriver::Tap(rdf.x, rdf.y));
-    Append(one, {UntilTop<CNewsListDlg>("headline list"), ScreenDriver::Advance(300)});
+    Append(one, OpenChannel(2));
     Append(one, TapBar(2));
     Append(one, {ScreenDriver::Advance(50), UpdateEnded(), ScreenDriver::Advance(1000), Shot("list-refreshed")});
     Append(one, TapBar(0));
     Append(one, {UntilTop<CMainFrame>("back in the channel list"), ScreenDriver::Advance(300)});
   } else {
-    Append(one, ScreenDriver::Call([&] {
-      while (Channels()->selected < 2) Channels()->SelectNext();
-    }));
+    Append(one, SelectChannel(2));
     Append(one, SoftKeyMenu(3));
     Append(one, {ScreenDriver::Key(VK_RETURN), ScreenDriver::Advance(50), UpdateEnded(), ScreenDriver::Advance(1000)});
   }
@@ -800,9 +773,8 @@ TEST_P(UserSession, TurningTheScreenWhileReading) {
                    Screen()->GetWindowRect(&list);
                    EXPECT_EQ(list.right - list.left, layout.width);
                  })});
-  POINT row = RowPoint(1);
-  Append(steps, ScreenDriver::Tap(row.x, row.y));
-  Append(steps, {UntilTop<CNewsListDlg>("headline list"), ScreenDriver::Advance(300), ScreenDriver::Rotate(),
+  Append(steps, OpenChannel(1));
+  Append(steps, {ScreenDriver::Rotate(),
                  ScreenDriver::Advance(500), Shot("headlines-turned")});
   // The first article: a tap on it (where the turn put it), or Enter.
   if (layout.touch) {
@@ -841,8 +813,7 @@ TEST_P(UserSession, CategoryEditorAndLanguageList) {
   }
   Append(steps, {UntilTop<CCategoryMenuDlg>("category picker"), ScreenDriver::Advance(300)});
   // Add/Delete: the picker's left button or soft key.
-  if (layout.touch) Append(steps, TapBar(0));
-  else Append(steps, ScreenDriver::Key(VK_F1));
+  Append(steps, BarOrKey(0, VK_F1));
   Append(steps, {UntilTop<CCategoryEditDlg>("category editor"), ScreenDriver::Advance(300), Shot("category-editor"),
                  ScreenDriver::Call([&] {
                    CCategoryEditDlg* editor = Top<CCategoryEditDlg>();
@@ -855,22 +826,11 @@ TEST_P(UserSession, CategoryEditorAndLanguageList) {
   // Back in the picker, which takes its keys again: its Cancel (right button or soft key) ends it.
   Append(steps, {Until([] { return Top<CCategoryEditDlg>() == nullptr; }, "editor closed"), ScreenDriver::Advance(300),
                  Shot("after-editor"), ScreenDriver::Call([] { EXPECT_NE(Top<CCategoryMenuDlg>(), nullptr); })});
-  if (layout.touch) Append(steps, TapBar(4));
-  else Append(steps, ScreenDriver::Key(VK_F2));
+  Append(steps, BarOrKey(4, VK_F2));
   Append(steps, {UntilTop<CMainFrame>("back in the channel list"), ScreenDriver::Advance(500), Shot("list-again"),
                  ScreenDriver::Call([] { EXPECT_EQ(Shown<CCategoryMenuDlg>(), nullptr); })});
   // The language list.
-  if (layout.touch) {
-    Append(steps, TapBar(4));
-    Append(steps, {UntilTop<CChannelListMenuDlg>("main menu"), ScreenDriver::Advance(300)});
-    Append(steps, TapMenuRow([] { return Top<CChannelListMenuDlg>()
-                                             ? static_cast<CTouchMenu*>(Top<CChannelListMenuDlg>()->CurrentMenu())
-                                             : nullptr; },
-                             8));
-  } else {
-    Append(steps, SoftKeyMenu(8));
-    Append(steps, ScreenDriver::Key(VK_RETURN));
-  }
+  Append(steps, MenuCommand(UntilTop<CChannelListMenuDlg>("main menu"), CurrentMenuOf<CChannelListMenuDlg>(), 8, 8));
   Append(steps, {Until([] {
                    CChannelListMenuDlg* menu = Top<CChannelListMenuDlg>();
                    return menu && menu->m_nMode == CChannelListMenuDlg::LanguageList;
