@@ -1,9 +1,13 @@
 #include "Threads.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "SyncObjects.h"
@@ -28,6 +32,47 @@ void Finish(ThreadObject* thread, DWORD code) {
   thread->Release();  // the running thread's reference
 }
 
+// A thread whose routine has returned, to be joined before its object is signalled: a waiter then knows that
+// nothing of it runs any more (its thread-local state, a library's per-thread state, are gone), so the process
+// may end at once.
+struct EndedThread {
+  pthread_t native;
+  ThreadObject* thread;
+  DWORD code;
+};
+
+std::mutex g_endedLock;
+std::condition_variable& EndedWake() {
+  static auto* wake = new std::condition_variable;  // never destroyed: the reaper waits on it while the program exits
+  return *wake;
+}
+std::deque<EndedThread>& Ended() {
+  static auto* ended = new std::deque<EndedThread>;
+  return *ended;
+}
+
+void Reap() {
+  for (;;) {
+    EndedThread next;
+    {
+      std::unique_lock<std::mutex> guard(g_endedLock);
+      EndedWake().wait(guard, [] { return !Ended().empty(); });
+      next = Ended().front();
+      Ended().pop_front();
+    }
+    pthread_join(next.native, nullptr);
+    Finish(next.thread, next.code);
+  }
+}
+
+void HandToReaper(ThreadObject* thread, DWORD code) {
+  static std::once_flag started;
+  std::call_once(started, [] { std::thread(Reap).detach(); });
+  std::lock_guard<std::mutex> guard(g_endedLock);
+  Ended().push_back(EndedThread{pthread_self(), thread, code});
+  EndedWake().notify_one();
+}
+
 void Run(ThreadObject* thread) {
   t_self = thread;
   // The creator and ResumeThread wake the waits listed on the thread's object.
@@ -48,7 +93,12 @@ void Run(ThreadObject* thread) {
   }
   t_self = nullptr;
   if (auto hook = g_endHook.load()) hook();
-  Finish(thread, code);
+  HandToReaper(thread, code);
+}
+
+void* Start(void* thread) {
+  Run(static_cast<ThreadObject*>(thread));
+  return nullptr;
 }
 
 }  // namespace
@@ -66,9 +116,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
   thread->m_parameter = parameter;
   thread->m_suspendCount = (flags & CREATE_SUSPENDED) ? 1 : 0;
   thread->AddRef();  // held by the running thread
-  try {
-    std::thread(Run, thread).detach();
-  } catch (...) {
+  pthread_t native;
+  if (pthread_create(&native, nullptr, Start, thread) != 0) {
     thread->Release();
     thread->Release();
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -192,6 +193,48 @@ TEST(Threads, HandleIsWaitableAndKeepsTheExitCode) {
   EXPECT_TRUE(GetExitCodeThread(thread, &code));
   EXPECT_EQ(code, 9u);
   EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_BELOW_NORMAL);
+  CloseHandle(thread);
+}
+
+namespace {
+// Thread-local state whose destructor holds the ending thread until the test lets it go.
+struct HeldAtThreadEnd {
+  std::promise<void>* reached = nullptr;
+  std::shared_future<void> release;
+  ~HeldAtThreadEnd() {
+    if (!reached) return;
+    reached->set_value();
+    release.wait();
+  }
+};
+thread_local HeldAtThreadEnd t_held;
+struct HoldParameters {
+  std::promise<void>* reached;
+  std::shared_future<void> release;
+};
+DWORD WINAPI HoldsItsEnd(LPVOID parameter) {
+  auto* hold = static_cast<HoldParameters*>(parameter);
+  t_held.reached = hold->reached;
+  t_held.release = hold->release;
+  return 5;
+}
+}  // namespace
+
+// A waiter on the handle may end the process at once: nothing of the thread may still run then.
+TEST(Threads, HandleIsSignalledOnlyOnceTheThreadLocalStateIsGone) {
+  std::promise<void> reached, release;
+  HoldParameters hold{&reached, release.get_future().share()};
+  HANDLE thread = CreateThread(nullptr, 0, HoldsItsEnd, &hold, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  reached.get_future().wait();  // the routine returned; its thread-local state is being destroyed
+  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, DWORD(STILL_ACTIVE));
+  release.set_value();
+  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 5u);
   CloseHandle(thread);
 }
 
