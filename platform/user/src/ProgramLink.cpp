@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -656,15 +657,20 @@ namespace user {
 void StartProgramLink() {
   SetForeignWindows(Link());
   std::string path = SocketPath(static_cast<DWORD>(getpid()));
+  // Bound and listening under another name before it takes its own: a caller refused by a socket not yet
+  // listening would remove it as one left by an ended program.
+  std::string pending = path + ".new";
   bool fits = false;
-  sockaddr_un address = Address(path, fits);
+  sockaddr_un address = Address(pending, fits);
   if (path.empty() || !fits) return;
   std::lock_guard<std::mutex> guard(g_listenLock);
   if (g_listening && *g_listening == path) return;
   int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) return;
-  unlink(path.c_str());
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 64) != 0) {
+  unlink(pending.c_str());
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 64) != 0 ||
+      rename(pending.c_str(), path.c_str()) != 0) {
+    unlink(pending.c_str());
     close(listener);
     return;
   }
