@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -210,7 +211,7 @@ public:
   TargetProcess(const std::string& log, const std::string& windowClass, const std::string& mode,
                 const char16_t* program = u"panel_target")
       : m_log(log) {
-    SetTargetEnvironment(log, windowClass, mode);
+    WriteTargetSettings(log, windowClass, mode);
     std::u16string line;
     PROCESS_INFORMATION info{};
     if (CreateProcess(TargetProgram(program).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -228,10 +229,15 @@ public:
   HANDLE Process() const { return m_process; }
   std::vector<std::string> Log() const { return ReadLines(m_log); }
 
-  static void SetTargetEnvironment(const std::string& log, const std::string& windowClass, const std::string& mode) {
-    setenv("DRUMLIN_TARGET_LOG", log.c_str(), 1);
-    setenv("DRUMLIN_TARGET_CLASS", windowClass.c_str(), 1);
-    setenv("DRUMLIN_TARGET_MODE", mode.c_str(), 1);
+  // What the next target started reads, in the file "drumlin-target" of the config folder. A file, not the
+  // environment: a setenv while the test's threads read the environment may crash them.
+  static void WriteTargetSettings(const std::string& log, const std::string& windowClass, const std::string& mode) {
+    std::string file = std::string(getenv("TARVEL_CONFIG_HOME")) + "/drumlin-target";
+    {
+      std::ofstream out(file + ".new", std::ios::trunc);
+      out << log << "\n" << windowClass << "\n" << mode << "\n";
+    }
+    std::rename((file + ".new").c_str(), file.c_str());  // whole for a target starting meanwhile
   }
 
 private:

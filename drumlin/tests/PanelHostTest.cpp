@@ -39,7 +39,7 @@ TEST(PanelHost, StartsFindsAgainAndClosesTheTarget) {
   fs::copy_file(LibraryFile(), root + "/bin/libDrumlin.so");
   fs::copy_file(PhonePathToLinux(TargetProgram().c_str()), root + "/bin/Tarvel");
   std::string log = root + "/target.log";
-  TargetProcess::SetTargetEnvironment(log, "WCE_TarvelMainWnd", "normal");
+  TargetProcess::WriteTargetSettings(log, "WCE_TarvelMainWnd", "normal");
 
   std::u16string folder = LinuxPathToPhone(root + "/bin");
   std::u16string line;

@@ -44,7 +44,7 @@ TEST_F(PanelTargetTest, AnotherProgramsWindowOfTheClassIsNeitherTakenNorClosed) 
   TargetProcess other(LogFile("other"), m_class, "normal", u"panel_other");
   ASSERT_NE(nullptr, WaitForWindow(Class(), GetProcessId(other.Process())));
   Register(u"Target");
-  TargetProcess::SetTargetEnvironment(LogFile("started"), m_class, "nowindow");
+  TargetProcess::WriteTargetSettings(LogFile("started"), m_class, "nowindow");
   DWORD advanced = 0;
   HWND panel = CreatePanel(u"Target", 200, &advanced);
   ASSERT_NE(nullptr, panel);
@@ -123,7 +123,7 @@ TEST_F(PanelTargetTest, SecondPanelClosesTheFirstTargetAndAnUnknownNameStartsNot
   TargetProcess target(LogFile("target"), m_class, "normal");
   ASSERT_NE(nullptr, WaitForWindow(Class(), GetProcessId(target.Process())));
   Register(u"Target");
-  TargetProcess::SetTargetEnvironment(LogFile("target"), m_class, "normal");
+  TargetProcess::WriteTargetSettings(LogFile("target"), m_class, "normal");
   HWND first = CreatePanel(u"Target");
   ASSERT_NE(nullptr, first);
   HWND second = CreatePanel(u"Unknown", 100);
@@ -137,7 +137,7 @@ TEST_F(PanelTargetTest, SecondPanelClosesTheFirstTargetAndAnUnknownNameStartsNot
 
 TEST_F(PanelTargetTest, StartupWaitAcrossTheTickWrapStillWaitsThirtySeconds) {
   Register(u"Target");
-  TargetProcess::SetTargetEnvironment(LogFile("started"), m_class, "nowindow");
+  TargetProcess::WriteTargetSettings(LogFile("started"), m_class, "nowindow");
   PlatformClock::Advance(0xFFFFFFFFu - GetTickCount() - 2000);
   DWORD advanced = 0;
   HWND panel = CreatePanel(u"Target", 200, &advanced);

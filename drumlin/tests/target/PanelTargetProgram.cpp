@@ -1,12 +1,14 @@
 // The program a test panel stands for: one top-level window, and a line in a log file for what it receives.
-//   DRUMLIN_TARGET_CLASS  the window's class (default "WCE_TarvelMainWnd")
-//   DRUMLIN_TARGET_LOG    the log file: "start PID", "copydata TEXT", "caption TEXT",
-//                         "message N WPARAM LPARAM" (the panel's forwarded messages), "close", "quit"
-//   DRUMLIN_TARGET_MODE   normal: ends on WM_CLOSE or WM_QUIT; stubborn: ignores both; hung: its window thread
-//                         stops answering once the window exists; nowindow: shows no window
+// It reads three lines from the file "drumlin-target" in $TARVEL_CONFIG_HOME:
+//   the log file: "start PID", "copydata TEXT", "caption TEXT",
+//                 "message N WPARAM LPARAM" (the panel's forwarded messages), "close", "quit"
+//   the window's class (default "WCE_TarvelMainWnd")
+//   the mode: normal: ends on WM_CLOSE or WM_QUIT; stubborn: ignores both; hung: its window thread stops
+//             answering once the window exists; nowindow: shows no window
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include <windows.h>
@@ -17,12 +19,23 @@
 
 namespace {
 
-std::string g_mode;
+std::string g_log;
+std::string g_mode = "normal";
+std::string g_class = "WCE_TarvelMainWnd";
+
+void ReadSettings() {
+  const char* home = getenv("TARVEL_CONFIG_HOME");
+  if (!home) return;
+  std::ifstream in(std::string(home) + "/drumlin-target");
+  std::string line;
+  if (std::getline(in, line)) g_log = line;
+  if (std::getline(in, line) && !line.empty()) g_class = line;
+  if (std::getline(in, line) && !line.empty()) g_mode = line;
+}
 
 void Log(const std::string& line) {
-  const char* file = getenv("DRUMLIN_TARGET_LOG");
-  if (!file) return;
-  if (FILE* f = fopen(file, "a")) {
+  if (g_log.empty()) return;
+  if (FILE* f = fopen(g_log.c_str(), "a")) {
     fprintf(f, "%s\n", line.c_str());
     fclose(f);
   }
@@ -70,10 +83,8 @@ LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 int main() {
-  const char* mode = getenv("DRUMLIN_TARGET_MODE");
-  g_mode = mode ? mode : "normal";
-  const char* name = getenv("DRUMLIN_TARGET_CLASS");
-  std::u16string className = tarvel::Utf8ToWide(name ? name : "WCE_TarvelMainWnd");
+  ReadSettings();
+  std::u16string className = tarvel::Utf8ToWide(g_class);
   Log("start " + std::to_string(GetCurrentProcessId()));
   if (g_mode == "nowindow") {
     for (;;) Sleep(1000);
