@@ -5,33 +5,12 @@
 #include "IconFile.h"
 #include "ImageFile.h"
 #include "ScreenScale.h"
+#include "TouchDrawing.h"
 #include "Translation.h"
 
 namespace {
 
-TRIVERTEX Vertex(int x, int y, COLORREF color) {
-  TRIVERTEX v{};
-  v.x = x;
-  v.y = y;
-  v.Red = static_cast<COLOR16>(GetRValue(color) << 8);
-  v.Green = static_cast<COLOR16>(GetGValue(color) << 8);
-  v.Blue = static_cast<COLOR16>(GetBValue(color) << 8);
-  v.Alpha = 0;
-  return v;
-}
-
-// The soft horizontal gradient: the visible width fades a quarter of the way to the highlight colour.
-void FillGradient(HDC dc, int left, int top, int right, int bottom) {
-  TRIVERTEX v[2] = {Vertex(left, top, GetSysColor(COLOR_WINDOW)), Vertex(4 * right, bottom, GetSysColor(COLOR_HIGHLIGHT))};
-  GRADIENT_RECT r{0, 1};
-  GradientFill(dc, v, 2, &r, 1, GRADIENT_FILL_RECT_H);
-}
-
-void Fill(HDC dc, const RECT& r, int colorIndex) {
-  HBRUSH brush = CreateSolidBrush(GetSysColor(colorIndex));
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
+void Fill(HDC dc, const RECT& r, int colorIndex) { FillSolid(dc, r, GetSysColor(colorIndex)); }
 
 int TextWidth(HDC dc, const CString& text) {
   SIZE size{0, 0};
@@ -212,7 +191,7 @@ BOOL CCeListCtrlEx::OnEraseBkgnd(CDC* dc) {
   int count = GetItemCount();
   if (count > 0 && GetItemRect(count - 1, &last, LVIR_BOUNDS)) top = last.bottom;
   if (!m_bGradient) return static_cast<BOOL>(Default());
-  FillGradient(dc->m_hDC, client.left, top, client.right, client.bottom);
+  FillSoftGradient(dc->m_hDC, RECT{client.left, top, client.right, client.bottom});
   return TRUE;
 }
 
@@ -269,7 +248,7 @@ void CCeListCtrlEx::DrawItem(LPDRAWITEMSTRUCT item) {
   bool focused = (state.state & LVIS_FOCUSED) != 0;
 
   if (m_bGradient) {
-    FillGradient(memory, highlight.left, highlight.top, highlight.right, highlight.bottom);
+    FillSoftGradient(memory, highlight);
   } else {
     RECT wide = highlight;
     wide.right += extra;

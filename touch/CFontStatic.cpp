@@ -1,6 +1,7 @@
 #include "CFontStatic.h"
 
 #include "ScreenScale.h"
+#include "TouchDrawing.h"
 
 BEGIN_MESSAGE_MAP(CFontStatic, CStatic)
   ON_WM_PAINT()
@@ -43,19 +44,6 @@ void CFontStatic::PreSubclassWindow() {
   CStatic::PreSubclassWindow();
 }
 
-namespace {
-TRIVERTEX Vertex(int x, int y, COLORREF color) {
-  TRIVERTEX v{};
-  v.x = x;
-  v.y = y;
-  v.Red = static_cast<COLOR16>(GetRValue(color) << 8);
-  v.Green = static_cast<COLOR16>(GetGValue(color) << 8);
-  v.Blue = static_cast<COLOR16>(GetBValue(color) << 8);
-  v.Alpha = 0;
-  return v;
-}
-}  // namespace
-
 void CFontStatic::OnPaint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(&ps);
@@ -63,15 +51,8 @@ void CFontStatic::OnPaint() {
   GetWindowText(text, 1024);
   RECT client;
   GetClientRect(&client);
-  HBRUSH back = CreateSolidBrush(m_bUseBkColor ? m_crBack : GetSysColor(COLOR_BTNFACE));
-  FillRect(dc, &client, back);
-  DeleteObject(back);
-  if (m_bGradient) {
-    TRIVERTEX v[2] = {Vertex(client.left, client.top, GetSysColor(COLOR_WINDOW)),
-                      Vertex(4 * client.right, client.bottom, GetSysColor(COLOR_HIGHLIGHT))};
-    GRADIENT_RECT r{0, 1};
-    GradientFill(dc, v, 2, &r, 1, GRADIENT_FILL_RECT_H);
-  }
+  FillSolid(dc, client, m_bUseBkColor ? m_crBack : GetSysColor(COLOR_BTNFACE));
+  if (m_bGradient) FillSoftGradient(dc, client);
   SetTextColor(dc, m_bGradient ? GetSysColor(COLOR_WINDOWTEXT) : m_crText);
   SetBkMode(dc, TRANSPARENT);
   LOGFONT face{};

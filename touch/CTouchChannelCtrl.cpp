@@ -118,18 +118,12 @@ CString CTouchChannelCtrl::EmptyText() const { return Translate(u"No channels av
 
 int CTouchChannelCtrl::DrawItem(TouchRow* base, HDC target, int y, int W, int, bool pressed) {
   auto* row = static_cast<TouchChannelItem*>(base);
-  int p = Pitch();
   if (row->picture) return BlitRowPicture(row, target, y, W);
-  HDC dc = MakeRowPicture(row, target, W);
+  RowPicture picture = BeginRow(row, target, W, row->newItemCount != 0 ? boldFont : normalFont, pressed);
+  HDC dc = picture.dc;
   if (!dc) return 0;
   bool touch = g_bTouchEdition != 0;
   int h = RowHeight();
-  int s = Line();
-  HGDIOBJ oldFont = SelectObject(dc, row->newItemCount != 0 ? boldFont : normalFont);
-  int index = row->top / p;
-  int step = 0;
-  int v = RowShade(index, &step);
-  DrawRowBackground(dc, W, p, v - 1, v - step - 3, pressed);
 
   WCHAR root[MAX_PATH] = {0};
   GetStorageRoot(root);
@@ -148,15 +142,10 @@ int CTouchChannelCtrl::DrawItem(TouchRow* base, HDC target, int y, int W, int, b
     }
   }
 
-  SetBkMode(dc, TRANSPARENT);
-  COLORREF oldColour = SetTextColor(dc, RGB(255, 255, 255));
   SIZE counts{};
   GetTextExtentExPoint(dc, u"100/100", 7, 0, nullptr, nullptr, &counts);
   int L = touch ? TouchSx(32) + 2 * TouchSx(4) : 36;
-  DrawTextEllipsis(dc, row->name, RECT{L, TouchSx(2), W - TouchSx(4), h / 2},
-                   DT_WORD_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
-  SetTextColor(dc, RGB(0xC0, 0xC0, 0xC0));
-  SelectObject(dc, touch ? normalFont : smallFont);
+  DrawRowTitle(picture, row->name, L, W);
   CString date = FormatArticleDate(row->lastUpdate);
   DrawTextEllipsis(dc, date, RECT{L, h / 2, W - 2 * TouchSx(4) - counts.cx, h - TouchSx(2)},
                    DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
@@ -168,9 +157,5 @@ int CTouchChannelCtrl::DrawItem(TouchRow* base, HDC target, int y, int W, int, b
   }
   const RgbaImage* mark = row->state == 1 ? &markImage1 : row->state == 2 ? &markImage2 : nullptr;
   if (mark && IsImageLoaded(*mark)) DrawImage(*mark, dc, W - TouchSx(4) - TouchSx(12), touch ? TouchSy(6) : 6, -1, -1);
-  SetTextColor(dc, oldColour);
-  FillSolid(dc, RECT{0, h, W, h + s}, TouchShade(v + 20));
-  SelectObject(dc, oldFont);
-  BitBlt(target, 0, y, W, p, dc, 0, 0, SRCCOPY);
-  return p;
+  return FinishRow(picture, target, y, W);
 }

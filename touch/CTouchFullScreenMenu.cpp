@@ -2,20 +2,8 @@
 
 #include <algorithm>
 
-#include "ColourEffects.h"
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
-
-namespace {
-
-int Dpi(int index) {
-  HDC screen = GetDC(nullptr);
-  int value = GetDeviceCaps(screen, index);
-  ReleaseDC(nullptr, screen);
-  return value;
-}
-
-}  // namespace
 
 CTouchFullScreenMenu::CTouchFullScreenMenu(bool isBold) : CTouchMenu(isBold) { font = CreateMenuFont(); }
 
@@ -55,21 +43,12 @@ int CTouchFullScreenMenu::Draw(HWND, int, HDC dc, int, int o, int W, int V) {
 int CTouchFullScreenMenu::DrawItem(CTouchMenuItem* item, HDC dc, int y, int W, int R, int i, bool pressed) {
   int n = currentList ? static_cast<int>(currentList->items.size()) : 1;
   int s = TouchLine();
-  int dpiX = Dpi(LOGPIXELSX);
   COLORREF oldColour = SetTextColor(dc, RGB(255, 255, 255));
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ oldFont = SelectObject(dc, font);
   unsigned d = 90u / static_cast<unsigned>(n > 0 ? n : 1);
   int c = 160 - i * static_cast<int>(d);
-  COLORREF topColour = TouchShade(c - static_cast<int>(d) - 3), bottomColour = TouchShade(c - 1);
-  FillVertical(dc, RECT{0, y, W, y + R}, topColour, bottomColour);
-  if (pressed) {
-    if (!g_bTouchEdition) {
-      RECT glow{-4, y - 4, W + 4, y + R - s + 4};
-      GlowRect(dc, glow, MixColor(RGB(255, 255, 255), bottomColour, 80), topColour, FALSE);
-    }
-    ShadeRect(dc, 0, y, W, R - s, RGB(255, 255, 255), 40);
-  }
+  DrawRowBackground(dc, W, R, c - 1, c - static_cast<int>(d) - 3, pressed, y);
   RgbaImage empty;
   const RgbaImage* icon = &empty;
   const RgbaImage* check = &empty;
@@ -81,19 +60,19 @@ int CTouchFullScreenMenu::DrawItem(CTouchMenuItem* item, HDC dc, int y, int W, i
   RECT text{0, y, W, y + R};
   auto centred = [&](const RgbaImage& image) { return y + (R - image.height) / 2; };
   if (g_bTouchEdition) {
-    if (IsImageLoaded(*icon)) DrawImage(*icon, dc, dpiX * 10 / 96, centred(*icon), -1, -1);
-    if (item->checked && IsImageLoaded(*check)) DrawImage(*check, dc, W - dpiX * 50 / 96, centred(*check), -1, -1);
-    text.left = dpiX * 52 / 96;
-    text.right = W - (item->checked ? dpiX * 60 / 96 : 0);
+    if (IsImageLoaded(*icon)) DrawImage(*icon, dc, TouchSx(10), centred(*icon), -1, -1);
+    if (item->checked && IsImageLoaded(*check)) DrawImage(*check, dc, W - TouchSx(50), centred(*check), -1, -1);
+    text.left = TouchSx(52);
+    text.right = W - (item->checked ? TouchSx(60) : 0);
   } else if (checkAtRight) {
-    if (IsImageLoaded(*icon)) DrawImage(*icon, dc, dpiX * 2 / 96, centred(*icon), -1, -1);
-    if (item->checked && IsImageLoaded(*check)) DrawImage(*check, dc, W - dpiX * 25 / 96, centred(*check), -1, -1);
-    text.left = 24 + dpiX * 8 / 96;
-    text.right = W - (item->checked ? dpiX * 30 / 96 : 0);
+    if (IsImageLoaded(*icon)) DrawImage(*icon, dc, TouchSx(2), centred(*icon), -1, -1);
+    if (item->checked && IsImageLoaded(*check)) DrawImage(*check, dc, W - TouchSx(25), centred(*check), -1, -1);
+    text.left = 24 + TouchSx(8);
+    text.right = W - (item->checked ? TouchSx(30) : 0);
   } else {
-    if (IsImageLoaded(*icon) && !item->checked) DrawImage(*icon, dc, dpiX * 2 / 96, centred(*icon), -1, -1);
-    if (item->checked && IsImageLoaded(*check)) DrawImage(*check, dc, dpiX * 2 / 96, centred(*check), -1, -1);
-    text.left = 24 + dpiX * 8 / 96;
+    if (IsImageLoaded(*icon) && !item->checked) DrawImage(*icon, dc, TouchSx(2), centred(*icon), -1, -1);
+    if (item->checked && IsImageLoaded(*check)) DrawImage(*check, dc, TouchSx(2), centred(*check), -1, -1);
+    text.left = 24 + TouchSx(8);
   }
   // Row texts are shown as they are: "&" is no mnemonic here.
   DrawText(dc, item->rowText, -1, &text, DT_WORD_ELLIPSIS | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
@@ -104,30 +83,17 @@ int CTouchFullScreenMenu::DrawItem(CTouchMenuItem* item, HDC dc, int y, int W, i
 }
 
 int CTouchFullScreenMenu::OnPress(HWND, int, int, int contentY) {
-  if (selected) selected->SetPressed(false);
-  selected = nullptr;
-  if (currentList)
-    for (CTouchMenuItem* item : currentList->items)
-      if (item->top <= contentY && contentY < item->bottom) {
-        selected = item;
-        item->SetPressed(true);
-        break;
-      }
+  MovePress(selected, RowAt(contentY));
   return 1;
 }
 
 int CTouchFullScreenMenu::OnPressCancel(HWND, int) {
-  if (selected) selected->SetPressed(false);
-  selected = nullptr;
+  MovePress(selected, nullptr);
   return 1;
 }
 
 void CTouchFullScreenMenu::OnTap(HWND, int, int, int contentY) {
-  if (!callback || !currentList) return;
-  for (CTouchMenuItem* item : currentList->items)
-    if (item->top <= contentY && contentY < item->bottom) {
-      // The callback may delete this menu: nothing of it is touched afterwards.
-      RunCallback(item);
-      return;
-    }
+  if (!callback) return;
+  // The callback may delete this menu: nothing of it is touched afterwards.
+  if (CTouchMenuItem* item = RowAt(contentY)) RunCallback(item);
 }

@@ -113,30 +113,21 @@ CString CTouchListCtrl::EmptyText() const { return Translate(u"No articles avail
 
 int CTouchListCtrl::DrawItem(TouchRow* base, HDC target, int y, int W, int, bool pressed) {
   auto* row = static_cast<TouchListItem*>(base);
-  int p = Pitch();
   if (row->picture) return BlitRowPicture(row, target, y, W);
-  HDC dc = MakeRowPicture(row, target, W);
+  RowPicture picture = BeginRow(row, target, W, row->read ? normalFont : boldFont, pressed);
+  HDC dc = picture.dc;
   if (!dc) return 0;
   bool touch = g_bTouchEdition != 0;
   int h = RowHeight();
   int s = Line();
-  HGDIOBJ oldFont = SelectObject(dc, row->read ? normalFont : boldFont);
-  int step = 0;
-  int v = RowShade(row->top / p, &step);
-  DrawRowBackground(dc, W, p, v - 1, v - step - 3, pressed);
   if (row->thumbnail.GetSafeHandle() && row->thumbnailWidth > 0) {
     row->thumbnail.Draw(CDC::FromHandle(dc), TouchSx(4), (h - row->thumbnailHeight) / 2);
   } else if (IsImageLoaded(articleIcon)) {
     int d = touch ? TouchSy(41) - TouchSy(32) : 9;
     DrawImage(articleIcon, dc, TouchSx(4), d / 2, -1, -1);
   }
-  SetBkMode(dc, TRANSPARENT);
-  COLORREF oldColour = SetTextColor(dc, RGB(255, 255, 255));
   int L = (touch ? TouchSy(32) : 32) + 2 * TouchSx(4);
-  DrawTextEllipsis(dc, row->title, RECT{L, TouchSx(2), W - TouchSx(4), h / 2},
-                   DT_WORD_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
-  SetTextColor(dc, RGB(0xC0, 0xC0, 0xC0));
-  SelectObject(dc, touch ? normalFont : smallFont);
+  DrawRowTitle(picture, row->title, L, W);
   CString date = FormatArticleDate(row->dateKey);
   DrawTextEllipsis(dc, date, RECT{L, h / 2, W - TouchSx(4), h - TouchSx(2)}, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
   const RgbaImage& state = row->fullText ? (row->read ? readFullTextIcon : unreadFullTextIcon)
@@ -146,9 +137,5 @@ int CTouchListCtrl::DrawItem(TouchRow* base, HDC target, int y, int W, int, bool
   if (row->pending && IsImageLoaded(pendingMark))
     DrawImage(pendingMark, dc, W - TouchSx(4) - TouchSx(6) - unreadIcon.width - pendingMark.width,
               3 * h / 4 - pendingMark.height / 2 - s, -1, -1);
-  SetTextColor(dc, oldColour);
-  FillSolid(dc, RECT{0, h, W, h + s}, TouchShade(v + 20));
-  SelectObject(dc, oldFont);
-  BitBlt(target, 0, y, W, p, dc, 0, 0, SRCCOPY);
-  return p;
+  return FinishRow(picture, target, y, W);
 }

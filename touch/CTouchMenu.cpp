@@ -68,14 +68,12 @@ void CTouchMenu::SelectNext() {
   if (!currentList || currentList->items.empty()) return;
   auto& items = currentList->items;
   CTouchMenuItem* current = ValidSelected();
-  if (selected) selected->SetPressed(false);
   CTouchMenuItem* next = items.front();
   if (current) {
     auto it = std::next(std::find(items.begin(), items.end(), current));
     if (it != items.end()) next = *it;
   }
-  selected = next;
-  selected->SetPressed(true);
+  MovePress(selected, next);
   EnsureSelectionVisible();
 }
 
@@ -83,14 +81,12 @@ void CTouchMenu::SelectPrevious() {
   if (!currentList || currentList->items.empty()) return;
   auto& items = currentList->items;
   CTouchMenuItem* current = ValidSelected();
-  if (selected) selected->SetPressed(false);
   CTouchMenuItem* previous = items.back();
   if (current) {
     auto it = std::find(items.begin(), items.end(), current);
     if (it != items.begin()) previous = *std::prev(it);
   }
-  selected = previous;
-  selected->SetPressed(true);
+  MovePress(selected, previous);
   EnsureSelectionVisible();
 }
 
@@ -98,9 +94,7 @@ void CTouchMenu::SelectById(int commandId, bool scroll) {
   if (!currentList) return;
   for (CTouchMenuItem* item : currentList->items) {
     if (item->commandId != commandId) continue;
-    if (selected) selected->SetPressed(false);
-    selected = item;
-    item->SetPressed(true);
+    MovePress(selected, item);
     if (scroll) EnsureSelectionVisible();
     return;
   }
@@ -123,6 +117,19 @@ void CTouchMenu::EnsureSelectionVisible() {
   } else {
     scroller.SetOffset(V - item->bottom, TRUE);
   }
+}
+
+CTouchMenuItem* CTouchMenu::RowAt(int y) const {
+  if (!currentList) return nullptr;
+  for (CTouchMenuItem* item : currentList->items)
+    if (item->top <= y && y < item->bottom) return item;
+  return nullptr;
+}
+
+void CTouchMenu::MovePress(CTouchMenuItem*& row, CTouchMenuItem* next) {
+  if (row) row->SetPressed(false);
+  row = next;
+  if (row) row->SetPressed(true);
 }
 
 bool CTouchMenu::RunCallback(CTouchMenuItem* item) {

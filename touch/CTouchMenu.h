@@ -55,6 +55,10 @@ public:
 protected:
   // Runs the owner's callback; false when the menu was deleted in it.
   bool RunCallback(CTouchMenuItem* item);
+  // The current list's row whose band holds the content y, or null.
+  CTouchMenuItem* RowAt(int contentY) const;
+  // Takes the pressed look from row and gives it to next (either may be null); row becomes next.
+  static void MovePress(CTouchMenuItem*& row, CTouchMenuItem* next);
 
 private:
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);

@@ -219,23 +219,13 @@ int CTouchPopupMenu::OnLButtonUp(HWND window, WPARAM wParam, LPARAM lParam) {
   return 1;
 }
 
-CTouchMenuItem* CTouchPopupMenu::RowAt(int y) const {
-  if (!currentList) return nullptr;
-  for (CTouchMenuItem* item : currentList->items)
-    if (item->top <= y && y < item->bottom) return item;
-  return nullptr;
-}
-
 int CTouchPopupMenu::OnPress(HWND, int, int, int contentY) {
-  if (pressedRow) pressedRow->SetPressed(false);
-  pressedRow = RowAt(contentY);
-  if (pressedRow) pressedRow->SetPressed(true);
+  MovePress(pressedRow, RowAt(contentY));
   return 1;
 }
 
 int CTouchPopupMenu::OnPressCancel(HWND, int) {
-  if (pressedRow) pressedRow->SetPressed(false);
-  pressedRow = nullptr;
+  MovePress(pressedRow, nullptr);
   return 1;
 }
 
@@ -313,15 +303,9 @@ int CTouchPopupMenu::DrawItem(CTouchMenuItem* item, HDC dc, int y, int Wr, int, 
   if (!last) {
     int left = ScaleX(8, 0), right = Wr - ScaleX(8, 0), top = y + rowHeight, bottom = top + ScaleY(1, 0);
     int fade = ScaleX(42, 0);
-    TRIVERTEX v[2];
-    GRADIENT_RECT mesh{0, 1};
-    SetVertex(v[0], left, top, RGB(0, 0, 0));
-    SetVertex(v[1], left + fade, bottom, RGB(255, 255, 255));
-    GradientFill(dc, v, 2, &mesh, 1, GRADIENT_FILL_RECT_H);
+    FillGradient(dc, left, top, RGB(0, 0, 0), left + fade, bottom, RGB(255, 255, 255), GRADIENT_FILL_RECT_H);
     FillSolid(dc, RECT{left + fade, top, right - fade, bottom}, RGB(255, 255, 255));
-    SetVertex(v[0], right - fade, top, RGB(255, 255, 255));
-    SetVertex(v[1], right, bottom, RGB(0, 0, 0));
-    GradientFill(dc, v, 2, &mesh, 1, GRADIENT_FILL_RECT_H);
+    FillGradient(dc, right - fade, top, RGB(255, 255, 255), right, bottom, RGB(0, 0, 0), GRADIENT_FILL_RECT_H);
   }
   return ScaleY(43, 0);
 }

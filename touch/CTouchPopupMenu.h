@@ -49,5 +49,4 @@ private:
   void FreeCaptures();
   bool Inside(POINT screenPoint) const;
   POINT ToScreen(HWND window, LPARAM lParam) const;
-  CTouchMenuItem* RowAt(int contentY) const;
 };

@@ -39,12 +39,21 @@ HFONT CreateListFont(bool bold, bool small) {
   return CreateFontIndirect(&font);
 }
 
-void FillVertical(HDC dc, const RECT& rect, COLORREF top, COLORREF bottom) {
+void FillGradient(HDC dc, int x1, int y1, COLORREF c1, int x2, int y2, COLORREF c2, ULONG mode) {
   TRIVERTEX vertices[2];
-  SetVertex(vertices[0], rect.left, rect.top, top);
-  SetVertex(vertices[1], rect.right, rect.bottom, bottom);
+  SetVertex(vertices[0], x1, y1, c1);
+  SetVertex(vertices[1], x2, y2, c2);
   GRADIENT_RECT mesh{0, 1};
-  GradientFill(dc, vertices, 2, &mesh, 1, GRADIENT_FILL_RECT_V);
+  GradientFill(dc, vertices, 2, &mesh, 1, mode);
+}
+
+void FillVertical(HDC dc, const RECT& rect, COLORREF top, COLORREF bottom) {
+  FillGradient(dc, rect.left, rect.top, top, rect.right, rect.bottom, bottom, GRADIENT_FILL_RECT_V);
+}
+
+void FillSoftGradient(HDC dc, const RECT& rect) {
+  FillGradient(dc, rect.left, rect.top, GetSysColor(COLOR_WINDOW), 4 * rect.right, rect.bottom,
+               GetSysColor(COLOR_HIGHLIGHT), GRADIENT_FILL_RECT_H);
 }
 
 void FillSolid(HDC dc, const RECT& rect, COLORREF colour) {
@@ -53,15 +62,15 @@ void FillSolid(HDC dc, const RECT& rect, COLORREF colour) {
   DeleteObject(brush);
 }
 
-void DrawRowBackground(HDC dc, int width, int height, int bottomWeight, int topWeight, bool pressed) {
-  FillVertical(dc, RECT{0, 0, width, height}, TouchShade(topWeight), TouchShade(bottomWeight));
+void DrawRowBackground(HDC dc, int width, int height, int bottomWeight, int topWeight, bool pressed, int top) {
+  FillVertical(dc, RECT{0, top, width, top + height}, TouchShade(topWeight), TouchShade(bottomWeight));
   if (!pressed) return;
   int s = TouchLine();
   if (!g_bTouchEdition) {
-    RECT glow{-4, -4, width + 4, height - s + 4};
+    RECT glow{-4, top - 4, width + 4, top + height - s + 4};
     GlowRect(dc, glow, MixColor(RGB(255, 255, 255), TouchShade(bottomWeight), 80), TouchShade(topWeight), FALSE);
   }
-  ShadeRect(dc, 0, 0, width, height - s, RGB(255, 255, 255), 40);
+  ShadeRect(dc, 0, top, width, height - s, RGB(255, 255, 255), 40);
 }
 
 int DrawTextEllipsis(HDC dc, LPCWSTR text, const RECT& rect, UINT format, int) {

@@ -17,10 +17,17 @@ COLORREF TouchShade(int weight);
 bool IsCjkSystem();
 
 HFONT CreateListFont(bool bold, bool small);
-void DrawRowBackground(HDC dc, int width, int height, int bottomWeight, int topWeight, bool pressed);
+// A row's shaded band from y = top, with the pressed look (a glow off the touch edition, then a white shade) over all
+// but its bottom line.
+void DrawRowBackground(HDC dc, int width, int height, int bottomWeight, int topWeight, bool pressed, int top = 0);
 int DrawTextEllipsis(HDC dc, LPCWSTR text, const RECT& rect, UINT format, int reserved = 0);
 void FreeItemCache(TouchRow* row);
 CString GetItemUrl(const TouchRow* row);
+// A gradient from c1 at (x1, y1) to c2 at (x2, y2); mode is GRADIENT_FILL_RECT_H or GRADIENT_FILL_RECT_V.
+void FillGradient(HDC dc, int x1, int y1, COLORREF c1, int x2, int y2, COLORREF c2, ULONG mode);
 // A vertical gradient between two colours over the rectangle.
 void FillVertical(HDC dc, const RECT& rect, COLORREF top, COLORREF bottom);
+// The soft gradient of the classic lists and labels: the rectangle's width fades a quarter of the way from the
+// window colour to the highlight colour.
+void FillSoftGradient(HDC dc, const RECT& rect);
 void FillSolid(HDC dc, const RECT& rect, COLORREF colour);

@@ -91,6 +91,38 @@ HDC CTouchRowList::MakeRowPicture(TouchRow* row, HDC target, int width) const {
   return picture->hdc;
 }
 
+CTouchRowList::RowPicture CTouchRowList::BeginRow(TouchRow* row, HDC target, int width, HFONT font,
+                                                  bool pressed) const {
+  RowPicture picture;
+  picture.dc = MakeRowPicture(row, target, width);
+  if (!picture.dc) return picture;
+  int p = Pitch();
+  picture.oldFont = SelectObject(picture.dc, font);
+  int step = 0;
+  picture.shade = RowShade(row->top / p, &step);
+  DrawRowBackground(picture.dc, width, p, picture.shade - 1, picture.shade - step - 3, pressed);
+  return picture;
+}
+
+void CTouchRowList::DrawRowTitle(RowPicture& picture, LPCWSTR title, int left, int width) const {
+  SetBkMode(picture.dc, TRANSPARENT);
+  picture.oldColour = SetTextColor(picture.dc, RGB(255, 255, 255));
+  DrawTextEllipsis(picture.dc, title, RECT{left, TouchSx(2), width - TouchSx(4), RowHeight() / 2},
+                   DT_WORD_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
+  SetTextColor(picture.dc, RGB(0xC0, 0xC0, 0xC0));
+  SelectObject(picture.dc, g_bTouchEdition ? normalFont : smallFont);
+}
+
+int CTouchRowList::FinishRow(const RowPicture& picture, HDC target, int y, int width) const {
+  int h = RowHeight();
+  int p = Pitch();
+  SetTextColor(picture.dc, picture.oldColour);
+  FillSolid(picture.dc, RECT{0, h, width, h + Line()}, TouchShade(picture.shade + 20));
+  SelectObject(picture.dc, picture.oldFont);
+  BitBlt(target, 0, y, width, p, picture.dc, 0, 0, SRCCOPY);
+  return p;
+}
+
 int CTouchRowList::ValidSelected() const {
   if (selected < 0 || selected >= count || selected >= static_cast<int>(rows.size()) || !rows[selected]) return -1;
   return selected;

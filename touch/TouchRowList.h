@@ -76,6 +76,19 @@ protected:
   // cannot be made).
   int BlitRowPicture(TouchRow* row, HDC target, int y, int width) const;
   HDC MakeRowPicture(TouchRow* row, HDC target, int width) const;
+  // A row being drawn into its own picture: BeginRow makes the picture (dc null when it cannot) and draws the row's
+  // shaded background with the font selected; DrawRowTitle draws the first line's white text from x = left and
+  // leaves the DC grey in the second line's font; FinishRow draws the separator, puts the DC's font and colour back
+  // and copies the picture onto target at y, returning the pitch.
+  struct RowPicture {
+    HDC dc = nullptr;
+    int shade = 0;
+    HGDIOBJ oldFont = nullptr;
+    COLORREF oldColour = 0;
+  };
+  RowPicture BeginRow(TouchRow* row, HDC target, int width, HFONT font, bool pressed) const;
+  void DrawRowTitle(RowPicture& picture, LPCWSTR title, int left, int width) const;
+  int FinishRow(const RowPicture& picture, HDC target, int y, int width) const;
   void SetRowBand(TouchRow* row, int index) const;
   // Runs the call with the lock released; false when the list was deleted meanwhile.
   bool RunOutsideLock(const std::function<void()>& call);

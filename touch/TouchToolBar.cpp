@@ -5,18 +5,7 @@
 #include "ColourEffects.h"
 #include "MemoryDC.h"
 #include "ScreenScale.h"
-
-namespace {
-
-void Gradient(HDC dc, int x1, int y1, COLORREF c1, int x2, int y2, COLORREF c2, ULONG mode) {
-  TRIVERTEX v[2];
-  SetVertex(v[0], x1, y1, c1);
-  SetVertex(v[1], x2, y2, c2);
-  GRADIENT_RECT mesh{0, 1};
-  GradientFill(dc, v, 2, &mesh, 1, mode);
-}
-
-}  // namespace
+#include "TouchDrawing.h"
 
 TouchToolBar::TouchToolBar() { InitDpiScale(); }
 
@@ -61,14 +50,14 @@ void TouchToolBar::RenderBackground(HDC reference, int W, int H) {
   MemoryDC picture;
   if (!picture.Create(reference, W, H).hdc) return;
   HDC dc = picture.hdc;
-  Gradient(dc, 0, 0, highlight, W, H / 3, dark, GRADIENT_FILL_RECT_V);
-  Gradient(dc, 0, H / 3, dark, W, H / 3 + H, highlight, GRADIENT_FILL_RECT_V);
+  FillGradient(dc, 0, 0, highlight, W, H / 3, dark, GRADIENT_FILL_RECT_V);
+  FillGradient(dc, 0, H / 3, dark, W, H / 3 + H, highlight, GRADIENT_FILL_RECT_V);
   RECT all{0, 0, W, H};
   SpotlightRect(dc, all, W / 2, ScaleY(11, 0), RGB(255, 255, 255));
   int line = ScaleY(1, 0);
   COLORREF light = MixColor(highlight, RGB(255, 255, 255), 192);
-  Gradient(dc, 0, line, light, W / 2, 2 * line, highlight, GRADIENT_FILL_RECT_H);
-  Gradient(dc, W / 2, line, highlight, W, 2 * line, light, GRADIENT_FILL_RECT_H);
+  FillGradient(dc, 0, line, light, W / 2, 2 * line, highlight, GRADIENT_FILL_RECT_H);
+  FillGradient(dc, W / 2, line, highlight, W, 2 * line, light, GRADIENT_FILL_RECT_H);
   HBRUSH top = CreateSolidBrush(MixColor(RGB(0, 0, 0), highlight, 164));
   RECT topLine{0, 0, W, line};
   FillRect(dc, &topLine, top);

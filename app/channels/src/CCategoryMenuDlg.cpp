@@ -15,6 +15,7 @@
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
 #include "TouchMenuKeys.h"
+#include "TouchMenuPaint.h"
 #include "TouchMenuPen.h"
 #include "TouchToolBar.h"
 #include "Translation.h"
@@ -185,20 +186,10 @@ BOOL CCategoryMenuDlg::PreTranslateMessage(MSG* message) {
 }
 
 void CCategoryMenuDlg::OnPaint() {
-  PAINTSTRUCT paint;
-  HDC dc = ::BeginPaint(m_hWnd, &paint);
   RECT client;
   GetClientRect(&client);
-  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-  if (highlight != m_crHighlight && m_pMenu) {
-    m_pMenu->Resize(client.right - client.left, client.bottom - Bar() - client.top);
-    m_pMenu->Refresh(0);
-    if (m_pToolBar) m_pToolBar->ResetBackground();
-    m_crHighlight = highlight;
-  }
-  if (m_pMenu) m_pMenu->scroller.Blit(dc);
-  if (m_pToolBar) m_pToolBar->Draw(dc, client.left, client.bottom - Bar(), client.right, Bar());
-  ::EndPaint(m_hWnd, &paint);
+  PaintTouchMenu(m_hWnd, m_crHighlight, {m_pMenu}, {m_pToolBar}, m_pMenu, m_pToolBar, client.bottom - Bar(),
+                 client.bottom - Bar(), Bar());
 }
 
 BOOL CCategoryMenuDlg::OnEraseBkgnd(CDC*) { return TRUE; }

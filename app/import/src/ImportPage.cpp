@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "CTVTFullScreenMenu.h"
-#include "FeedUrl.h"
-#include "CWndDC.h"
 #include "ColourEffects.h"
-#include "MessageBox.h"
+#include "FeedUrl.h"
 #include "MemoryDC.h"
+#include "MessageBox.h"
 #include "ScreenScale.h"
 #include "ScreenWindows.h"
 #include "TouchDrawing.h"
@@ -78,8 +77,8 @@ CImportPage::CImportPage(UINT templateId, CList<CString>& selectedUrls, CWnd* pa
   InitDpiScale();
   m_dpiX = ScreenDpi(LOGPIXELSX);
   m_dpiY = ScreenDpi(LOGPIXELSY);
-  m_hFont = SystemFont(FW_NORMAL, g_bTouchEdition ? 0 : m_dpiY * 13 / 96);
-  m_hBoldFont = SystemFont(FW_BOLD, g_bTouchEdition ? m_dpiY * 18 / 96 : m_dpiY * 13 / 96);
+  m_hFont = PageFont(m_dpiY);
+  m_hBoldFont = PageBoldFont(m_dpiY);
   m_crHighlight = GetSysColor(COLOR_HIGHLIGHT);
 }
 
@@ -349,12 +348,7 @@ BOOL CImportPage::PreTranslateMessage(MSG* message) {
 }
 
 void CImportPage::RedrawBar() {
-  if (!m_pToolBar) return;
-  RECT window;
-  GetWindowRect(&window);
-  CClientDC dc(this);
-  m_pToolBar->Draw(dc, 0, GetSystemMetrics(SM_CYSCREEN) - BarHeight() - window.top, GetSystemMetrics(SM_CXSCREEN),
-                   BarHeight());
+  if (m_pToolBar) DrawBarAtScreenBottom(this, m_pToolBar, BarHeight());
 }
 
 LRESULT CImportPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -4,6 +4,8 @@
 
 #include <afxwin.h>
 
+struct TouchToolBar;
+
 // True when the press at point (client coordinates) is held for the context menu, not released or moved away.
 bool IsHoldGesture(HWND window, POINT point);
 
@@ -22,3 +24,10 @@ HFONT SystemFont(int weight, int height);
 // One text in the rectangle: the font (the system font when null) and colour, transparent background, DrawText's
 // format; the DC's font is put back.
 void DrawTextIn(HDC dc, const CString& text, RECT rect, HFONT font, COLORREF colour, UINT format);
+
+// The fonts of a painted page (the welcome page, the wizard's list pages): the text font (the system font's height
+// in the touch layout, 13 pixels at 96 dpi else) and the bold header font (18, else 13). The caller deletes them.
+HFONT PageFont(int dpiY);
+HFONT PageBoldFont(int dpiY);
+// Draws the bar through the window's client DC across the screen's width, height high, at the screen's bottom.
+void DrawBarAtScreenBottom(CWnd* window, TouchToolBar* bar, int height);

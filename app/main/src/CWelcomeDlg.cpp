@@ -1,7 +1,6 @@
 #include "CWelcomeDlg.h"
 
 #include "CMainFrame.h"
-#include "CWndDC.h"
 #include "ColourEffects.h"
 #include "ScreenScale.h"
 #include "ScreenWindows.h"
@@ -25,8 +24,8 @@ CWelcomeDlg::CWelcomeDlg(CWnd* parent) : CDialog(IDD_WELCOME, parent) {
   InitDpiScale();
   m_dpiX = ScreenDpi(LOGPIXELSX);
   m_dpiY = ScreenDpi(LOGPIXELSY);
-  m_hFont = SystemFont(FW_NORMAL, g_bTouchEdition ? 0 : m_dpiY * 13 / 96);
-  m_hBoldFont = SystemFont(FW_BOLD, g_bTouchEdition ? m_dpiY * 18 / 96 : m_dpiY * 13 / 96);
+  m_hFont = PageFont(m_dpiY);
+  m_hBoldFont = PageBoldFont(m_dpiY);
   m_crHighlight = GetSysColor(COLOR_HIGHLIGHT);
 }
 
@@ -155,12 +154,7 @@ void CWelcomeDlg::OnPaint() {
 }
 
 void CWelcomeDlg::DrawBar() {
-  if (!m_pToolBar) return;
-  RECT window;
-  GetWindowRect(&window);
-  CClientDC dc(this);
-  m_pToolBar->Draw(dc, 0, GetSystemMetrics(SM_CYSCREEN) - BarHeight() - window.top, GetSystemMetrics(SM_CXSCREEN),
-                   BarHeight());
+  if (m_pToolBar) DrawBarAtScreenBottom(this, m_pToolBar, BarHeight());
 }
 
 LRESULT CWelcomeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

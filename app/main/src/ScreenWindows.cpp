@@ -2,6 +2,10 @@
 
 #include <aygshell.h>
 
+#include "CWndDC.h"
+#include "TouchEdition.h"
+#include "TouchToolBar.h"
+
 bool IsHoldGesture(HWND window, POINT point) {
   SHRGINFO info{};
   info.cbSize = sizeof info;
@@ -53,4 +57,15 @@ void DrawTextIn(HDC dc, const CString& text, RECT rect, HFONT font, COLORREF col
   SetTextColor(dc, colour);
   DrawText(dc, text, -1, &rect, format);
   SelectObject(dc, old);
+}
+
+HFONT PageFont(int dpiY) { return SystemFont(FW_NORMAL, g_bTouchEdition ? 0 : dpiY * 13 / 96); }
+
+HFONT PageBoldFont(int dpiY) { return SystemFont(FW_BOLD, g_bTouchEdition ? dpiY * 18 / 96 : dpiY * 13 / 96); }
+
+void DrawBarAtScreenBottom(CWnd* window, TouchToolBar* bar, int height) {
+  RECT rect;
+  window->GetWindowRect(&rect);
+  CClientDC dc(window);
+  bar->Draw(dc, 0, GetSystemMetrics(SM_CYSCREEN) - height - rect.top, GetSystemMetrics(SM_CXSCREEN), height);
 }

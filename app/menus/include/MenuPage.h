@@ -16,7 +16,9 @@ int Pick(int small, int large);
 // window's top.
 int BarHeight();
 int BarTop(HWND dialog);
-// The list's height: down to the bar in the touch layout, else to the client bottom.
+// The list's bottom in client coordinates and its height: down to the bar in the touch layout, else to the client
+// bottom.
+int ListBottom(HWND dialog);
 int ListHeight(HWND dialog);
 // The list's picture, then the bar in its place; DrawNow through the window's own DC.
 void Draw(HWND dialog, HDC dc, CTVTFullScreenMenu* menu, TouchToolBar* bar);

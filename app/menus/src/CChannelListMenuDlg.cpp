@@ -14,6 +14,7 @@
 #include "ScreenScale.h"
 #include "TarvelCommands.h"
 #include "TouchEdition.h"
+#include "TouchMenuPaint.h"
 #include "TouchMenuPen.h"
 #include "TouchToolBar.h"
 #include "Translation.h"
@@ -371,22 +372,8 @@ BOOL CChannelListMenuDlg::OnEraseBkgnd(CDC* target) {
 }
 
 void CChannelListMenuDlg::OnPaint() {
-  PAINTSTRUCT paint;
-  HDC dc = ::BeginPaint(m_hWnd, &paint);
-  RECT client;
-  GetClientRect(&client);
-  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-  if (highlight != m_crHighlight && m_pMainMenu && m_pSettingsMenu) {
-    for (CTVTFullScreenMenu* menu : {m_pMainMenu, m_pSettingsMenu}) {
-      menu->Resize(client.right, menupage::ListHeight(m_hWnd));
-      menu->Refresh(0);
-    }
-    if (m_pMainToolBar) m_pMainToolBar->ResetBackground();
-    if (m_pSubToolBar) m_pSubToolBar->ResetBackground();
-    m_crHighlight = highlight;
-  }
-  menupage::Draw(m_hWnd, dc, CurrentMenu(), CurrentToolBar());
-  ::EndPaint(m_hWnd, &paint);
+  PaintTouchMenu(m_hWnd, m_crHighlight, {m_pMainMenu, m_pSettingsMenu}, {m_pMainToolBar, m_pSubToolBar}, CurrentMenu(),
+                 CurrentToolBar(), menupage::ListBottom(m_hWnd), menupage::BarTop(m_hWnd), menupage::BarHeight());
 }
 
 void CChannelListMenuDlg::OnSize(UINT type, int cx, int cy) {

@@ -10,6 +10,7 @@
 #include "TarvelCommands.h"
 #include "TouchEdition.h"
 #include "TouchMenuKeys.h"
+#include "TouchMenuPaint.h"
 #include "TouchMenuPen.h"
 #include "TouchToolBar.h"
 #include "Translation.h"
@@ -185,22 +186,8 @@ BOOL CNewsListMenuDlg::PreTranslateMessage(MSG* message) {
 }
 
 void CNewsListMenuDlg::OnPaint() {
-  PAINTSTRUCT paint;
-  HDC dc = ::BeginPaint(m_hWnd, &paint);
-  RECT client;
-  GetClientRect(&client);
-  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-  if (highlight != m_crHighlight && m_pMainMenu && m_pOptionsMenu) {
-    for (CTVTFullScreenMenu* menu : {m_pMainMenu, m_pOptionsMenu}) {
-      menu->Resize(client.right - client.left, menupage::ListHeight(m_hWnd));
-      menu->Refresh(0);
-    }
-    if (m_pMainToolBar) m_pMainToolBar->ResetBackground();
-    if (m_pSubToolBar) m_pSubToolBar->ResetBackground();
-    m_crHighlight = highlight;
-  }
-  menupage::Draw(m_hWnd, dc, CurrentMenu(), CurrentToolBar());
-  ::EndPaint(m_hWnd, &paint);
+  PaintTouchMenu(m_hWnd, m_crHighlight, {m_pMainMenu, m_pOptionsMenu}, {m_pMainToolBar, m_pSubToolBar}, CurrentMenu(),
+                 CurrentToolBar(), menupage::ListBottom(m_hWnd), menupage::BarTop(m_hWnd), menupage::BarHeight());
 }
 
 BOOL CNewsListMenuDlg::OnEraseBkgnd(CDC* target) {

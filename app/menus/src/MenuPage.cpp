@@ -23,10 +23,16 @@ int BarTop(HWND dialog) {
   return GetSystemMetrics(SM_CYSCREEN) - BarHeight() - window.top;
 }
 
+int ListBottom(HWND dialog) {
+  RECT client;
+  GetClientRect(dialog, &client);
+  return g_bTouchEdition ? BarTop(dialog) : client.bottom;
+}
+
 int ListHeight(HWND dialog) {
   RECT client;
   GetClientRect(dialog, &client);
-  return (g_bTouchEdition ? BarTop(dialog) : client.bottom) - client.top;
+  return ListBottom(dialog) - client.top;
 }
 
 void Draw(HWND dialog, HDC dc, CTVTFullScreenMenu* menu, TouchToolBar* bar) {

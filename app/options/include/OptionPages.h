@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "CFontStatic.h"
+
 #define ID_OPTIONS_AUTO_UPDATE 32821
 #define ID_OPTIONS_GENERAL 32853
 #define ID_OPTIONS_NETWORK 32848
@@ -31,20 +33,18 @@ protected:
   // Caption, menu bar; false when the menu bar can't be made (the page then ends with -1).
   bool InitPage();
   void SetCaption();
-  void SetTitleFont();
   void PlaceTitle(CWnd& title);
   void ApplyFont(std::initializer_list<int> ids);
   int ScaleY(int v) const;
   int ScaleX(int v) const;
   CFont m_font;  // soft-key layout only
-  CFont m_titleFont;
   HWND m_hMenuBar = nullptr;
 };
 
 class COptionAutoUpdateDlg : public COptionPage {
 public:
   explicit COptionAutoUpdateDlg(CWnd* parent = nullptr);
-  CStatic m_title;
+  CFontStatic m_title;
   CComboBox m_mode, m_number, m_unit;
   CStatic m_lastUpdate, m_modeCaption, m_intervalCaption, m_lastUpdateCaption;
   CDateTimeCtrl m_time;
@@ -64,7 +64,7 @@ private:
 class COptionDownloadDlg : public COptionPage {
 public:
   explicit COptionDownloadDlg(CWnd* parent = nullptr);
-  CStatic m_title;
+  CFontStatic m_title;
   CButton m_images, m_fulltext, m_limit;
   CEdit m_articles;
   CSpinButtonCtrl m_articlesSpin;
@@ -99,7 +99,7 @@ bool IsProxyFormValid(const CString& text);
 class COptionNetworkDlg : public COptionPage {
 public:
   explicit COptionNetworkDlg(CWnd* parent = nullptr);
-  CStatic m_title;
+  CFontStatic m_title;
   CButton m_proxy;
   CEdit m_address;
   CButton m_prompt;
@@ -125,7 +125,7 @@ bool ListMessageStores(std::vector<CString>* names);
 class COptionStorageDlg : public COptionPage {
 public:
   explicit COptionStorageDlg(CWnd* parent = nullptr);
-  CStatic m_title;
+  CFontStatic m_title;
   CComboBox m_cards;
   CStatic m_total, m_free;
   CComboBox m_limitList;

@@ -63,7 +63,6 @@ BOOL COptionAutoUpdateDlg::OnInitDialog() {
   m_modeCaption.SetWindowText(Translate(u"Auto Update Mode:"));
   m_intervalCaption.SetWindowText(Translate(u"Don't update more than once every:"));
   m_lastUpdateCaption.SetWindowText(Translate(u"Last Update:"));
-  SetTitleFont();
   ApplyFont({1006, 1042, 1043, 1044, 1012, 1014, 1013});
   OnModeChange();
   return TRUE;

@@ -72,7 +72,6 @@ BOOL COptionDownloadDlg::OnInitDialog() {
   m_fullScreen.SetWindowText(Translate(u"Full screen reading"));
   m_pellumLabel.SetWindowText(Translate(u"Google Reader download size"));
   m_fulltext.SetWindowText(Translate(u"Download fulltext articles if having template"));
-  SetTitleFont();
   if (!g_bTouchEdition) {
     ApplyFont({1039, 1053, 1036, 1038, 1054, 1037, 1040, 1042});
     m_fullScreen.ShowWindow(SW_HIDE);

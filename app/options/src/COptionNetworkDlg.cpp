@@ -145,7 +145,6 @@ BOOL COptionNetworkDlg::OnInitDialog() {
   m_accountLabel.SetWindowText(Translate(u"Email Account") + u":");
   m_log.SetCheck(GetSettingInt(u"PellumLog", 0) ? BST_CHECKED : BST_UNCHECKED);
   m_log.SetWindowText(Translate(u"Write channel updating log"));
-  SetTitleFont();
   ApplyFont({1031, 1032, 1033, 1058, 1034, 1059});
   FillAccounts();
   return TRUE;

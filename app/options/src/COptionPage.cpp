@@ -51,16 +51,7 @@ bool COptionPage::InitPage() {
   }
   m_hMenuBar = bar.hwndMB;
   TranslateSoftKeys(m_hMenuBar, {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}});
-  LOGFONT face{};
-  face.lfHeight = -ScaleY(16);
-  face.lfWeight = FW_BOLD;
-  wcscpy(face.lfFaceName, u"Tahoma");
-  m_titleFont.CreateFontIndirect(&face);
   return true;
-}
-
-void COptionPage::SetTitleFont() {
-  if (CWnd* title = GetDlgItem(1006)) title->SetFont(&m_titleFont, TRUE);
 }
 
 void COptionPage::PlaceTitle(CWnd& title) {

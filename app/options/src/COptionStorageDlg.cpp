@@ -83,7 +83,6 @@ BOOL COptionStorageDlg::OnInitDialog() {
   m_freeCaption.SetWindowText(Translate(u"Free space on media\t:"));
   m_limitCaption.SetWindowText(Translate(u"Limit space used for the data"));
   m_limitSuffix.SetWindowText(Translate(u"of free space"));
-  SetTitleFont();
   ApplyFont({1006, 1016, 1046, 1047, 1048, 1049});
   return TRUE;
 }

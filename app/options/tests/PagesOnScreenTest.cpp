@@ -23,33 +23,43 @@ const std::vector<PageKind>& Pages() {
 
 class PagesOnScreen : public OptionsTest {};
 
-TEST_F(PagesOnScreen, DefaultsShownAndCancelWritesNothing) {
+// One screen a test: the screen's scale is read once a process, as the program reads it.
+class PagesOnEachScreen : public OptionsTest, public ::testing::WithParamInterface<Screen> {};
+
+std::string ScreenTestName(const ::testing::TestParamInfo<Screen>& info) {
+  std::string name = info.param.Name() + "_" + std::to_string(info.param.dpi);
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
+TEST_P(PagesOnEachScreen, DefaultsShownAndCancelWritesNothing) {
+  const Screen& screen = GetParam();
   for (const PageKind& kind : Pages()) {
-    for (const Screen& screen : Screens()) {
-      SCOPED_TRACE(std::string(kind.name) + " " + screen.Name());
-      Prepare(screen);
-      auto page = kind.make();
-      std::string name = std::string(kind.name) + "-" + screen.Name();
-      bool golden = screen.touch;
-      EXPECT_EQ(Run(*page, screen, [&] {
-        if (golden) ExpectPageGolden(page->m_hWnd, name);
-      }, false, name), IDCANCEL);
-      EXPECT_TRUE(NothingStored());
-    }
+    SCOPED_TRACE(std::string(kind.name) + " " + screen.Name());
+    Prepare(screen);
+    auto page = kind.make();
+    std::string name = std::string(kind.name) + "-" + screen.Name();
+    bool golden = screen.touch;
+    EXPECT_EQ(Run(*page, screen, [&] {
+      if (golden) ExpectPageGolden(page->m_hWnd, name);
+    }, false, name), IDCANCEL);
+    EXPECT_TRUE(NothingStored());
   }
 }
 
-TEST_F(PagesOnScreen, GeneralLayoutInBothOrientations) {
-  struct Case {
-    Screen screen;
-    int labelHeight, rowStep;  // at 96 dpi
-  } cases[] = {
-      {{320, 240, 96, true}, 16, 18},
-      {{640, 480, 192, true}, 16, 18},
-      {{240, 320, 96, true}, 30, 32},
-      {{480, 640, 192, true}, 30, 32},
-  };
-  for (const Case& c : cases) {
+INSTANTIATE_TEST_SUITE_P(Screens, PagesOnEachScreen, ::testing::ValuesIn(Screens()), ScreenTestName);
+
+struct GeneralCase {
+  Screen screen;
+  int labelHeight, rowStep;  // at 96 dpi
+};
+
+class GeneralPageOnScreen : public OptionsTest, public ::testing::WithParamInterface<GeneralCase> {};
+
+TEST_P(GeneralPageOnScreen, LayoutInBothOrientations) {
+  const GeneralCase& c = GetParam();
+  {
     SCOPED_TRACE(c.screen.Name());
     Prepare(c.screen);
     COptionDownloadDlg page;
@@ -98,6 +108,15 @@ TEST_F(PagesOnScreen, GeneralLayoutInBothOrientations) {
     }, false, name);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, GeneralPageOnScreen,
+                         ::testing::Values(GeneralCase{{320, 240, 96, true}, 16, 18},
+                                           GeneralCase{{640, 480, 192, true}, 16, 18},
+                                           GeneralCase{{240, 320, 96, true}, 30, 32},
+                                           GeneralCase{{480, 640, 192, true}, 30, 32}),
+                         [](const ::testing::TestParamInfo<GeneralCase>& info) {
+                           return ScreenTestName(::testing::TestParamInfo<Screen>(info.param.screen, info.index));
+                         });
 
 TEST_F(PagesOnScreen, NoMenuBarNoPageNothingWritten) {
   shell::SetMenuBarFailure(true);

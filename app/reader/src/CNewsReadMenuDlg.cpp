@@ -10,6 +10,7 @@
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
 #include "TouchMenuKeys.h"
+#include "TouchMenuPaint.h"
 #include "TouchMenuPen.h"
 #include "Translation.h"
 
@@ -122,21 +123,10 @@ BOOL CNewsReadMenuDlg::PreTranslateMessage(MSG* message) {
 }
 
 void CNewsReadMenuDlg::OnPaint() {
-  PAINTSTRUCT paint;
-  HDC dc = ::BeginPaint(m_hWnd, &paint);
   RECT client;
   GetClientRect(&client);
-  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
-  if (highlight != m_crHighlight && m_pMenu) {
-    int bottom = g_bTouchEdition ? BarTop() : client.bottom;
-    m_pMenu->Resize(client.right - client.left, bottom - client.top);
-    m_pMenu->Refresh(0);
-    if (m_pToolBar) m_pToolBar->ResetBackground();
-    m_crHighlight = highlight;
-  }
-  if (m_pMenu) m_pMenu->scroller.Blit(dc);
-  if (m_pToolBar) m_pToolBar->Draw(dc, client.left, BarTop(), client.right, Bar());
-  ::EndPaint(m_hWnd, &paint);
+  PaintTouchMenu(m_hWnd, m_crHighlight, {m_pMenu}, {m_pToolBar}, m_pMenu, m_pToolBar,
+                 g_bTouchEdition ? BarTop() : client.bottom, BarTop(), Bar());
 }
 
 BOOL CNewsReadMenuDlg::OnEraseBkgnd(CDC* target) {

@@ -12,6 +12,14 @@
 
 namespace {
 
+// The names of one language's months and days.
+struct CalendarNames {
+  const char* months[12];
+  const char* abbrevMonths[12];
+  const char* days[7];  // Monday first
+  const char* abbrevDays[7];
+};
+
 struct LocaleEntry {
   LANGID lang;
   const char* iso639;
@@ -19,10 +27,7 @@ struct LocaleEntry {
   const char* abbrevLang;
   const char* englishName;
   const char* nativeName;
-  const char* months[12];
-  const char* abbrevMonths[12];
-  const char* days[7];  // Monday first
-  const char* abbrevDays[7];
+  const CalendarNames* names;
   const char* iTime;
   const char* am;
   const char* pm;
@@ -34,78 +39,86 @@ struct LocaleEntry {
   const char* timeFormat;
 };
 
+const CalendarNames kEnglish = {
+    {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"},
+    {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
+    {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"},
+    {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"}};
+
+const CalendarNames kGerman = {
+    {"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober", "November", "Dezember"},
+    {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"},
+    {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"},
+    {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"}};
+
+const CalendarNames kFrench = {
+    {"janvier", "f\xC3\xA9vrier", "mars", "avril", "mai", "juin", "juillet", "ao\xC3\xBBt", "septembre", "octobre", "novembre", "d\xC3\xA9" "cembre"},
+    {"janv.", "f\xC3\xA9vr.", "mars", "avr.", "mai", "juin", "juil.", "ao\xC3\xBBt", "sept.", "oct.", "nov.", "d\xC3\xA9" "c."},
+    {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"},
+    {"lun.", "mar.", "mer.", "jeu.", "ven.", "sam.", "dim."}};
+
+const CalendarNames kSpanish = {
+    {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre", "octubre", "noviembre", "diciembre"},
+    {"ene", "feb", "mar", "abr", "may", "jun", "jul", "ago", "sep", "oct", "nov", "dic"},
+    {"lunes", "martes", "mi\xC3\xA9rcoles", "jueves", "viernes", "s\xC3\xA1" "bado", "domingo"},
+    {"lun", "mar", "mi\xC3\xA9", "jue", "vie", "s\xC3\xA1" "b", "dom"}};
+
+const CalendarNames kItalian = {
+    {"gennaio", "febbraio", "marzo", "aprile", "maggio", "giugno", "luglio", "agosto", "settembre", "ottobre", "novembre", "dicembre"},
+    {"gen", "feb", "mar", "apr", "mag", "giu", "lug", "ago", "set", "ott", "nov", "dic"},
+    {"luned\xC3\xAC", "marted\xC3\xAC", "mercoled\xC3\xAC", "gioved\xC3\xAC", "venerd\xC3\xAC", "sabato", "domenica"},
+    {"lun", "mar", "mer", "gio", "ven", "sab", "dom"}};
+
+const CalendarNames kRussian = {
+    {"\xD0\xAF\xD0\xBD\xD0\xB2\xD0\xB0\xD1\x80\xD1\x8C", "\xD0\xA4\xD0\xB5\xD0\xB2\xD1\x80\xD0\xB0\xD0\xBB\xD1\x8C",
+     "\xD0\x9C\xD0\xB0\xD1\x80\xD1\x82", "\xD0\x90\xD0\xBF\xD1\x80\xD0\xB5\xD0\xBB\xD1\x8C",
+     "\xD0\x9C\xD0\xB0\xD0\xB9", "\xD0\x98\xD1\x8E\xD0\xBD\xD1\x8C", "\xD0\x98\xD1\x8E\xD0\xBB\xD1\x8C",
+     "\xD0\x90\xD0\xB2\xD0\xB3\xD1\x83\xD1\x81\xD1\x82", "\xD0\xA1\xD0\xB5\xD0\xBD\xD1\x82\xD1\x8F\xD0\xB1\xD1\x80\xD1\x8C",
+     "\xD0\x9E\xD0\xBA\xD1\x82\xD1\x8F\xD0\xB1\xD1\x80\xD1\x8C", "\xD0\x9D\xD0\xBE\xD1\x8F\xD0\xB1\xD1\x80\xD1\x8C",
+     "\xD0\x94\xD0\xB5\xD0\xBA\xD0\xB0\xD0\xB1\xD1\x80\xD1\x8C"},
+    {"\xD1\x8F\xD0\xBD\xD0\xB2", "\xD1\x84\xD0\xB5\xD0\xB2", "\xD0\xBC\xD0\xB0\xD1\x80", "\xD0\xB0\xD0\xBF\xD1\x80",
+     "\xD0\xBC\xD0\xB0\xD0\xB9", "\xD0\xB8\xD1\x8E\xD0\xBD", "\xD0\xB8\xD1\x8E\xD0\xBB", "\xD0\xB0\xD0\xB2\xD0\xB3",
+     "\xD1\x81\xD0\xB5\xD0\xBD", "\xD0\xBE\xD0\xBA\xD1\x82", "\xD0\xBD\xD0\xBE\xD1\x8F", "\xD0\xB4\xD0\xB5\xD0\xBA"},
+    {"\xD0\xBF\xD0\xBE\xD0\xBD\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBB\xD1\x8C\xD0\xBD\xD0\xB8\xD0\xBA",
+     "\xD0\xB2\xD1\x82\xD0\xBE\xD1\x80\xD0\xBD\xD0\xB8\xD0\xBA", "\xD1\x81\xD1\x80\xD0\xB5\xD0\xB4\xD0\xB0",
+     "\xD1\x87\xD0\xB5\xD1\x82\xD0\xB2\xD0\xB5\xD1\x80\xD0\xB3", "\xD0\xBF\xD1\x8F\xD1\x82\xD0\xBD\xD0\xB8\xD1\x86\xD0\xB0",
+     "\xD1\x81\xD1\x83\xD0\xB1\xD0\xB1\xD0\xBE\xD1\x82\xD0\xB0",
+     "\xD0\xB2\xD0\xBE\xD1\x81\xD0\xBA\xD1\x80\xD0\xB5\xD1\x81\xD0\xB5\xD0\xBD\xD1\x8C\xD0\xB5"},
+    {"\xD0\x9F\xD0\xBD", "\xD0\x92\xD1\x82", "\xD0\xA1\xD1\x80", "\xD0\xA7\xD1\x82", "\xD0\x9F\xD1\x82",
+     "\xD0\xA1\xD0\xB1", "\xD0\x92\xD1\x81"}};
+
+const CalendarNames kDutch = {
+    {"januari", "februari", "maart", "april", "mei", "juni", "juli", "augustus", "september", "oktober", "november", "december"},
+    {"jan", "feb", "mrt", "apr", "mei", "jun", "jul", "aug", "sep", "okt", "nov", "dec"},
+    {"maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag", "zondag"},
+    {"ma", "di", "wo", "do", "vr", "za", "zo"}};
+
+const CalendarNames kPortuguese = {
+    {"janeiro", "fevereiro", "mar\xC3\xA7o", "abril", "maio", "junho", "julho", "agosto", "setembro", "outubro", "novembro", "dezembro"},
+    {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"},
+    {"segunda-feira", "ter\xC3\xA7" "a-feira", "quarta-feira", "quinta-feira", "sexta-feira", "s\xC3\xA1" "bado", "domingo"},
+    {"seg", "ter", "qua", "qui", "sex", "s\xC3\xA1" "b", "dom"}};
+
 const LocaleEntry kLocales[] = {
-    {0x0409, "en", "US", "ENU", "English", "English",
-     {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"},
-     {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
-     {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"},
-     {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"},
+    {0x0409, "en", "US", "ENU", "English", "English", &kEnglish,
      "0", "AM", "PM", ".", ",", "/", "M/d/yyyy", "dddd, MMMM dd, yyyy", "h:mm:ss tt"},
-    {0x0809, "en", "GB", "ENG", "English", "English",
-     {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"},
-     {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
-     {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"},
-     {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"},
+    {0x0809, "en", "GB", "ENG", "English", "English", &kEnglish,
      "1", "AM", "PM", ".", ",", "/", "dd/MM/yyyy", "dd MMMM yyyy", "HH:mm:ss"},
-    {0x0407, "de", "DE", "DEU", "German", "Deutsch",
-     {"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober", "November", "Dezember"},
-     {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"},
-     {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"},
-     {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"},
+    {0x0407, "de", "DE", "DEU", "German", "Deutsch", &kGerman,
      "1", "", "", ",", ".", ".", "dd.MM.yyyy", "dddd, d. MMMM yyyy", "HH:mm:ss"},
-    {0x040C, "fr", "FR", "FRA", "French", "fran\xC3\xA7" "ais",
-     {"janvier", "f\xC3\xA9vrier", "mars", "avril", "mai", "juin", "juillet", "ao\xC3\xBBt", "septembre", "octobre", "novembre", "d\xC3\xA9" "cembre"},
-     {"janv.", "f\xC3\xA9vr.", "mars", "avr.", "mai", "juin", "juil.", "ao\xC3\xBBt", "sept.", "oct.", "nov.", "d\xC3\xA9" "c."},
-     {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"},
-     {"lun.", "mar.", "mer.", "jeu.", "ven.", "sam.", "dim."},
+    {0x040C, "fr", "FR", "FRA", "French", "fran\xC3\xA7" "ais", &kFrench,
      "1", "", "", ",", "\xC2\xA0", "/", "dd/MM/yyyy", "dddd d MMMM yyyy", "HH:mm:ss"},
-    {0x0C0A, "es", "ES", "ESN", "Spanish", "espa\xC3\xB1ol",
-     {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre", "octubre", "noviembre", "diciembre"},
-     {"ene", "feb", "mar", "abr", "may", "jun", "jul", "ago", "sep", "oct", "nov", "dic"},
-     {"lunes", "martes", "mi\xC3\xA9rcoles", "jueves", "viernes", "s\xC3\xA1" "bado", "domingo"},
-     {"lun", "mar", "mi\xC3\xA9", "jue", "vie", "s\xC3\xA1" "b", "dom"},
+    {0x0C0A, "es", "ES", "ESN", "Spanish", "espa\xC3\xB1ol", &kSpanish,
      "1", "a.m.", "p.m.", ",", ".", "/", "dd/MM/yyyy", "dddd, d' de 'MMMM' de 'yyyy", "H:mm:ss"},
-    {0x0410, "it", "IT", "ITA", "Italian", "italiano",
-     {"gennaio", "febbraio", "marzo", "aprile", "maggio", "giugno", "luglio", "agosto", "settembre", "ottobre", "novembre", "dicembre"},
-     {"gen", "feb", "mar", "apr", "mag", "giu", "lug", "ago", "set", "ott", "nov", "dic"},
-     {"luned\xC3\xAC", "marted\xC3\xAC", "mercoled\xC3\xAC", "gioved\xC3\xAC", "venerd\xC3\xAC", "sabato", "domenica"},
-     {"lun", "mar", "mer", "gio", "ven", "sab", "dom"},
+    {0x0410, "it", "IT", "ITA", "Italian", "italiano", &kItalian,
      "1", "", "", ",", ".", "/", "dd/MM/yyyy", "dddd d MMMM yyyy", "HH:mm:ss"},
-    {0x0419, "ru", "RU", "RUS", "Russian", "\xD1\x80\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9",
-     {"\xD0\xAF\xD0\xBD\xD0\xB2\xD0\xB0\xD1\x80\xD1\x8C", "\xD0\xA4\xD0\xB5\xD0\xB2\xD1\x80\xD0\xB0\xD0\xBB\xD1\x8C",
-      "\xD0\x9C\xD0\xB0\xD1\x80\xD1\x82", "\xD0\x90\xD0\xBF\xD1\x80\xD0\xB5\xD0\xBB\xD1\x8C",
-      "\xD0\x9C\xD0\xB0\xD0\xB9", "\xD0\x98\xD1\x8E\xD0\xBD\xD1\x8C", "\xD0\x98\xD1\x8E\xD0\xBB\xD1\x8C",
-      "\xD0\x90\xD0\xB2\xD0\xB3\xD1\x83\xD1\x81\xD1\x82", "\xD0\xA1\xD0\xB5\xD0\xBD\xD1\x82\xD1\x8F\xD0\xB1\xD1\x80\xD1\x8C",
-      "\xD0\x9E\xD0\xBA\xD1\x82\xD1\x8F\xD0\xB1\xD1\x80\xD1\x8C", "\xD0\x9D\xD0\xBE\xD1\x8F\xD0\xB1\xD1\x80\xD1\x8C",
-      "\xD0\x94\xD0\xB5\xD0\xBA\xD0\xB0\xD0\xB1\xD1\x80\xD1\x8C"},
-     {"\xD1\x8F\xD0\xBD\xD0\xB2", "\xD1\x84\xD0\xB5\xD0\xB2", "\xD0\xBC\xD0\xB0\xD1\x80", "\xD0\xB0\xD0\xBF\xD1\x80",
-      "\xD0\xBC\xD0\xB0\xD0\xB9", "\xD0\xB8\xD1\x8E\xD0\xBD", "\xD0\xB8\xD1\x8E\xD0\xBB", "\xD0\xB0\xD0\xB2\xD0\xB3",
-      "\xD1\x81\xD0\xB5\xD0\xBD", "\xD0\xBE\xD0\xBA\xD1\x82", "\xD0\xBD\xD0\xBE\xD1\x8F", "\xD0\xB4\xD0\xB5\xD0\xBA"},
-     {"\xD0\xBF\xD0\xBE\xD0\xBD\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBB\xD1\x8C\xD0\xBD\xD0\xB8\xD0\xBA",
-      "\xD0\xB2\xD1\x82\xD0\xBE\xD1\x80\xD0\xBD\xD0\xB8\xD0\xBA", "\xD1\x81\xD1\x80\xD0\xB5\xD0\xB4\xD0\xB0",
-      "\xD1\x87\xD0\xB5\xD1\x82\xD0\xB2\xD0\xB5\xD1\x80\xD0\xB3", "\xD0\xBF\xD1\x8F\xD1\x82\xD0\xBD\xD0\xB8\xD1\x86\xD0\xB0",
-      "\xD1\x81\xD1\x83\xD0\xB1\xD0\xB1\xD0\xBE\xD1\x82\xD0\xB0",
-      "\xD0\xB2\xD0\xBE\xD1\x81\xD0\xBA\xD1\x80\xD0\xB5\xD1\x81\xD0\xB5\xD0\xBD\xD1\x8C\xD0\xB5"},
-     {"\xD0\x9F\xD0\xBD", "\xD0\x92\xD1\x82", "\xD0\xA1\xD1\x80", "\xD0\xA7\xD1\x82", "\xD0\x9F\xD1\x82",
-      "\xD0\xA1\xD0\xB1", "\xD0\x92\xD1\x81"},
+    {0x0419, "ru", "RU", "RUS", "Russian", "\xD1\x80\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9", &kRussian,
      "1", "", "", ",", "\xC2\xA0", ".", "dd.MM.yyyy", "d MMMM yyyy '\xD0\xB3.'", "H:mm:ss"},
-    {0x0413, "nl", "NL", "NLD", "Dutch", "Nederlands",
-     {"januari", "februari", "maart", "april", "mei", "juni", "juli", "augustus", "september", "oktober", "november", "december"},
-     {"jan", "feb", "mrt", "apr", "mei", "jun", "jul", "aug", "sep", "okt", "nov", "dec"},
-     {"maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag", "zondag"},
-     {"ma", "di", "wo", "do", "vr", "za", "zo"},
+    {0x0413, "nl", "NL", "NLD", "Dutch", "Nederlands", &kDutch,
      "1", "", "", ",", ".", "-", "d-M-yyyy", "dddd d MMMM yyyy", "H:mm:ss"},
-    {0x0416, "pt", "BR", "PTB", "Portuguese", "Portugu\xC3\xAAs",
-     {"janeiro", "fevereiro", "mar\xC3\xA7o", "abril", "maio", "junho", "julho", "agosto", "setembro", "outubro", "novembro", "dezembro"},
-     {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"},
-     {"segunda-feira", "ter\xC3\xA7" "a-feira", "quarta-feira", "quinta-feira", "sexta-feira", "s\xC3\xA1" "bado", "domingo"},
-     {"seg", "ter", "qua", "qui", "sex", "s\xC3\xA1" "b", "dom"},
+    {0x0416, "pt", "BR", "PTB", "Portuguese", "Portugu\xC3\xAAs", &kPortuguese,
      "1", "", "", ",", ".", "/", "dd/MM/yyyy", "dddd, d' de 'MMMM' de 'yyyy", "HH:mm:ss"},
-    {0x0816, "pt", "PT", "PTG", "Portuguese", "portugu\xC3\xAAs",
-     {"janeiro", "fevereiro", "mar\xC3\xA7o", "abril", "maio", "junho", "julho", "agosto", "setembro", "outubro", "novembro", "dezembro"},
-     {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"},
-     {"segunda-feira", "ter\xC3\xA7" "a-feira", "quarta-feira", "quinta-feira", "sexta-feira", "s\xC3\xA1" "bado", "domingo"},
-     {"seg", "ter", "qua", "qui", "sex", "s\xC3\xA1" "b", "dom"},
+    {0x0816, "pt", "PT", "PTG", "Portuguese", "portugu\xC3\xAAs", &kPortuguese,
      "1", "", "", ",", ".", "-", "dd-MM-yyyy", "dddd, d' de 'MMMM' de 'yyyy", "HH:mm:ss"},
 };
 
@@ -137,24 +150,21 @@ const LocaleEntry* Find(LCID locale) {
   return primary;
 }
 
+// Sets out to names[type - first] when type is one of the count types from first.
+template <size_t count>
+bool NameOf(const char* const (&names)[count], LCTYPE first, LCTYPE type, std::string& out) {
+  if (type < first || type >= first + count) return false;
+  out = names[type - first];
+  return true;
+}
+
 bool Field(const LocaleEntry& e, LCTYPE type, std::string& out) {
   char buf[16];
-  if (type >= LOCALE_SABBREVMONTHNAME1 && type <= LOCALE_SABBREVMONTHNAME12) {
-    out = e.abbrevMonths[type - LOCALE_SABBREVMONTHNAME1];
+  const CalendarNames& names = *e.names;
+  if (NameOf(names.abbrevMonths, LOCALE_SABBREVMONTHNAME1, type, out) ||
+      NameOf(names.months, LOCALE_SMONTHNAME1, type, out) || NameOf(names.days, LOCALE_SDAYNAME1, type, out) ||
+      NameOf(names.abbrevDays, LOCALE_SABBREVDAYNAME1, type, out))
     return true;
-  }
-  if (type >= LOCALE_SMONTHNAME1 && type < LOCALE_SMONTHNAME1 + 12) {
-    out = e.months[type - LOCALE_SMONTHNAME1];
-    return true;
-  }
-  if (type >= LOCALE_SDAYNAME1 && type < LOCALE_SDAYNAME1 + 7) {
-    out = e.days[type - LOCALE_SDAYNAME1];
-    return true;
-  }
-  if (type >= LOCALE_SABBREVDAYNAME1 && type < LOCALE_SABBREVDAYNAME1 + 7) {
-    out = e.abbrevDays[type - LOCALE_SABBREVDAYNAME1];
-    return true;
-  }
   switch (type) {
     case LOCALE_ILANGUAGE:
       std::snprintf(buf, sizeof buf, "%04x", e.lang);

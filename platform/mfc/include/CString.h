@@ -142,8 +142,8 @@ private:
   void Assign(const WCHAR* text, int length);
   void PrepareWrite(int capacity);  // unique buffer holding at least capacity characters
   void SetLength(int length);
-  void TrimLeftWhere(bool (*test)(WCHAR, const WCHAR*), const WCHAR* set);
-  void TrimRightWhere(bool (*test)(WCHAR, const WCHAR*), const WCHAR* set);
+  CString& TrimLeftWhere(bool (*test)(WCHAR, const WCHAR*), const WCHAR* set);
+  CString& TrimRightWhere(bool (*test)(WCHAR, const WCHAR*), const WCHAR* set);
 
   WCHAR* m_pszData;  // the text; its header lies just before it
 };

@@ -404,13 +404,14 @@ CString& CString::MakeReverse() {
   return *this;
 }
 
-void CString::TrimLeftWhere(bool (*test)(WCHAR, const WCHAR*), const WCHAR* set) {
+CString& CString::TrimLeftWhere(bool (*test)(WCHAR, const WCHAR*), const WCHAR* set) {
   int n = 0;
   while (m_pszData[n] && test(m_pszData[n], set)) ++n;
   if (n) Delete(0, n);
+  return *this;
 }
 
-void CString::TrimRightWhere(bool (*test)(WCHAR, const WCHAR*), const WCHAR* set) {
+CString& CString::TrimRightWhere(bool (*test)(WCHAR, const WCHAR*), const WCHAR* set) {
   int length = GetLength();
   int end = length;
   while (end > 0 && test(m_pszData[end - 1], set)) --end;
@@ -418,41 +419,18 @@ void CString::TrimRightWhere(bool (*test)(WCHAR, const WCHAR*), const WCHAR* set
     PrepareWrite(length);
     SetLength(end);
   }
+  return *this;
 }
 
 CString& CString::Trim() { return TrimRight().TrimLeft(); }
 CString& CString::Trim(WCHAR ch) { return TrimRight(ch).TrimLeft(ch); }
 CString& CString::Trim(const WCHAR* set) { return TrimRight(set).TrimLeft(set); }
-
-CString& CString::TrimLeft() {
-  TrimLeftWhere(IsSpace, nullptr);
-  return *this;
-}
-
-CString& CString::TrimLeft(WCHAR ch) {
-  TrimLeftWhere(IsChar, &ch);
-  return *this;
-}
-
-CString& CString::TrimLeft(const WCHAR* set) {
-  TrimLeftWhere(InSet, set);
-  return *this;
-}
-
-CString& CString::TrimRight() {
-  TrimRightWhere(IsSpace, nullptr);
-  return *this;
-}
-
-CString& CString::TrimRight(WCHAR ch) {
-  TrimRightWhere(IsChar, &ch);
-  return *this;
-}
-
-CString& CString::TrimRight(const WCHAR* set) {
-  TrimRightWhere(InSet, set);
-  return *this;
-}
+CString& CString::TrimLeft() { return TrimLeftWhere(IsSpace, nullptr); }
+CString& CString::TrimLeft(WCHAR ch) { return TrimLeftWhere(IsChar, &ch); }
+CString& CString::TrimLeft(const WCHAR* set) { return TrimLeftWhere(InSet, set); }
+CString& CString::TrimRight() { return TrimRightWhere(IsSpace, nullptr); }
+CString& CString::TrimRight(WCHAR ch) { return TrimRightWhere(IsChar, &ch); }
+CString& CString::TrimRight(const WCHAR* set) { return TrimRightWhere(InSet, set); }
 
 void CString::FormatList(bool append, const WCHAR* format, ...) {
   va_list args;

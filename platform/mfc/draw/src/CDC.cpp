@@ -1,22 +1,13 @@
 #include "CDC.h"
 
-#include <memory>
-#include <unordered_map>
-
+#include "ThreadWrapper.h"
 #include "WinApp.h"
 
 namespace {
 
 template <class T, class H>
 T* TemporaryWrapper(H handle) {
-  thread_local std::unordered_map<H, std::unique_ptr<T>> wrappers;
-  if (!handle) return nullptr;
-  auto& slot = wrappers[handle];
-  if (!slot) {
-    slot = std::make_unique<T>();
-    slot->Attach(handle);
-  }
-  return slot.get();
+  return tarvel::mfc::ThreadWrapper<T>(handle, [](T& wrapper, H h) { wrapper.Attach(h); });
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include <memory>
-#include <unordered_map>
-
 #include "CMenu.h"
 #include "CStdCtrls.h"
 #include "CWndDC.h"
+#include "OwnerDraw.h"
 #include "Resource.h"
+#include "ThreadWrapper.h"
 
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 IMPLEMENT_DYNAMIC(CButton, CWnd)
@@ -18,11 +17,7 @@ BOOL CStatic::Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, 
 }
 
 BOOL CStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (message == WM_DRAWITEM) {
-    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-    *result = TRUE;
-    return TRUE;
-  }
+  if (tarvel::mfc::ReflectOwnerDraw(*this, message, lParam, result)) return TRUE;
   return CWnd::OnChildNotify(message, wParam, lParam, result);
 }
 
@@ -31,11 +26,7 @@ BOOL CButton::Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, 
 }
 
 BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (message == WM_DRAWITEM) {
-    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-    *result = TRUE;
-    return TRUE;
-  }
+  if (tarvel::mfc::ReflectOwnerDraw(*this, message, lParam, result)) return TRUE;
   return CWnd::OnChildNotify(message, wParam, lParam, result);
 }
 
@@ -65,16 +56,7 @@ void CComboBox::GetLBText(int index, CString& text) const {
 }
 
 BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (message == WM_DRAWITEM) {
-    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-    *result = TRUE;
-    return TRUE;
-  }
-  if (message == WM_MEASUREITEM) {
-    MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
-    *result = TRUE;
-    return TRUE;
-  }
+  if (tarvel::mfc::ReflectOwnerDraw(*this, message, lParam, result)) return TRUE;
   return CWnd::OnChildNotify(message, wParam, lParam, result);
 }
 
@@ -85,15 +67,10 @@ struct CMenuAccess {
 };
 
 CMenu* CMenu::FromHandle(HMENU menu) {
-  thread_local std::unordered_map<HMENU, std::unique_ptr<CMenu>> wrappers;
-  if (!menu) return nullptr;
-  auto& slot = wrappers[menu];
-  if (!slot) {
-    slot = std::make_unique<CMenu>();
-    slot->m_hMenu = menu;
-    CMenuAccess::Borrowed(slot.get());
-  }
-  return slot.get();
+  return tarvel::mfc::ThreadWrapper<CMenu>(menu, [](CMenu& wrapper, HMENU handle) {
+    wrapper.m_hMenu = handle;
+    CMenuAccess::Borrowed(&wrapper);
+  });
 }
 
 BOOL CMenu::Attach(HMENU menu) {

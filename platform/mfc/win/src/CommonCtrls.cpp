@@ -2,7 +2,9 @@
 #include <unordered_map>
 
 #include "afxcmn.h"
+#include "OwnerDraw.h"
 #include "Resource.h"
+#include "ThreadWrapper.h"
 
 IMPLEMENT_DYNAMIC(CHeaderCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
@@ -17,15 +19,10 @@ struct CImageListAccess {
 };
 
 CImageList* CImageList::FromHandle(HIMAGELIST list) {
-  thread_local std::unordered_map<HIMAGELIST, std::unique_ptr<CImageList>> wrappers;
-  if (!list) return nullptr;
-  auto& slot = wrappers[list];
-  if (!slot) {
-    slot = std::make_unique<CImageList>();
-    slot->m_hImageList = list;
-    CImageListAccess::Borrowed(slot.get());
-  }
-  return slot.get();
+  return tarvel::mfc::ThreadWrapper<CImageList>(list, [](CImageList& wrapper, HIMAGELIST handle) {
+    wrapper.m_hImageList = handle;
+    CImageListAccess::Borrowed(&wrapper);
+  });
 }
 
 BOOL CImageList::Create(int cx, int cy, UINT flags, int initial, int grow) {
@@ -121,20 +118,9 @@ int CListCtrl::InsertItem(int index, LPCTSTR text, int image) {
   return InsertItem(LVIF_TEXT | LVIF_IMAGE, index, text, 0, 0, image, 0);
 }
 
-int CListCtrl::InsertItem(UINT mask, int index, LPCTSTR text, UINT state, UINT stateMask, int image, LPARAM data) {
-  LVITEM item{};
-  item.mask = mask;
-  item.iItem = index;
-  item.pszText = const_cast<LPWSTR>(text);
-  item.state = state;
-  item.stateMask = stateMask;
-  item.iImage = image;
-  item.lParam = data;
-  return InsertItem(&item);
-}
+namespace {
 
-BOOL CListCtrl::SetItem(int index, int subItem, UINT mask, LPCTSTR text, int image, UINT state, UINT stateMask,
-                        LPARAM data) {
+LVITEM ItemOf(UINT mask, int index, int subItem, LPCTSTR text, int image, UINT state, UINT stateMask, LPARAM data) {
   LVITEM item{};
   item.mask = mask;
   item.iItem = index;
@@ -144,6 +130,19 @@ BOOL CListCtrl::SetItem(int index, int subItem, UINT mask, LPCTSTR text, int ima
   item.state = state;
   item.stateMask = stateMask;
   item.lParam = data;
+  return item;
+}
+
+}  // namespace
+
+int CListCtrl::InsertItem(UINT mask, int index, LPCTSTR text, UINT state, UINT stateMask, int image, LPARAM data) {
+  LVITEM item = ItemOf(mask, index, 0, text, image, state, stateMask, data);
+  return InsertItem(&item);
+}
+
+BOOL CListCtrl::SetItem(int index, int subItem, UINT mask, LPCTSTR text, int image, UINT state, UINT stateMask,
+                        LPARAM data) {
+  LVITEM item = ItemOf(mask, index, subItem, text, image, state, stateMask, data);
   return SetItem(&item);
 }
 
@@ -227,16 +226,7 @@ int CListCtrl::GetNextSelectedItem(ULONG_PTR& position) const {
 }
 
 BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (message == WM_DRAWITEM) {
-    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
-    *result = TRUE;
-    return TRUE;
-  }
-  if (message == WM_MEASUREITEM) {
-    MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam));
-    *result = TRUE;
-    return TRUE;
-  }
+  if (tarvel::mfc::ReflectOwnerDraw(*this, message, lParam, result)) return TRUE;
   return CWnd::OnChildNotify(message, wParam, lParam, result);
 }
 
