@@ -62,17 +62,12 @@ BOOL CCategoryEditDlg::OnInitDialog() {
   SetWindowText(g_bTouchEdition ? u"Tarvel Touch" : u"Tarvel");
   InitDpiScale();
   if (!g_bTouchEdition) {
-    SHMENUBARINFO info{};
-    info.cbSize = SHMENUBARINFO_SIZE;
-    info.hwndParent = m_hWnd;
-    info.nToolBarId = m_nMode ? IDR_CATEGORY_CHANGE_MENU : IDR_CATEGORY_EDIT_MENU;
-    info.hInstRes = AfxGetResourceHandle();
-    if (!SHCreateMenuBar(&info)) return -1;
-    m_hMenuBar = info.hwndMB;
-    if (m_nMode) SetSoftKeyText(m_hMenuBar, IDOK, Translate(u"OK"));
-    else SetSoftKeyText(m_hMenuBar, ID_MENU, Translate(u"Menu"));
-    SetSoftKeyText(m_hMenuBar, IDCANCEL, Translate(u"Cancel"));
-    ::InvalidateRect(m_hMenuBar, nullptr, TRUE);
+    m_hMenuBar = NewSoftKeyBar(m_hWnd, m_nMode ? IDR_CATEGORY_CHANGE_MENU : IDR_CATEGORY_EDIT_MENU);
+    if (!m_hMenuBar) return -1;
+    if (m_nMode)
+      TranslateSoftKeys(m_hMenuBar, {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}});
+    else
+      TranslateSoftKeys(m_hMenuBar, {{ID_MENU, u"Menu"}, {IDCANCEL, u"Cancel"}});
   }
   m_btnOk.SetWindowText(Translate(u"OK"));
   m_btnCancel.SetWindowText(Translate(u"Cancel"));

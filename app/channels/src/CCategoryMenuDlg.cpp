@@ -57,15 +57,9 @@ BOOL CCategoryMenuDlg::OnInitDialog() {
   if (g_bTouchEdition) {
     FillScreenBelowTop(m_hWnd);
   } else {
-    SHMENUBARINFO info{};
-    info.cbSize = SHMENUBARINFO_SIZE;
-    info.hwndParent = m_hWnd;
-    info.nToolBarId = 347;
-    info.hInstRes = AfxGetResourceHandle();
-    if (!SHCreateMenuBar(&info)) return -1;
-    SetSoftKeyText(info.hwndMB, IDOK, Translate(u"Add/Delete"));
-    SetSoftKeyText(info.hwndMB, IDCANCEL, Translate(u"Cancel"));
-    ::InvalidateRect(info.hwndMB, nullptr, TRUE);
+    HWND bar = NewSoftKeyBar(m_hWnd, 347);
+    if (!bar) return -1;
+    TranslateSoftKeys(bar, {{IDOK, u"Add/Delete"}, {IDCANCEL, u"Cancel"}});
   }
   BuildCategoryItems();
   if (g_bTouchEdition) {

@@ -53,16 +53,9 @@ BOOL COptionChannelInfoMainDialog::OnInitDialog() {
   SetWindowText(g_bTouchEdition ? u"Tarvel Touch" : u"Tarvel");
   InitDpiScale();
   if (!g_bTouchEdition) {
-    SHMENUBARINFO info{};
-    info.cbSize = SHMENUBARINFO_SIZE;
-    info.hwndParent = m_hWnd;
-    info.nToolBarId = IDR_CHANNEL_INFO_MENU;
-    info.hInstRes = AfxGetResourceHandle();
-    if (!SHCreateMenuBar(&info)) return -1;
-    m_hMenuBar = info.hwndMB;
-    SetSoftKeyText(m_hMenuBar, ID_MENU, Translate(u"Menu"));
-    SetSoftKeyText(m_hMenuBar, ID_INFO_CANCEL, Translate(u"Cancel"));
-    ::InvalidateRect(m_hMenuBar, nullptr, TRUE);
+    m_hMenuBar = NewSoftKeyBar(m_hWnd, IDR_CHANNEL_INFO_MENU);
+    if (!m_hMenuBar) return -1;
+    TranslateSoftKeys(m_hMenuBar, {{ID_MENU, u"Menu"}, {ID_INFO_CANCEL, u"Cancel"}});
   }
   for (CWnd* control : {static_cast<CWnd*>(&m_edtUrl), static_cast<CWnd*>(&m_edtTitle),
                         static_cast<CWnd*>(&m_stcUrlLabel), static_cast<CWnd*>(&m_stcTitleLabel)})

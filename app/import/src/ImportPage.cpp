@@ -103,11 +103,8 @@ BOOL CImportPage::OnInitDialog() {
   CWnd* wizard = GetParent();
   HWND wizardWnd = wizard ? wizard->m_hWnd : nullptr;
   if (g_bTouchEdition) {
-    SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
-    if (wizardWnd) SHFullScreen(wizardWnd, SHFS_HIDESIPBUTTON);
-    if (HWND bar = SHFindMenuBar(m_hWnd)) ::ShowWindow(bar, SW_HIDE);
-    if (wizardWnd)
-      if (HWND bar = SHFindMenuBar(wizardWnd)) ::ShowWindow(bar, SW_HIDE);
+    HideInputButtonAndMenuBar(m_hWnd);
+    if (wizardWnd) HideInputButtonAndMenuBar(wizardWnd);
     HINSTANCE instance = AfxGetResourceHandle();
     bool large = m_dpiY == 192;
     m_pToolBar = new TouchToolBar();
@@ -115,14 +112,10 @@ BOOL CImportPage::OnInitDialog() {
     m_pToolBar->SetButton(0, instance, large ? 301 : 265, 2);
     m_pToolBar->SetButton(4, instance, large ? 282 : 261, 1);
   } else {
-    SHMENUBARINFO info{};
-    info.cbSize = SHMENUBARINFO_SIZE;
-    info.hwndParent = wizardWnd ? wizardWnd : m_hWnd;
-    info.nToolBarId = 347;
-    info.hInstRes = AfxGetResourceHandle();
-    if (!SHCreateMenuBar(&info)) return -1;
-    SetBarText(info.hwndMB, IDOK, u"Add Selected");
-    SetBarText(info.hwndMB, IDCANCEL, u"Cancel");
+    HWND bar = NewSoftKeyBar(wizardWnd ? wizardWnd : m_hWnd, 347);
+    if (!bar) return -1;
+    SetBarText(bar, IDOK, u"Add Selected");
+    SetBarText(bar, IDCANCEL, u"Cancel");
   }
   return TRUE;
 }

@@ -14,6 +14,9 @@ void HideInputButtonAndMenuBar(HWND window);
 // As HideInputButtonAndMenuBar, and the window shown as wide as the screen from its top to the screen's bottom.
 void FillScreenBelowTop(HWND window);
 
+// Makes the soft-key bar of the tool-bar resource toolBarId (from the resource handle) on the window; null when it
+// cannot be made.
+HWND NewSoftKeyBar(HWND window, UINT toolBarId);
 // Sets the text of a soft key (by command id) on a menu bar; hidden or shown.
 void SetSoftKeyText(HWND bar, int command, const CString& text);
 

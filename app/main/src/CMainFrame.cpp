@@ -10,6 +10,7 @@
 #include "DownloadAbort.h"
 #include "RunLog.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TarvelCommands.h"
 #include "TarvelMessages.h"
 #include "TouchEdition.h"
@@ -78,9 +79,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   RECT frame;
   GetWindowRect(&frame);
   if (g_bTouchEdition) {
-    SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
-    HWND shellBar = SHFindMenuBar(m_hWnd);
-    if (shellBar) ::ShowWindow(shellBar, SW_HIDE);
+    HideInputButtonAndMenuBar(m_hWnd);
     MoveWindow(frame.left, frame.top, width, height - frame.top, FALSE);
     m_hMenuBar = nullptr;
   } else {
@@ -111,13 +110,8 @@ void CMainFrame::CreateSoftKeyBar() {
     ::DestroyWindow(m_hMenuBar);
     m_hMenuBar = nullptr;
   }
-  SHMENUBARINFO info{};
-  info.cbSize = SHMENUBARINFO_SIZE;
-  info.hwndParent = m_hWnd;
-  info.nToolBarId = IDR_MAINFRAME;
-  info.hInstRes = AfxGetResourceHandle();
-  if (!SHCreateMenuBar(&info)) return;
-  m_hMenuBar = info.hwndMB;
+  m_hMenuBar = NewSoftKeyBar(m_hWnd, IDR_MAINFRAME);
+  if (!m_hMenuBar) return;
   TranslateSoftKeys(m_hMenuBar, {{ID_MENU, u"Menu"}, {ID_REFRESH, u"Refresh"}});
   SetWindowText(u"Tarvel");
 }

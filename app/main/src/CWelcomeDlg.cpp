@@ -53,21 +53,12 @@ BOOL CWelcomeDlg::OnInitDialog() {
   int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   RECT window;
   GetWindowRect(&window);
-  if (g_bTouchEdition) {
-    SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
-    HWND shellBar = SHFindMenuBar(m_hWnd);
-    if (shellBar) ::ShowWindow(shellBar, SW_HIDE);
-  }
+  if (g_bTouchEdition) HideInputButtonAndMenuBar(m_hWnd);
   int top = GetSystemMetrics(SM_CYMENU);
   MoveWindow(0, top, width, height - top, FALSE);
   if (!g_bTouchEdition) {
-    SHMENUBARINFO info{};
-    info.cbSize = SHMENUBARINFO_SIZE;
-    info.hwndParent = m_hWnd;
-    info.nToolBarId = IDR_WELCOME_MENU;
-    info.hInstRes = AfxGetResourceHandle();
-    if (!SHCreateMenuBar(&info)) return -1;
-    m_hMenuBar = info.hwndMB;
+    m_hMenuBar = NewSoftKeyBar(m_hWnd, IDR_WELCOME_MENU);
+    if (!m_hMenuBar) return -1;
     TranslateSoftKeys(m_hMenuBar, {{IDOK, u"OK"}, {IDCANCEL, u"Continue"}});
     ::SendMessage(m_hMenuBar, TB_HIDEBUTTON, IDOK, TRUE);
   }

@@ -28,6 +28,16 @@ void FillScreenBelowTop(HWND window) {
                  GetSystemMetrics(SM_CYSCREEN) - rect.top, SWP_SHOWWINDOW | SWP_NOZORDER);
 }
 
+HWND NewSoftKeyBar(HWND window, UINT toolBarId) {
+  SHMENUBARINFO info{};
+  info.cbSize = SHMENUBARINFO_SIZE;
+  info.hwndParent = window;
+  info.nToolBarId = toolBarId;
+  info.hInstRes = AfxGetResourceHandle();
+  if (!SHCreateMenuBar(&info)) return nullptr;
+  return info.hwndMB;
+}
+
 void SetSoftKeyText(HWND bar, int command, const CString& text) {
   TBBUTTONINFO button{};
   button.cbSize = sizeof button;

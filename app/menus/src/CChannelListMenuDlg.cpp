@@ -12,6 +12,7 @@
 #include "CTVTFullScreenMenu.h"
 #include "MenuPage.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TarvelCommands.h"
 #include "TouchEdition.h"
 #include "TouchMenuPaint.h"
@@ -176,20 +177,10 @@ BOOL CChannelListMenuDlg::OnInitDialog() {
   SetWindowText(g_bTouchEdition ? u"Tarvel Touch" : u"Tarvel");
   InitDpiScale();
   if (g_bTouchEdition) {
-    SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
-    if (HWND bar = SHFindMenuBar(m_hWnd)) ::ShowWindow(bar, SW_HIDE);
-    RECT window;
-    GetWindowRect(&window);
-    SetWindowPos(nullptr, window.left, window.top, GetSystemMetrics(SM_CXSCREEN),
-                 GetSystemMetrics(SM_CYSCREEN) - window.top, SWP_SHOWWINDOW | SWP_NOZORDER);
+    FillScreenBelowTop(m_hWnd);
   } else {
-    SHMENUBARINFO info{};
-    info.cbSize = SHMENUBARINFO_SIZE;
-    info.hwndParent = m_hWnd;
-    info.nToolBarId = IDR_MENU_SOFTKEYS;
-    info.hInstRes = AfxGetResourceHandle();
-    if (!SHCreateMenuBar(&info)) return -1;
-    m_hMenuBar = info.hwndMB;
+    m_hMenuBar = NewSoftKeyBar(m_hWnd, IDR_MENU_SOFTKEYS);
+    if (!m_hMenuBar) return -1;
     TranslateSoftKeys(m_hMenuBar, {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}});
     ::SendMessage(m_hMenuBar, TB_HIDEBUTTON, IDOK, TRUE);
   }

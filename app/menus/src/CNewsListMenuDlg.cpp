@@ -7,6 +7,7 @@
 #include "CTVTFullScreenMenu.h"
 #include "MenuPage.h"
 #include "ScreenScale.h"
+#include "ScreenWindows.h"
 #include "TarvelCommands.h"
 #include "TouchEdition.h"
 #include "TouchMenuKeys.h"
@@ -79,8 +80,7 @@ BOOL CNewsListMenuDlg::OnInitDialog() {
   CXTHtmlDialog::OnInitDialog();
   SetCaption();
   InitDpiScale();
-  SHFullScreen(m_hWnd, SHFS_HIDESIPBUTTON);
-  if (HWND bar = SHFindMenuBar(m_hWnd)) ::ShowWindow(bar, SW_HIDE);
+  HideInputButtonAndMenuBar(m_hWnd);
   RECT window;
   GetWindowRect(&window);
   MoveWindow(window.left, window.top, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - window.top,

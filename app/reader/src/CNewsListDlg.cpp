@@ -130,19 +130,12 @@ BOOL CNewsListDlg::OnInitDialog() {
   if (g_bTouchEdition) {
     HideInputButtonAndMenuBar(m_hWnd);
   } else {
-    SHMENUBARINFO info{};
-    info.cbSize = SHMENUBARINFO_SIZE;
-    info.hwndParent = m_hWnd;
-    info.nToolBarId = IDR_NEWS_LIST_MENU;
-    info.hInstRes = AfxGetResourceHandle();
-    if (!SHCreateMenuBar(&info)) {
+    m_hMenuBar = NewSoftKeyBar(m_hWnd, IDR_NEWS_LIST_MENU);
+    if (!m_hMenuBar) {
       EndDialog(IDCANCEL);
       return -1;
     }
-    m_hMenuBar = info.hwndMB;
-    SetSoftKeyText(m_hMenuBar, ID_BACK_TO_CHANNELS, Translate(u"Channels"));
-    SetSoftKeyText(m_hMenuBar, ID_SOFTKEY_MENU, Translate(u"Menu"));
-    ::InvalidateRect(m_hMenuBar, nullptr, TRUE);
+    TranslateSoftKeys(m_hMenuBar, {{ID_BACK_TO_CHANNELS, u"Channels"}, {ID_SOFTKEY_MENU, u"Menu"}});
     RECT barRect;
     ::GetWindowRect(m_hMenuBar, &barRect);
     usable = screenHeight - (barRect.bottom - barRect.top);

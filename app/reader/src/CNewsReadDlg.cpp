@@ -134,19 +134,12 @@ BOOL CNewsReadDlg::OnInitDialog() {
   if (g_bTouchEdition) {
     if (HWND bar = SHFindMenuBar(m_hWnd)) ::ShowWindow(bar, SW_HIDE);
   } else {
-    SHMENUBARINFO info{};
-    info.cbSize = SHMENUBARINFO_SIZE;
-    info.hwndParent = m_pHtml->GetSafeHwnd();
-    info.nToolBarId = IDR_NEWS_READ_MENU;
-    info.hInstRes = AfxGetResourceHandle();
-    if (!SHCreateMenuBar(&info)) {
+    m_hMenuBar = NewSoftKeyBar(m_pHtml->GetSafeHwnd(), IDR_NEWS_READ_MENU);
+    if (!m_hMenuBar) {
       EndDialog(IDCANCEL);
       return -1;
     }
-    m_hMenuBar = info.hwndMB;
-    SetSoftKeyText(m_hMenuBar, ID_BACK_TO_HEADLINES, Translate(u"Headlines"));
-    SetSoftKeyText(m_hMenuBar, 32797, Translate(u"Menu"));
-    ::InvalidateRect(m_hMenuBar, nullptr, TRUE);
+    TranslateSoftKeys(m_hMenuBar, {{ID_BACK_TO_HEADLINES, u"Headlines"}, {32797, u"Menu"}});
   }
   RECT main = MainRect();
   int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);

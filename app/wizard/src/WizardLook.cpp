@@ -98,13 +98,7 @@ HFONT CreateWizardFont(bool bold) {
 HWND CreateWizardSoftKeys(HWND wizard) {
   // One bar per window: the keys of the page shown now replace the earlier page's.
   if (HWND old = SHFindMenuBar(wizard)) ::DestroyWindow(old);
-  SHMENUBARINFO info{};
-  info.cbSize = SHMENUBARINFO_SIZE;
-  info.hwndParent = wizard;
-  info.nToolBarId = IDR_WIZARD_SOFTKEYS;
-  info.hInstRes = AfxGetResourceHandle();
-  if (!SHCreateMenuBar(&info)) return nullptr;
-  return info.hwndMB;
+  return NewSoftKeyBar(wizard, IDR_WIZARD_SOFTKEYS);
 }
 
 HWND CreateWizardCancelKeys(HWND wizard) {
