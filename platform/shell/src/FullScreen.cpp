@@ -2,6 +2,7 @@
 #include <set>
 
 #include "ShellState.h"
+#include "WideString.h"
 
 namespace shell {
 
@@ -29,6 +30,16 @@ void Fit(HWND window, UINT flags) {
 
 using namespace shell;
 
+namespace {
+
+// A soft-key device's shell has no Done button: its dialogs close by their soft keys.
+bool IsTouchPlatform() {
+  char16_t type[32] = {};
+  return !SystemParametersInfo(SPI_GETPLATFORMTYPE, sizeof type, type, 0) || _wcsicmp(type, u"pocketpc") == 0;
+}
+
+}  // namespace
+
 BOOL SHInitDialog(PSHINITDLGINFO info) {
   if (!info || !(info->dwMask & SHIDIM_FLAGS) || !IsWindow(info->hDlg)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -43,7 +54,7 @@ BOOL SHInitDialog(PSHINITDLGINFO info) {
     }
     Fit(dialog, SWP_NOREDRAW);
   }
-  SetDoneButton(dialog, (info->dwFlags & SHIDIF_DONEBUTTON) != 0);
+  SetDoneButton(dialog, (info->dwFlags & SHIDIF_DONEBUTTON) != 0 && IsTouchPlatform());
   if (info->dwFlags & SHIDIF_SIPDOWN) SipShowIM(SIPF_OFF);
   return TRUE;
 }

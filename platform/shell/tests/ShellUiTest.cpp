@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Controls.h"
 #include "commctrl.h"
 #include "Files.h"
+#include "Screen.h"
 #include "ScreenDriver.h"
 #include "WindowSystem.h"
 #include "aygshell.h"
@@ -642,6 +644,29 @@ TEST_F(ShellUiTest, TaskBarCaptionFollowsActivation) {
   driver.RunMessageLoop();
   EXPECT_EQ(ScreenDriver::Capture(bar), b);
   DestroyWindow(second);
+}
+
+// The task bar's OK closes a dialog that asked for it on the touch platform; a soft-key device's shell has none.
+TEST_F(ShellUiTest, DoneButtonOnlyOnTheTouchPlatform) {
+  for (auto [type, shown] : {std::pair{u"pocketpc", true}, {u"smartphone", false}}) {
+    SCOPED_TRACE(std::string(type[0] == u'p' ? "pocketpc" : "smartphone"));
+    ::Screen::Get().SetPlatformType(type);
+    g_log.clear();
+    ScreenDriver driver(240, 320, 96);
+    HWND d = CreateDialogParam(nullptr, MAKEINTRESOURCE(150), nullptr, Proc, 0);
+    SHINITDLGINFO info{SHIDIM_FLAGS, d, SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_DONEBUTTON};
+    EXPECT_TRUE(SHInitDialog(&info));
+    ShowWindow(d, SW_SHOW);
+    SetForegroundWindow(d);
+    int top = GetSystemMetrics(SM_CYMENU);
+    driver.Add(ScreenDriver::Tap(240 - top / 2, top / 2));
+    driver.Add(ScreenDriver::Quit());
+    driver.RunMessageLoop();
+    std::vector<UINT> commands = Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), static_cast<UINT>(IDOK)), shown ? 1 : 0);
+    DestroyWindow(d);
+  }
+  ::Screen::Get().SetPlatformType(u"pocketpc");
 }
 
 }  // namespace
