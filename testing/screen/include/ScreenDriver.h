@@ -41,7 +41,7 @@ public:
   static Step SetDpi(int dpi);
   static Step Advance(DWORD milliseconds);
   static Step Call(std::function<void()> check, const std::string& what = "check");
-  // Waits (on the real clock, up to 5 s) until a top-level window of the class exists, then calls then.
+  // Waits (on the real clock, up to 60 s) until a top-level window of the class exists, then calls then.
   static Step WaitForWindow(const std::u16string& className, std::function<void(HWND)> then = nullptr);
   static Step Quit(int code = 0);
 

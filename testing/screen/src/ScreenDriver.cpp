@@ -27,6 +27,10 @@ void MoveClockTo(ULONGLONG deadline, bool) {
 
 const ULONGLONG kStart = 134115444000000000ULL;  // 2025-12-30 05:00 UTC in 100 ns units since 1601
 
+// How long a step not done yet is run again, on the real clock, before the script gives up on it: only a guard
+// against a hang; a loaded machine may take seconds for what the other threads do meanwhile.
+const ULONGLONG kStepGiveUpMs = 60000;
+
 }  // namespace
 
 ScreenDriver::ScreenDriver(int width, int height, int dpi) {
@@ -67,7 +71,7 @@ bool ScreenDriver::OnIdle(ULONGLONG deadline) {
     }
     // Not done: run it again later, giving other threads real time.
     if (!m_realStart) m_realStart = RealMs();
-    if (RealMs() - m_realStart > 5000) {
+    if (RealMs() - m_realStart > kStepGiveUpMs) {
       m_failure = step.what;
       m_next = m_steps.size();
       m_realStart = 0;
