@@ -1,17 +1,11 @@
 #!/usr/bin/env python3
 """Draws the pictures of the wizard's OPML, templates and keyword search pages: touch 96 dpi, touch 192 dpi and the soft-key size:
 python3 make-import-images.py"""
-import importlib.util
 import os
 
+from picture_files import CLEAR, WHITE, png
+
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("touch_images", os.path.join(here, "make-touch-images.py"))
-touch = importlib.util.module_from_spec(spec)
-touch.__name__ = "touch_images"
-spec.loader.exec_module(touch)
-png = touch.png
-CLEAR = (0, 0, 0, 0)
-WHITE = (255, 255, 255, 1)
 
 
 def folder(u, v):

@@ -1,23 +1,9 @@
 #!/usr/bin/env python3
 """Draws the pictures of the main program's screens (header, progress, tool bar, channel menu), in a 96-dpi and a
 192-dpi size: python3 make-main-images.py"""
-import importlib.util
 import math
-import os
 
-spec = importlib.util.spec_from_file_location("touch", os.path.join(os.path.dirname(__file__), "make-touch-images.py"))
-CLEAR = (0, 0, 0, 0)
-
-
-def load_png_writer():
-    # The PNG writer of the touch pictures, without running their drawing.
-    source = open(spec.origin).read().split("CLEAR = ")[0]
-    scope = {}
-    exec(source, scope)
-    return scope["png"]
-
-
-png = load_png_writer()
+from picture_files import CLEAR, png
 
 
 def ring(u, v, r0, r1, cx=0.5, cy=0.5):

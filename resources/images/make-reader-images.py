@@ -1,17 +1,11 @@
 #!/usr/bin/env python3
 """Draws the pictures of the headline list and the reader, in a 96-dpi and a 192-dpi size where they come in two:
 python3 make-reader-images.py"""
-import importlib.util
 import os
 
+from picture_files import CLEAR, WHITE, bmp, png
+
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("touch_images", os.path.join(here, "make-touch-images.py"))
-touch = importlib.util.module_from_spec(spec)
-touch.__name__ = "touch_images"
-spec.loader.exec_module(touch)
-png, bmp = touch.png, touch.bmp
-CLEAR = (0, 0, 0, 0)
-WHITE = (255, 255, 255, 1)
 
 
 def back(u, v):

@@ -9,6 +9,7 @@
 #include "CWnd.h"
 #include "ReaderGestures.h"
 #include "ScreenDriver.h"
+#include "TestScreen.h"
 #include "ScreenScale.h"
 #include "TempFolder.h"
 #include "TouchEdition.h"
@@ -18,18 +19,6 @@
 #include "htmlctrl.h"
 
 namespace {
-
-struct ScreenSize {
-  int width = 480, height = 640, dpi = 192;
-};
-
-// TOUCH_TEST_SCREEN=WxHxDPI picks the screen of the run.
-ScreenSize TestScreen() {
-  ScreenSize size;
-  if (const char* text = std::getenv("TOUCH_TEST_SCREEN"))
-    std::sscanf(text, "%dx%dx%d", &size.width, &size.height, &size.dpi);
-  return size;
-}
 
 std::vector<WPARAM> g_navigations;
 std::function<void(WPARAM)> g_onNavigate;
@@ -143,7 +132,7 @@ class ReaderGesturesOnScreen : public ::testing::Test {
            std::to_string(screen.height) + "-" + std::to_string(screen.dpi) + ".png";
   }
 
-  ScreenSize screen = TestScreen();
+  TestScreenSize screen = TestScreen();
   ScreenDriver driver{screen.width, screen.height, screen.dpi};
   CWnd containerObject;
   HWND reader = nullptr, container = nullptr, frame = nullptr, viewer = nullptr;

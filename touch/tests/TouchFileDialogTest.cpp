@@ -13,6 +13,7 @@
 #include "Files.h"
 #include "MessageBox.h"
 #include "ScreenDriver.h"
+#include "TestScreen.h"
 #include "ScreenScale.h"
 #include "TempFolder.h"
 #include "TouchFileDialog.h"
@@ -64,17 +65,6 @@ TEST(TouchFileRules, SavedNamesGetTheExtensionOnce) {
     EXPECT_EQ(CheckSaveName(c.name), c.check);
     if (c.path) EXPECT_EQ(SaveFilePath(u"\\Temp\\", c.name, u"opml"), c.path);
   }
-}
-
-struct ScreenSize {
-  int width = 480, height = 640, dpi = 192;
-};
-
-ScreenSize TestScreen() {
-  ScreenSize size;
-  if (const char* text = std::getenv("TOUCH_TEST_SCREEN"))
-    std::sscanf(text, "%dx%dx%d", &size.width, &size.height, &size.dpi);
-  return size;
 }
 
 HWND Dialog() { return GetForegroundWindow(); }
@@ -211,7 +201,7 @@ protected:
            ".png";
   }
 
-  ScreenSize screen = TestScreen();
+  TestScreenSize screen = TestScreen();
   ScreenDriver driver{screen.width, screen.height, screen.dpi};
   TempFolder folder{"touchfile"};
   std::string tree;

@@ -18,23 +18,12 @@
 #include "MemoryDC.h"
 #include "RgbaImage.h"
 #include "ScreenDriver.h"
+#include "TestScreen.h"
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
 #include "WindowSystem.h"
 
 namespace {
-
-struct ScreenSize {
-  int width = 480, height = 640, dpi = 192;
-};
-
-// TOUCH_TEST_SCREEN=WxHxDPI picks the screen of the run.
-ScreenSize TestScreen() {
-  ScreenSize size;
-  if (const char* text = std::getenv("TOUCH_TEST_SCREEN"))
-    std::sscanf(text, "%dx%dx%d", &size.width, &size.height, &size.dpi);
-  return size;
-}
 
 CTouchRowList* g_list = nullptr;
 
@@ -65,7 +54,7 @@ LRESULT CALLBACK OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProc(h, m, w, l);
 }
 
-HWND MakeOwner(const ScreenSize& s) {
+HWND MakeOwner(const TestScreenSize& s) {
   static bool registered = [] {
     WNDCLASS wc{};
     wc.lpfnWndProc = OwnerProc;
@@ -202,7 +191,7 @@ protected:
     return Shown();
   }
 
-  ScreenSize screen = TestScreen();
+  TestScreenSize screen = TestScreen();
   ScreenDriver driver{screen.width, screen.height, screen.dpi};
   HWND owner = nullptr;
 };
@@ -433,7 +422,7 @@ TEST_F(TouchListsOnScreen, ListsDeletedInTheirOwnCallbacks) {
 }
 
 // An owner of the dialog's window class, as the program's own screens are.
-HWND MakeDialogOwner(const ScreenSize& s) {
+HWND MakeDialogOwner(const TestScreenSize& s) {
   static bool registered = [] {
     WNDCLASS wc{};
     if (!GetClassInfo(nullptr, WC_DIALOG, &wc)) return false;

@@ -13,21 +13,11 @@
 #include "RgbaImage.h"
 #include "ScreenScale.h"
 #include "ScreenDriver.h"
+#include "TestScreen.h"
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
 
 namespace {
-
-struct ScreenSize {
-  int width = 480, height = 640, dpi = 192;
-};
-
-ScreenSize TestScreen() {
-  ScreenSize size;
-  if (const char* text = std::getenv("TOUCH_TEST_SCREEN"))
-    std::sscanf(text, "%dx%dx%d", &size.width, &size.height, &size.dpi);
-  return size;
-}
 
 HINSTANCE Program() { return reinterpret_cast<HINSTANCE>(GetModuleHandle(nullptr)); }
 
@@ -133,7 +123,7 @@ protected:
     driver.RunMessageLoop();
   }
 
-  ScreenSize screen = TestScreen();
+  TestScreenSize screen = TestScreen();
   ScreenDriver driver{screen.width, screen.height, screen.dpi};
   HWND owner = nullptr;
 };

@@ -1,6 +1,3 @@
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 
 #include "AppScreenTest.h"
@@ -8,30 +5,12 @@
 #include "COPMLXML.h"
 #include "ChannelCommands.h"
 #include "MessageBox.h"
+#include "ScopedFileSizeLimit.h"
 #include "TarvelCommands.h"
 #include "TarvelMessages.h"
 #include "aygshell.h"
 
 namespace {
-
-// No file of this process grows past bytes while the object lives: writes fail as on a full disk.
-class ScopedFileSizeLimit {
-public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {bytes, old_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
-private:
-  struct rlimit old_ {};
-  sighandler_t oldHandler_ = SIG_DFL;
-};
 
 // News: Alpha 1, beta 2; Others: Gamma 3; Google Reader with a label category; Sport empty.
 const char kCategories[] =

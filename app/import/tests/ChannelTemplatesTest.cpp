@@ -1,38 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "AppTestSupport.h"
 #include "PhoneFolder.h"
+#include "ScopedFileSizeLimit.h"
 #include "COPMLXML.h"
 #include "CTemplateXML.h"
 #include "ChannelTemplates.h"
 
 namespace {
-
-// No file of this process grows past bytes while the object lives: writes fail as on a full disk.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {bytes, old_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
-private:
-  struct rlimit old_ {};
-  sighandler_t oldHandler_ = SIG_DFL;
-};
 
 class Templates : public ::testing::Test {
 protected:
@@ -113,7 +92,7 @@ TEST_F(Templates, RefusedWriteTakesTheChannelBack) {
   for (int i = 0; i < 20000; ++i) script += u"script; ";
   AddRefusal why = AddRefusal::None;
   {
-    FileSizeLimit full(64 * 1024);  // the list fits, the script does not
+    ScopedFileSizeLimit full(64 * 1024);  // the list fits, the script does not
     EXPECT_EQ(AddTemplateChannel(store, u"Others", u"Site - One", u"http://127.0.0.1/1", script, &why), 0);
   }
   EXPECT_EQ(why, AddRefusal::SaveFailed);

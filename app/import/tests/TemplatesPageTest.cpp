@@ -1,10 +1,8 @@
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <filesystem>
 
 #include "ChannelTemplates.h"
 #include "PageTestSupport.h"
+#include "ScopedFileSizeLimit.h"
 #include "TemplatesDisplayDlg.h"
 
 namespace {
@@ -175,25 +173,6 @@ TEST_F(TemplatesPage, ATakenTitleTouchesNoFile) {
   EXPECT_EQ(Utf8Of(boxes[0]), "0 channels added, 1 skipped:\n1 title already used in its category");
 }
 
-// No file of this process grows past bytes while the object lives: writes fail as on a full disk.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {bytes, old_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
-private:
-  struct rlimit old_ {};
-  sighandler_t oldHandler_ = SIG_DFL;
-};
-
 // The script cannot be written: the channel goes again, the message says so, the wizard hears of no channel.
 TEST_F(TemplatesPage, ARefusedScriptWriteTakesTheChannelBack) {
   std::string script(4096, 'x');
@@ -201,7 +180,7 @@ TEST_F(TemplatesPage, ARefusedScriptWriteTakesTheChannelBack) {
                       "<parse_article>" + script + "</parse_article></template>");
   std::vector<UINT> messages;
   {
-    FileSizeLimit limit(2048);
+    ScopedFileSizeLimit limit(2048);
     Add({{"Big", {"B"}}}, &messages);
   }
   EXPECT_EQ(messages, (std::vector<UINT>{WM_CLOSE}));

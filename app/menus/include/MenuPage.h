@@ -5,6 +5,7 @@
 #include <windows.h>
 
 class CTVTFullScreenMenu;
+struct TouchMenuPen;
 struct TouchToolBar;
 
 namespace menupage {
@@ -25,6 +26,11 @@ void Draw(HWND dialog, HDC dc, CTVTFullScreenMenu* menu, TouchToolBar* bar);
 void DrawNow(HWND dialog, CTVTFullScreenMenu* menu, TouchToolBar* bar);
 // In one off-screen picture: the dark highlight fill, the bar along the client bottom, the list over it.
 void EraseBackground(HWND dialog, HDC dc, CTVTFullScreenMenu* menu, TouchToolBar* bar);
+
+// Routes the pen and the timers through TouchMenuPen::Route to the list and the bar in its place; the list's band
+// ends a bar's height above the client bottom.
+bool RoutePen(TouchMenuPen& pen, HWND dialog, CTVTFullScreenMenu* menu, TouchToolBar* bar, UINT message, WPARAM wParam,
+              LPARAM lParam, LRESULT* result, int* released);
 
 // A page's tool bar: the pressed-button plate, the left button's icon and command, the close button (command 1).
 TouchToolBar* NewToolBar(HINSTANCE instance, int leftIcon96, int leftIcon192, int leftCommand);

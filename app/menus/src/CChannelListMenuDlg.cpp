@@ -320,13 +320,9 @@ void CChannelListMenuDlg::OnLanguageItem(HWND owner, int, int command, CTouchMen
 LRESULT CChannelListMenuDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   CTVTFullScreenMenu* menu = m_hWnd ? CurrentMenu() : nullptr;
   if (menu) {
-    RECT client;
-    GetClientRect(&client);
     LRESULT result = 0;
     int command = -1;
-    int band = client.bottom - menupage::BarHeight();
-    if (g_pen.Route(menu, CurrentToolBar(), m_hWnd, message, wParam, lParam, band, menupage::BarTop(m_hWnd),
-                    menupage::BarHeight(), &result, &command)) {
+    if (menupage::RoutePen(g_pen, m_hWnd, menu, CurrentToolBar(), message, wParam, lParam, &result, &command)) {
       if (command == 1 || command == 7)
         EndDialog(IDOK);
       else if (command == 5)

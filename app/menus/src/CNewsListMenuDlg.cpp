@@ -163,13 +163,9 @@ LRESULT CNewsListMenuDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   CTVTFullScreenMenu* menu = m_hWnd ? CurrentMenu() : nullptr;
   TouchToolBar* bar = m_hWnd ? CurrentToolBar() : nullptr;
   if (menu && bar) {
-    RECT client;
-    GetClientRect(&client);
     LRESULT result = 0;
     int command = -1;
-    int band = client.bottom - menupage::BarHeight();
-    if (g_pen.Route(menu, bar, m_hWnd, message, wParam, lParam, band, menupage::BarTop(m_hWnd),
-                    menupage::BarHeight(), &result, &command)) {
+    if (menupage::RoutePen(g_pen, m_hWnd, menu, bar, message, wParam, lParam, &result, &command)) {
       if (command == 1 || command == 10)
         OnOK();
       else if (command == 8)

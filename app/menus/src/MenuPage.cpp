@@ -6,6 +6,7 @@
 #include "ScreenWindows.h"
 #include "TouchDrawing.h"
 #include "TouchEdition.h"
+#include "TouchMenuPen.h"
 #include "TouchToolBar.h"
 #include "Translation.h"
 
@@ -46,6 +47,14 @@ void DrawNow(HWND dialog, CTVTFullScreenMenu* menu, TouchToolBar* bar) {
   HDC dc = GetDC(dialog);
   Draw(dialog, dc, menu, bar);
   ReleaseDC(dialog, dc);
+}
+
+bool RoutePen(TouchMenuPen& pen, HWND dialog, CTVTFullScreenMenu* menu, TouchToolBar* bar, UINT message, WPARAM wParam,
+              LPARAM lParam, LRESULT* result, int* released) {
+  RECT client;
+  GetClientRect(dialog, &client);
+  return pen.Route(menu, bar, dialog, message, wParam, lParam, client.bottom - BarHeight(), BarTop(dialog), BarHeight(),
+                   result, released);
 }
 
 TouchToolBar* NewToolBar(HINSTANCE instance, int leftIcon96, int leftIcon192, int leftCommand) {

@@ -27,31 +27,11 @@ void ClearSetting(const WCHAR* name) {
 }
 
 ReaderData::ReaderData() {
-  std::string card = folder.File("Card");
-  fs::create_directories(card);
-  setenv("TARVEL_STORAGE_CARDS", card.c_str(), 1);
-  SetSetting(u"UseStorageCard", 1);
-  std::u16string name = ToPhonePath(card).substr(1);
-  SetSetting(u"StorageCardName", CString(name.c_str()));
-  ResetPathCache();
-  WCHAR path[MAX_PATH] = {};
-  GetStorageRoot(path);
-  root = path;
+  root = card.Root();
   fs::create_directories(Linux(root + u"\\ChannelData"));
 }
 
-ReaderData::~ReaderData() {
-  unsetenv("TARVEL_STORAGE_CARDS");
-  SetSetting(u"UseStorageCard", 0);
-  ResetPathCache();
-}
-
-std::string ReaderData::Linux(const CString& phone) const {
-  std::string path = Utf8Of(phone);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
-}
+std::string ReaderData::Linux(const CString& phone) const { return StorageCardRoot::Linux(phone); }
 
 CString ReaderData::ChannelFolder(int channel) const {
   CString path;

@@ -10,6 +10,7 @@
 #include "ArticleRecord.h"
 #include "PhoneFolder.h"
 #include "RunScreen.h"
+#include "StorageCardRoot.h"
 
 // READER_TEST_SCREEN=WxHxDPI and TARVEL_PLATFORM_TYPE pick the screen and layout of the run.
 using ReaderScreen = RunScreen;
@@ -34,12 +35,12 @@ public:
 class ReaderData {
 public:
   ReaderData();
-  ~ReaderData();
   CString ChannelFolder(int channel) const;
   std::string Linux(const CString& phone) const;
   void WriteArticles(int channel, const std::vector<FixtureArticle>& articles) const;
   void WriteFile(int channel, const std::string& name, const std::string& bytes) const;
   PhoneFolder folder{"tarvel-reader"};
+  StorageCardRoot card{folder.File("Card")};
   CString root;
 };
 

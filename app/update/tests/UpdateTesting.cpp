@@ -182,32 +182,12 @@ void SetSetting(const WCHAR* name, const CString& value) { AfxGetApp()->WritePro
 void SetPellum(const WCHAR* name, int value) { AfxGetApp()->WriteProfileInt(u"Pellum", name, value); }
 void SetPellum(const WCHAR* name, const CString& value) { AfxGetApp()->WriteProfileString(u"Pellum", name, value); }
 
-TestDataRoot::TestDataRoot(const TempFolder& folder) {
-  std::string card = folder.File("Card");
-  fs::create_directories(card);
-  setenv("TARVEL_STORAGE_CARDS", card.c_str(), 1);
-  SetSetting(u"UseStorageCard", 1);
-  std::u16string name = ToPhonePath(card).substr(1);
-  SetSetting(u"StorageCardName", CString(name.c_str()));
-  ResetPathCache();
-  WCHAR root[MAX_PATH] = {};
-  GetStorageRoot(root);
-  m_root = CString(root) + u"\\ChannelData";
+TestDataRoot::TestDataRoot(const TempFolder& folder) : m_card(folder.File("Card")) {
+  m_root = m_card.Root() + u"\\ChannelData";
   fs::create_directories(Linux(m_root));
 }
 
-TestDataRoot::~TestDataRoot() {
-  unsetenv("TARVEL_STORAGE_CARDS");
-  SetSetting(u"UseStorageCard", 0);
-  ResetPathCache();
-}
-
-std::string TestDataRoot::Linux(const CString& phone) const {
-  std::string path = Narrow8(phone);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
-}
+std::string TestDataRoot::Linux(const CString& phone) const { return StorageCardRoot::Linux(phone); }
 
 CString TestDataRoot::Channel(int number) const {
   CString name;

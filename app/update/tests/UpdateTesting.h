@@ -13,6 +13,7 @@
 
 #include "COPMLXML.h"
 #include "IUpdateHost.h"
+#include "StorageCardRoot.h"
 #include "TempFolder.h"
 
 class CUpdateEngine;
@@ -107,13 +108,13 @@ void SetPellum(const WCHAR* name, const CString& value);
 class TestDataRoot {
 public:
   explicit TestDataRoot(const TempFolder& folder);
-  ~TestDataRoot();
   CString Root() const { return m_root; }              // ...\ChannelData
   std::string Linux(const CString& phone) const;       // a phone path as a Linux path
   CString Channel(int number) const;                   // the channel folder
   CString ListFile() const { return m_root + u"\\Channels.opml"; }
 
 private:
+  StorageCardRoot m_card;
   CString m_root;
 };
 

@@ -45,6 +45,27 @@ class TwoLocks {
   std::mutex* second_ = nullptr;
 };
 
+// One transfer from source to target: both DCs locked while it lives, their pixels, the two points in device
+// coordinates, the colours a monochrome side takes and the target's clip.
+struct Transfer {
+  Transfer(DcObject& target, DcObject& source, int x, int y, int srcX, int srcY)
+      : locks(target, source),
+        to(target.Pixels()),
+        from(source.Pixels()),
+        d(target.ToDevice(x, y)),
+        s(source.ToDevice(srcX, srcY)),
+        mono(gdi::TransferColours(source, target)),
+        clip(target.Clip()) {}
+
+  TwoLocks locks;
+  raster::Surface to;
+  raster::Surface from;
+  POINT d;
+  POINT s;
+  raster::MonoColours mono;
+  Region clip;
+};
+
 bool UsesSource(DWORD rop) {
   uint8_t r = static_cast<uint8_t>(rop >> 16);
   return ((r ^ (r >> 2)) & 0x33) != 0;
@@ -68,17 +89,12 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
   bool needSource = UsesSource(rop);
   auto source = needSource ? gdi::FindAs<DcObject>(src) : target;
   if (!source) return FALSE;
-  TwoLocks locks(*target, *source);
-  raster::Surface to = target->Pixels();
-  raster::Surface from = source->Pixels();
+  Transfer t(*target, *source, x, y, srcX, srcY);
   raster::Surface tile;
   raster::Pattern pattern = BrushPattern(*target, tile);
-  POINT d = target->ToDevice(x, y);
-  POINT s = source->ToDevice(srcX, srcY);
-  raster::MonoColours mono = gdi::TransferColours(*source, *target);
-  Region clipRegion = target->Clip();
-  for (const RECT& r : clipRegion.Rects())
-    raster::BitBlt(to, d.x, d.y, width, height, needSource ? &from : nullptr, s.x, s.y, rop, mono, pattern, r);
+  for (const RECT& r : t.clip.Rects())
+    raster::BitBlt(t.to, t.d.x, t.d.y, width, height, needSource ? &t.from : nullptr, t.s.x, t.s.y, rop, t.mono,
+                   pattern, r);
   return TRUE;
 }
 
@@ -109,20 +125,14 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
   auto target = gdi::FindAs<DcObject>(dst);
   auto source = gdi::FindAs<DcObject>(src);
   if (!target || !source) return FALSE;
-  TwoLocks locks(*target, *source);
-  raster::Surface to = target->Pixels();
-  raster::Surface from = source->Pixels();
+  Transfer t(*target, *source, x, y, srcX, srcY);
   raster::Surface tile;
   raster::Pattern pattern = BrushPattern(*target, tile);
-  POINT d = target->ToDevice(x, y);
-  POINT s = source->ToDevice(srcX, srcY);
-  raster::MonoColours mono = gdi::TransferColours(*source, *target);
   raster::StretchMode mode =
       target->m_stretchMode == COLORONCOLOR ? raster::StretchMode::kNearest : raster::StretchMode::kAverage;
-  Region clipRegion = target->Clip();
-  for (const RECT& r : clipRegion.Rects())
-    raster::StretchBlt(to, d.x, d.y, width, height, from, s.x, s.y, srcWidth, srcHeight, rop, mode, mono, pattern,
-                       r);
+  for (const RECT& r : t.clip.Rects())
+    raster::StretchBlt(t.to, t.d.x, t.d.y, width, height, t.from, t.s.x, t.s.y, srcWidth, srcHeight, rop, mode,
+                       t.mono, pattern, r);
   return TRUE;
 }
 
@@ -132,17 +142,11 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
   auto source = gdi::FindAs<DcObject>(src);
   if (!target || !source || blend.BlendOp != AC_SRC_OVER) return FALSE;
   if (width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0) return FALSE;
-  TwoLocks locks(*target, *source);
-  raster::Surface to = target->Pixels();
-  raster::Surface from = source->Pixels();
-  POINT d = target->ToDevice(x, y);
-  POINT s = source->ToDevice(srcX, srcY);
-  if (s.x < 0 || s.y < 0 || s.x + srcWidth > from.width || s.y + srcHeight > from.height) return FALSE;
-  raster::MonoColours mono = gdi::TransferColours(*source, *target);
-  Region clipRegion = target->Clip();
-  for (const RECT& r : clipRegion.Rects())
-    raster::AlphaBlend(to, d.x, d.y, width, height, from, s.x, s.y, srcWidth, srcHeight, blend.SourceConstantAlpha,
-                       (blend.AlphaFormat & AC_SRC_ALPHA) != 0, mono, r);
+  Transfer t(*target, *source, x, y, srcX, srcY);
+  if (t.s.x < 0 || t.s.y < 0 || t.s.x + srcWidth > t.from.width || t.s.y + srcHeight > t.from.height) return FALSE;
+  for (const RECT& r : t.clip.Rects())
+    raster::AlphaBlend(t.to, t.d.x, t.d.y, width, height, t.from, t.s.x, t.s.y, srcWidth, srcHeight,
+                       blend.SourceConstantAlpha, (blend.AlphaFormat & AC_SRC_ALPHA) != 0, t.mono, r);
   return TRUE;
 }
 
@@ -158,16 +162,11 @@ BOOL TransparentImage(HDC dst, int x, int y, int width, int height, HANDLE src, 
     bitmapSource = std::make_unique<BitmapSource>(bitmap);
     source = bitmapSource->dc;
   }
-  TwoLocks locks(*target, *source);
-  raster::Surface to = target->Pixels();
-  raster::Surface from = source->Pixels();
-  POINT d = target->ToDevice(x, y);
-  POINT s = bitmapSource ? POINT{srcX, srcY} : source->ToDevice(srcX, srcY);
-  raster::MonoColours mono = gdi::TransferColours(*source, *target);
-  Region clipRegion = target->Clip();
-  for (const RECT& r : clipRegion.Rects())
-    raster::TransparentCopy(to, d.x, d.y, width, height, from, s.x, s.y, srcWidth, srcHeight,
-                           raster::FromColorRef(transparent), mono, r);
+  Transfer t(*target, *source, x, y, srcX, srcY);
+  if (bitmapSource) t.s = POINT{srcX, srcY};  // a bitmap's own pixels, without the DC's origin
+  for (const RECT& r : t.clip.Rects())
+    raster::TransparentCopy(t.to, t.d.x, t.d.y, width, height, t.from, t.s.x, t.s.y, srcWidth, srcHeight,
+                            raster::FromColorRef(transparent), t.mono, r);
   return TRUE;
 }
 

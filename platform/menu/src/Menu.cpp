@@ -73,21 +73,34 @@ bool Locate(HMENU menu, UINT item, bool byPosition, MenuObject*& owner, size_t& 
   return false;
 }
 
-// Where an insertion goes: before the item at the position or of the command identifier (searched through the
-// submenus too); at the end when there is none.
-bool InsertPlace(HMENU menu, UINT item, bool byPosition, MenuObject*& owner, size_t& index) {
-  owner = Lookup(menu);
+// The item by position or by command identifier (see Locate), or null.
+MenuItem* FindItem(HMENU menu, UINT item, bool byPosition) {
+  MenuObject* owner = nullptr;
+  size_t index = 0;
+  return Locate(menu, item, byPosition, owner, index) ? &owner->items[index] : nullptr;
+}
+
+BOOL NoSuchItem() {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+// Inserts the entry before the item at the position or of the command identifier (searched through the submenus
+// too); at the end when there is none. False, with ERROR_INVALID_HANDLE, for no such menu.
+bool InsertEntry(HMENU menu, UINT item, bool byPosition, const MenuItem& entry) {
+  MenuObject* owner = Lookup(menu);
   if (!owner) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  index = owner->items.size();
+  size_t index = owner->items.size();
   if (byPosition) {
     if (item < owner->items.size()) index = item;
   } else if (!Locate(menu, item, false, owner, index)) {
     owner = Lookup(menu);
     index = owner->items.size();
   }
+  owner->items.insert(owner->items.begin() + static_cast<std::ptrdiff_t>(index), entry);
   return true;
 }
 
@@ -164,24 +177,16 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR item, LPCWSTR text) {
 
 BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR item, LPCWSTR text) {
   std::lock_guard<std::mutex> lock(g_lock);
-  MenuObject* owner = nullptr;
-  size_t index = 0;
-  if (!InsertPlace(menu, position, (flags & MF_BYPOSITION) != 0, owner, index)) return FALSE;
-  owner->items.insert(owner->items.begin() + static_cast<std::ptrdiff_t>(index), ItemFromFlags(flags, item, text));
-  return TRUE;
+  return InsertEntry(menu, position, (flags & MF_BYPOSITION) != 0, ItemFromFlags(flags, item, text)) ? TRUE : FALSE;
 }
 
 BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT_PTR item, LPCWSTR text) {
   std::lock_guard<std::mutex> lock(g_lock);
-  MenuObject* owner = nullptr;
-  size_t index = 0;
-  if (!Locate(menu, position, (flags & MF_BYPOSITION) != 0, owner, index)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  MenuItem* entry = FindItem(menu, position, (flags & MF_BYPOSITION) != 0);
+  if (!entry) return NoSuchItem();
   MenuItem replacement = ItemFromFlags(flags, item, text);
-  HMENU old = owner->items[index].subMenu;
-  owner->items[index] = replacement;
+  HMENU old = entry->subMenu;
+  *entry = replacement;
   // A replaced submenu goes with its item.
   if (old && old != replacement.subMenu) DestroyLocked(old);
   return TRUE;
@@ -215,13 +220,9 @@ HMENU GetSubMenu(HMENU menu, int position) {
 BOOL GetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFO info) {
   if (!info) return FALSE;
   std::lock_guard<std::mutex> lock(g_lock);
-  MenuObject* owner = nullptr;
-  size_t index = 0;
-  if (!Locate(menu, item, byPosition != FALSE, owner, index)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const MenuItem& entry = owner->items[index];
+  const MenuItem* found = FindItem(menu, item, byPosition != FALSE);
+  if (!found) return NoSuchItem();
+  const MenuItem& entry = *found;
   if (info->fMask & (MIIM_TYPE | MIIM_FTYPE)) info->fType = entry.type;
   if (info->fMask & MIIM_ID) info->wID = entry.id;
   if (info->fMask & MIIM_SUBMENU) info->hSubMenu = entry.subMenu;
@@ -240,37 +241,28 @@ BOOL GetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFO info
 BOOL SetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFO info) {
   if (!info) return FALSE;
   std::lock_guard<std::mutex> lock(g_lock);
-  MenuObject* owner = nullptr;
-  size_t index = 0;
-  if (!Locate(menu, item, byPosition != FALSE, owner, index)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  ApplyInfo(owner->items[index], info);
+  MenuItem* entry = FindItem(menu, item, byPosition != FALSE);
+  if (!entry) return NoSuchItem();
+  ApplyInfo(*entry, info);
   return TRUE;
 }
 
 BOOL InsertMenuItem(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFO info) {
   if (!info) return FALSE;
   std::lock_guard<std::mutex> lock(g_lock);
-  MenuObject* owner = nullptr;
-  size_t index = 0;
-  if (!InsertPlace(menu, item, byPosition != FALSE, owner, index)) return FALSE;
   MenuItem entry;
   ApplyInfo(entry, info);
-  owner->items.insert(owner->items.begin() + static_cast<std::ptrdiff_t>(index), entry);
-  return TRUE;
+  return InsertEntry(menu, item, byPosition != FALSE, entry) ? TRUE : FALSE;
 }
 
 int GetMenuString(HMENU menu, UINT item, LPWSTR buffer, int maxCount, UINT flags) {
   std::lock_guard<std::mutex> lock(g_lock);
-  MenuObject* owner = nullptr;
-  size_t index = 0;
-  if (!Locate(menu, item, (flags & MF_BYPOSITION) != 0, owner, index)) {
+  const MenuItem* found = FindItem(menu, item, (flags & MF_BYPOSITION) != 0);
+  if (!found) {
     if (buffer && maxCount > 0) buffer[0] = 0;
     return 0;
   }
-  const MenuItem& entry = owner->items[index];
+  const MenuItem& entry = *found;
   UINT count = maxCount > 0 ? static_cast<UINT>(maxCount) : 0;
   if (entry.type & MFT_SEPARATOR) {
     if (buffer && count) buffer[0] = 0;

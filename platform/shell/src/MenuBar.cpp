@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BarPaint.h"
 #include "GdiDrawing.h"
 #include "GdiText.h"
 #include "ShellState.h"
@@ -118,9 +119,7 @@ void Paint(HWND bar) {
   HDC dc = BeginPaint(bar, &ps);
   RECT r;
   GetClientRect(bar, &r);
-  HBRUSH back = CreateSolidBrush(RGB(32, 48, 96));
-  FillRect(dc, &r, back);
-  DeleteObject(back);
+  FillBarGround(dc, r);
   std::vector<Button> buttons;
   int pressed;
   {
@@ -129,10 +128,7 @@ void Paint(HWND bar) {
     if (b) buttons = b->buttons;
     pressed = b ? b->pressed : -1;
   }
-  LOGFONT lf{};
-  lf.lfHeight = -(r.bottom * 12 / 26);
-  lf.lfWeight = FW_BOLD;
-  HFONT font = CreateFontIndirect(&lf);
+  HFONT font = CreateBarFont(r.bottom);
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   for (size_t i = 0; i < buttons.size(); ++i) {

@@ -2,6 +2,7 @@
 #include <mutex>
 #include <set>
 
+#include "BarPaint.h"
 #include "GdiDrawing.h"
 #include "GdiText.h"
 #include "ShellState.h"
@@ -37,13 +38,8 @@ LRESULT CALLBACK TaskBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPara
       HDC dc = BeginPaint(bar, &ps);
       RECT r;
       GetClientRect(bar, &r);
-      HBRUSH back = CreateSolidBrush(RGB(32, 48, 96));
-      FillRect(dc, &r, back);
-      DeleteObject(back);
-      LOGFONT lf{};
-      lf.lfHeight = -(r.bottom * 12 / 26);
-      lf.lfWeight = FW_BOLD;
-      HFONT font = CreateFontIndirect(&lf);
+      FillBarGround(dc, r);
+      HFONT font = CreateBarFont(r.bottom);
       HGDIOBJ old = SelectObject(dc, font);
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, RGB(255, 255, 255));

@@ -46,8 +46,7 @@ void Paint(HWND button) {
   GetClientRect(button, &r);
   HBRUSH back = ControlColors(button, dc, WM_CTLCOLORBTN);
   FillRect(dc, &r, back);
-  HFONT font = ControlFont(button);
-  HGDIOBJ oldFont = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ oldFont = SelectControlFont(button, dc);
   char16_t text[256];
   int length = GetWindowText(button, text, 256);
   DWORD kind = Kind(button);
@@ -101,10 +100,7 @@ LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lPa
   switch (message) {
     case WM_PAINT: Paint(button); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_SETFONT:
-      SetControlFont(button, reinterpret_cast<HFONT>(wParam));
-      if (LOWORD(lParam)) InvalidateRect(button, nullptr, TRUE);
-      return 0;
+    case WM_SETFONT: return SetFontAndRepaint(button, wParam, lParam);
     case WM_GETFONT: return reinterpret_cast<LRESULT>(ControlFont(button));
     case WM_GETDLGCODE: {
       DWORD kind = Kind(button);
@@ -186,8 +182,7 @@ LRESULT CALLBACK StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lP
       DWORD style = static_cast<DWORD>(GetWindowLong(control, GWL_STYLE));
       DWORD kind = style & SS_TYPEMASK;
       if (kind <= SS_RIGHT || kind == SS_LEFTNOWORDWRAP) {
-        HFONT font = ControlFont(control);
-        HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+        HGDIOBJ old = SelectControlFont(control, dc);
         if (!IsWindowEnabled(control)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         char16_t text[1024];
         int length = GetWindowText(control, text, 1024);
@@ -202,10 +197,7 @@ LRESULT CALLBACK StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lP
       return 0;
     }
     case WM_ERASEBKGND: return 1;
-    case WM_SETFONT:
-      SetControlFont(control, reinterpret_cast<HFONT>(wParam));
-      if (LOWORD(lParam)) InvalidateRect(control, nullptr, TRUE);
-      return 0;
+    case WM_SETFONT: return SetFontAndRepaint(control, wParam, lParam);
     case WM_GETFONT: return reinterpret_cast<LRESULT>(ControlFont(control));
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_LBUTTONUP:

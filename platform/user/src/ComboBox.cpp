@@ -113,8 +113,7 @@ void PaintRows(HWND window, HWND combo, bool list) {
   GetClientRect(window, &r);
   HBRUSH back = list ? GetSysColorBrush(COLOR_WINDOW) : ControlColors(combo, dc, WM_CTLCOLOREDIT);
   FillRect(dc, &r, back);
-  HFONT font = ControlFont(combo);
-  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ old = SelectControlFont(combo, dc);
   SetBkMode(dc, TRANSPARENT);
   COLORREF ink = IsWindowEnabled(combo) ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT);
   int pad = std::max(2, static_cast<int>(r.bottom / 8));
@@ -223,10 +222,7 @@ LRESULT CALLBACK ComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lP
   switch (message) {
     case WM_PAINT: PaintRows(combo, combo, false); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_SETFONT:
-      SetControlFont(combo, reinterpret_cast<HFONT>(wParam));
-      if (LOWORD(lParam)) InvalidateRect(combo, nullptr, TRUE);
-      return 0;
+    case WM_SETFONT: return SetFontAndRepaint(combo, wParam, lParam);
     case WM_GETFONT: return reinterpret_cast<LRESULT>(ControlFont(combo));
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN:

@@ -38,11 +38,6 @@ LRESULT SendNotify(HWND control, NMHDR* hdr) {
   return parent ? SendMessage(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr)) : 0;
 }
 
-HGDIOBJ SelectControlFont(HWND control, HDC dc) {
-  HFONT font = ControlFont(control);
-  return SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
-}
-
 void Arrow(HDC dc, RECT r, bool up, bool horizontal, COLORREF ink) {
   HPEN pen = CreatePen(PS_SOLID, 1, ink);
   HGDIOBJ old = SelectObject(dc, pen);

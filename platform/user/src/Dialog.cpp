@@ -35,7 +35,7 @@ DialogState* Find(HWND dialog) {
 // Dialog base units of a font: its average letter width and its height (the system font's without one).
 void BaseUnits(HFONT font, int* baseX, int* baseY) {
   HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ old = SelectFontOrDefault(dc, font);
   static const char16_t kLetters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   SIZE size{};
   GetTextExtentPoint32(dc, kLetters, 52, &size);

@@ -52,8 +52,7 @@ std::u16string Shown(HWND edit, const EditState& s) {
 class FontDC {
 public:
   explicit FontDC(HWND edit) : m_dc(CreateCompatibleDC(nullptr)) {
-    HFONT font = ControlFont(edit);
-    m_old = SelectObject(m_dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+    m_old = SelectControlFont(edit, m_dc);
   }
   ~FontDC() {
     SelectObject(m_dc, m_old);
@@ -252,8 +251,7 @@ void Paint(HWND edit) {
   bool readOnly = (style & ES_READONLY) || !IsWindowEnabled(edit);
   HBRUSH back = ControlColors(edit, dc, readOnly ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
   FillRect(dc, &r, back);
-  HFONT font = ControlFont(edit);
-  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ old = SelectControlFont(edit, dc);
   if (!IsWindowEnabled(edit)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   FontDC measure(edit);
   std::u16string text = Shown(edit, *s);
@@ -314,10 +312,7 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_PAINT: Paint(edit); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_SETFONT:
-      SetControlFont(edit, reinterpret_cast<HFONT>(wParam));
-      if (LOWORD(lParam)) InvalidateRect(edit, nullptr, TRUE);
-      return 0;
+    case WM_SETFONT: return SetFontAndRepaint(edit, wParam, lParam);
     case WM_GETFONT: return reinterpret_cast<LRESULT>(ControlFont(edit));
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;

@@ -57,8 +57,7 @@ DWORD Style(HWND list) { return static_cast<DWORD>(GetWindowLong(list, GWL_STYLE
 
 int FontHeight(HWND list) {
   HDC dc = CreateCompatibleDC(nullptr);
-  HFONT font = ControlFont(list);
-  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ old = SelectControlFont(list, dc);
   SIZE size{};
   GetTextExtentPoint32(dc, u"Ay", 2, &size);
   SelectObject(dc, old);
@@ -69,8 +68,7 @@ int FontHeight(HWND list) {
 int TextWidth(HWND list, const std::u16string& text) {
   if (text.empty()) return 0;
   HDC dc = CreateCompatibleDC(nullptr);
-  HFONT font = ControlFont(list);
-  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ old = SelectControlFont(list, dc);
   SIZE size{};
   GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
   SelectObject(dc, old);
@@ -216,8 +214,7 @@ void Paint(HWND list) {
   DWORD style = Style(list);
   bool focused = GetFocus() == list;
   bool showSelection = focused || (style & LVS_SHOWSELALWAYS);
-  HFONT font = ControlFont(list);
-  HGDIOBJ oldFont = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ oldFont = SelectControlFont(list, dc);
   SetBkMode(dc, TRANSPARENT);
   int rows = CountPerPage(list, *s) + 1;
   int pad = std::max(2, FontHeight(list) / 4);
@@ -415,8 +412,7 @@ LRESULT CALLBACK HeaderProc(HWND header, UINT message, WPARAM wParam, LPARAM lPa
       GetClientRect(header, &r);
       FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
       auto s = StateOf(list);
-      HFONT font = ControlFont(list);
-      HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+      HGDIOBJ old = SelectControlFont(list, dc);
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
       int left = 0, pad = std::max(2, static_cast<int>(r.bottom / 6));

@@ -51,6 +51,18 @@ void SetControlFont(HWND control, HFONT font) {
   g_fonts[control] = font;
 }
 
+LRESULT SetFontAndRepaint(HWND control, WPARAM wParam, LPARAM lParam) {
+  SetControlFont(control, reinterpret_cast<HFONT>(wParam));
+  if (LOWORD(lParam)) InvalidateRect(control, nullptr, TRUE);
+  return 0;
+}
+
+HGDIOBJ SelectFontOrDefault(HDC dc, HFONT font) {
+  return SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+}
+
+HGDIOBJ SelectControlFont(HWND control, HDC dc) { return SelectFontOrDefault(dc, ControlFont(control)); }
+
 void ForgetControl(HWND control) {
   std::lock_guard<std::mutex> guard(g_lock);
   g_fonts.erase(control);

@@ -22,7 +22,13 @@ void RegisterStandardClasses();
 // The font a control was given by WM_SETFONT, kept for WM_GETFONT and drawing (null: the system font).
 HFONT ControlFont(HWND control);
 void SetControlFont(HWND control, HFONT font);
+// WM_SETFONT of a control that only repaints with it: keeps the font, repaints when LOWORD(lParam) asks; 0.
+LRESULT SetFontAndRepaint(HWND control, WPARAM wParam, LPARAM lParam);
 void ForgetControl(HWND control);
+// Selects the font into the DC, the default GUI font for none; returns the object it replaced.
+HGDIOBJ SelectFontOrDefault(HDC dc, HFONT font);
+// Selects the control's font (ControlFont) the same way.
+HGDIOBJ SelectControlFont(HWND control, HDC dc);
 // WM_NOTIFY-less notification: WM_COMMAND (id, code) to the parent.
 void NotifyParent(HWND control, WORD code);
 // Asks the parent for the brush and colours of a control (WM_CTLCOLOR*); selects the text colour and mode.

@@ -3,8 +3,6 @@
 
 #include <afx.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +13,7 @@
 
 #include "ArticleRecord.h"
 #include "PhoneFolder.h"
+#include "ScopedFileSizeLimit.h"
 
 class TestFolder : public PhoneFolder {
 public:
@@ -53,23 +52,3 @@ void WriteRecords(const std::string& nativePath, const std::vector<ArticleRecord
 std::vector<ArticleRecord> ReadAllLive(const CString& path, bool load = true);
 std::vector<CString> LinksOf(const std::vector<ArticleRecord>& records);
 
-// No file of this process grows past bytes while the object lives: writes fail as on a full disk.
-class ScopedFileSizeLimit {
-public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {bytes, old_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
-private:
-  struct rlimit old_ {};
-  sighandler_t oldHandler_ = SIG_DFL;
-};

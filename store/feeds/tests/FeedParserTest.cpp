@@ -65,29 +65,45 @@ TEST_F(FeedParser, AtomLinkIsTheAlternateOneAndALinkWithoutRelIsAlternate) {
   EXPECT_EQ(Narrow(parser.GetChannelLink()), "http://atom.example.com/");
 }
 
-TEST_F(FeedParser, ContentBeatsDescriptionAndEmptyContentFallsBack) {
-  PutFixture("content-rss.xml");
+namespace {
+
+// The description stored for each article of a fixture, by title.
+struct Descriptions {
+  const char* name;
+  const char* fixture;
+  std::vector<std::pair<const char*, const char16_t*>> expected;
+};
+
+class FeedParserDescriptions : public ChannelTest, public ::testing::WithParamInterface<Descriptions> {};
+
+}  // namespace
+
+TEST_P(FeedParserDescriptions, AreTakenFromTheRightElement) {
+  PutFixture(GetParam().fixture);
   CRSSXML parser(nullptr, nullptr, nullptr, 1);
   ASSERT_EQ(Update(parser), UpdateChannelDone);
   auto articles = ByTitle(Articles());
-  EXPECT_EQ(Narrow(articles["Description first"].description), "<p>full one</p>");
-  EXPECT_EQ(Narrow(articles["Content first"].description), "<p>full two</p>");
-  EXPECT_EQ(Narrow(articles["Empty content"].description), "teaser three");
-  // Escaped markup stays text; other references are decoded.
-  EXPECT_EQ(Narrow(articles["Entities"].description),
-            Narrow(CString(u"a &lt;b&gt; &#60;i&#x3E; &amp; \u00e9 \u00e9 \u00a0z")));
+  for (const auto& [title, description] : GetParam().expected)
+    EXPECT_EQ(Narrow(articles[title].description), Narrow(CString(description))) << title;
 }
 
-TEST_F(FeedParser, AtomContentBeatsSummaryInAnyOrderAndXhtmlIsTakenAsMarkup) {
-  PutFixture("content-atom.xml");
-  CRSSXML parser(nullptr, nullptr, nullptr, 1);
-  ASSERT_EQ(Update(parser), UpdateChannelDone);
-  auto articles = ByTitle(Articles());
-  EXPECT_EQ(Narrow(articles["Summary first"].description), "<p>long one</p>");
-  EXPECT_EQ(Narrow(articles["Content first"].description), "<p>long two</p>");
-  EXPECT_EQ(Narrow(articles["Empty content"].description), "short three");
-  EXPECT_EQ(Narrow(articles["Xhtml"].description), "<p class=\"x\">One &lt; two</p><br />");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FeedParserDescriptions,
+    ::testing::Values(
+        Descriptions{"ContentBeatsDescriptionAndEmptyContentFallsBack",
+                     "content-rss.xml",
+                     {{"Description first", u"<p>full one</p>"},
+                      {"Content first", u"<p>full two</p>"},
+                      {"Empty content", u"teaser three"},
+                      // Escaped markup stays text; other references are decoded.
+                      {"Entities", u"a &lt;b&gt; &#60;i&#x3E; &amp; \u00e9 \u00e9 \u00a0z"}}},
+        Descriptions{"AtomContentBeatsSummaryInAnyOrderAndXhtmlIsTakenAsMarkup",
+                     "content-atom.xml",
+                     {{"Summary first", u"<p>long one</p>"},
+                      {"Content first", u"<p>long two</p>"},
+                      {"Empty content", u"short three"},
+                      {"Xhtml", u"<p class=\"x\">One &lt; two</p><br />"}}}),
+    [](const ::testing::TestParamInfo<Descriptions>& info) { return std::string(info.param.name); });
 
 TEST_F(FeedParser, PublishedBeatsUpdatedAndAMissingDateIsNow) {
   FILETIME fixed;

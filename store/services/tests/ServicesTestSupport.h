@@ -1,9 +1,6 @@
 // Temporary folders, settings and fixture paths for the services tests.
 #pragma once
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +10,7 @@
 
 #include "FileBytes.h"
 #include "PhoneFolder.h"
+#include "ScopedFileSizeLimit.h"
 #include "TestSettings.h"
 
 inline std::string ReadBytes(const std::string& path) { return ReadFileBytes(path); }
@@ -28,25 +26,6 @@ inline void SetSettingString(const WCHAR* name, const CString& value) {
 
 // UTF-8 of a wide text, for readable failure messages.
 inline std::string Narrow(const CString& text) { return Utf8Of(text); }
-
-// No file of this process grows past bytes while the object lives: writes fail as on a full disk.
-class ScopedFileSizeLimit {
-public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {bytes, old_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
-private:
-  struct rlimit old_ {};
-  sighandler_t oldHandler_ = SIG_DFL;
-};
 
 // Sets TZ for the life of the object.
 class ScopedZone {
