@@ -13,6 +13,9 @@ bool IsHoldGesture(HWND window, POINT point);
 void HideInputButtonAndMenuBar(HWND window);
 // As HideInputButtonAndMenuBar, and the window shown as wide as the screen from its top to the screen's bottom.
 void FillScreenBelowTop(HWND window);
+// As HideInputButtonAndMenuBar, and the window moved (and repainted) to the screen's width and down to its bottom,
+// its top left corner kept; its showing is left as it is.
+void StretchBelowTop(HWND window);
 
 // Makes the soft-key bar of the tool-bar resource toolBarId (from the resource handle) on the window; null when it
 // cannot be made.

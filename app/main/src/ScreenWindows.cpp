@@ -28,6 +28,14 @@ void FillScreenBelowTop(HWND window) {
                  GetSystemMetrics(SM_CYSCREEN) - rect.top, SWP_SHOWWINDOW | SWP_NOZORDER);
 }
 
+void StretchBelowTop(HWND window) {
+  HideInputButtonAndMenuBar(window);
+  RECT rect;
+  ::GetWindowRect(window, &rect);
+  ::MoveWindow(window, rect.left, rect.top, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - rect.top,
+               TRUE);
+}
+
 HWND NewSoftKeyBar(HWND window, UINT toolBarId) {
   SHMENUBARINFO info{};
   info.cbSize = SHMENUBARINFO_SIZE;

@@ -80,11 +80,7 @@ BOOL CNewsListMenuDlg::OnInitDialog() {
   CXTHtmlDialog::OnInitDialog();
   SetCaption();
   InitDpiScale();
-  HideInputButtonAndMenuBar(m_hWnd);
-  RECT window;
-  GetWindowRect(&window);
-  MoveWindow(window.left, window.top, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - window.top,
-             TRUE);
+  StretchBelowTop(m_hWnd);
   BuildMenuItems();
   HINSTANCE instance = AfxGetResourceHandle();
   m_pMainToolBar = menupage::NewToolBar(instance, 264, 296, 8);

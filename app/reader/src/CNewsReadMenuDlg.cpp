@@ -66,11 +66,7 @@ BOOL CNewsReadMenuDlg::OnInitDialog() {
   CXTHtmlDialog::OnInitDialog();
   SetWindowText(g_bTouchEdition ? u"Tarvel Touch" : u"Tarvel");
   InitDpiScale();
-  HideInputButtonAndMenuBar(m_hWnd);
-  RECT window;
-  GetWindowRect(&window);
-  MoveWindow(window.left, window.top, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - window.top,
-             TRUE);
+  StretchBelowTop(m_hWnd);
   RECT client;
   GetClientRect(&client);
   HINSTANCE instance = AfxGetResourceHandle();
