@@ -67,7 +67,7 @@ void MainProgram::Start(const CString& commandLine) {
   started = true;
 }
 
-void MainProgram::Run(std::vector<ScreenDriver::Step> steps) {
+void MainProgram::Run(std::vector<ScreenDriver::Step> steps, bool softKeys) {
   steps.push_back(ScreenDriver::Advance(1000));
   steps.push_back(ScreenDriver::Quit());
   driver->Script(std::move(steps));
@@ -75,6 +75,7 @@ void MainProgram::Run(std::vector<ScreenDriver::Step> steps) {
   MSG message;
   while (GetMessage(&message, nullptr, 0, 0)) {
     if (app && app->PreTranslateMessage(&message)) continue;
+    if (softKeys && user::TranslateSoftKey(&message)) continue;
     TranslateMessage(&message);
     DispatchMessage(&message);
   }

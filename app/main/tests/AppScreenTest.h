@@ -54,8 +54,9 @@ protected:
   void WriteChannels(const std::string& text = kFixtureChannels);
   // Makes the application object and runs InitInstance (TRUE expected).
   void Start(const CString& commandLine = CString());
-  // Runs the steps, then a second of idle time, on the driver; the program's windows stay.
-  void Run(std::vector<ScreenDriver::Step> steps);
+  // Runs the steps, then a second of idle time, on the driver; the program's windows stay. With softKeys the pump
+  // takes the soft keys after the pre-translate walk, as the program's own does.
+  void Run(std::vector<ScreenDriver::Step> steps, bool softKeys = false);
   // Compares the screen with the golden of this layout (name-LAYOUT.png); the screen is saved on a difference.
   void ExpectGolden(const std::string& name);
   // Saves the screen beside the tests (name-LAYOUT.png).

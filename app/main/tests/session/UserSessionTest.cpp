@@ -237,19 +237,7 @@ protected:
   }
   static void Append(std::vector<ScreenDriver::Step>& to, const ScreenDriver::Step& step) { to.push_back(step); }
   // The program's own pump: the pre-translate walk, then the soft keys, then dispatch.
-  void RunSession(std::vector<ScreenDriver::Step> steps) {
-    steps.push_back(ScreenDriver::Advance(1000));
-    steps.push_back(ScreenDriver::Quit());
-    driver->Script(std::move(steps));
-    MSG message;
-    while (GetMessage(&message, nullptr, 0, 0)) {
-      if (app && app->PreTranslateMessage(&message)) continue;
-      if (user::TranslateSoftKey(&message)) continue;
-      TranslateMessage(&message);
-      DispatchMessage(&message);
-    }
-    EXPECT_EQ(driver->Failure(), "");
-  }
+  void RunSession(std::vector<ScreenDriver::Step> steps) { Run(std::move(steps), true); }
   // Button i of the touch tool bar, or the soft key.
   std::vector<ScreenDriver::Step> BarOrKey(int button, BYTE key) {
     if (layout.touch) return TapBar(button);
