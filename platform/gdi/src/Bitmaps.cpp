@@ -306,33 +306,36 @@ std::shared_ptr<BitmapObject> SelectedSection(DcObject& dc) {
   return (b && b->m_dib && b->m_bpp <= 8) ? b : nullptr;
 }
 
-}  // namespace
-
-UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colours) {
+// Gives use(table, n) the up to count entries from start of the colour table of the DC's selected section, under
+// the DC's lock; returns n, 0 for no DC, no colours, no such section or a start past its table.
+template <class Use>
+UINT WithColourTable(HDC dc, UINT start, UINT count, const void* colours, Use use) {
   auto object = gdi::FindAs<DcObject>(dc);
   if (!object || !colours) return 0;
   std::lock_guard<std::mutex> guard(object->m_lock);
   auto b = SelectedSection(*object);
   if (!b || start >= b->m_colours.size()) return 0;
   UINT n = std::min<UINT>(count, static_cast<UINT>(b->m_colours.size()) - start);
-  for (UINT i = 0; i < n; ++i)
-    b->m_colours[start + i] =
-        (uint32_t(colours[i].rgbRed) << 16) | (uint32_t(colours[i].rgbGreen) << 8) | colours[i].rgbBlue;
+  use(b->m_colours.data() + start, n);
   return n;
 }
 
+}  // namespace
+
+UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colours) {
+  return WithColourTable(dc, start, count, colours, [colours](uint32_t* table, UINT n) {
+    for (UINT i = 0; i < n; ++i)
+      table[i] = (uint32_t(colours[i].rgbRed) << 16) | (uint32_t(colours[i].rgbGreen) << 8) | colours[i].rgbBlue;
+  });
+}
+
 UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colours) {
-  auto object = gdi::FindAs<DcObject>(dc);
-  if (!object || !colours) return 0;
-  std::lock_guard<std::mutex> guard(object->m_lock);
-  auto b = SelectedSection(*object);
-  if (!b || start >= b->m_colours.size()) return 0;
-  UINT n = std::min<UINT>(count, static_cast<UINT>(b->m_colours.size()) - start);
-  for (UINT i = 0; i < n; ++i) {
-    uint32_t c = b->m_colours[start + i];
-    colours[i] = RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
-  }
-  return n;
+  return WithColourTable(dc, start, count, colours, [colours](const uint32_t* table, UINT n) {
+    for (UINT i = 0; i < n; ++i) {
+      uint32_t c = table[i];
+      colours[i] = RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
+    }
+  });
 }
 
 HPALETTE CreatePalette(const LOGPALETTE* palette) {

@@ -85,6 +85,47 @@ TEST_F(GdiTest, BitmapRowsAndSections) {
   EXPECT_EQ(CreateDIBSection(nullptr, &bad, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
 }
 
+// A section's colour table through its DC: written and read back from start, cut at the table's end.
+TEST_F(GdiTest, SectionColourTableWritesAndReadsBackFromStart) {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[2];
+  } info{{sizeof(BITMAPINFOHEADER), 2, 2, 1, 1, BI_RGB, 0, 0, 0, 0, 0}, {}};
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(section, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, section);
+  const RGBQUAD written[3] = {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}};
+  struct Case {
+    UINT start, count, done;
+  } cases[] = {{0, 3, 2}, {1, 5, 1}, {0, 0, 0}, {2, 1, 0}};
+  RGBQUAD table[2] = {};  // what the section's table should hold
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << "+" << c.count);
+    EXPECT_EQ(SetDIBColorTable(dc, c.start, c.count, written), c.done);
+    for (UINT i = 0; i < c.done; ++i) table[c.start + i] = written[i];
+    RGBQUAD tail[2] = {};
+    EXPECT_EQ(GetDIBColorTable(dc, c.start, 2, tail), c.start < 2 ? 2 - c.start : 0);
+    RGBQUAD read[2] = {{9, 9, 9, 9}, {9, 9, 9, 9}};
+    ASSERT_EQ(GetDIBColorTable(dc, 0, 2, read), 2u);
+    for (UINT i = 0; i < 2; ++i) {
+      EXPECT_EQ(read[i].rgbBlue, table[i].rgbBlue) << i;
+      EXPECT_EQ(read[i].rgbGreen, table[i].rgbGreen) << i;
+      EXPECT_EQ(read[i].rgbRed, table[i].rgbRed) << i;
+      EXPECT_EQ(read[i].rgbReserved, 0) << i;
+      if (i >= c.start && i - c.start < 2) EXPECT_EQ(tail[i - c.start].rgbRed, table[i].rgbRed) << i;
+    }
+  }
+  EXPECT_EQ(SetDIBColorTable(dc, 0, 1, nullptr), 0u);
+  EXPECT_EQ(GetDIBColorTable(dc, 0, 1, nullptr), 0u);
+  SelectObject(dc, old);
+  RGBQUAD none[1] = {};
+  EXPECT_EQ(GetDIBColorTable(dc, 0, 1, none), 0u);  // no section selected
+  DeleteDC(dc);
+  DeleteObject(section);
+}
+
 // Decision of this platform: a 1-bit DDB takes the DC's colours, a section its colour table, a 1-8 bit DDB the
 // palette of its DC, never the screen.
 TEST_F(GdiTest, ColourRulesAcrossDepths) {

@@ -502,41 +502,25 @@ BOOL CString::LoadString(UINT id) {
 
 void CString::SetResourceLoader(ResourceLoader loader) { g_resourceLoader.store(loader); }
 
-CString operator+(const CString& a, const CString& b) {
+namespace {
+
+// a followed by b, as operator+ gives them.
+template <class A, class B>
+CString Joined(const A& a, const B& b) {
   CString r(a);
   r += b;
   return r;
 }
-CString operator+(const CString& a, const WCHAR* b) {
-  CString r(a);
-  r += b;
-  return r;
-}
-CString operator+(const WCHAR* a, const CString& b) {
-  CString r(a);
-  r += b;
-  return r;
-}
-CString operator+(const CString& a, WCHAR b) {
-  CString r(a);
-  r += b;
-  return r;
-}
-CString operator+(WCHAR a, const CString& b) {
-  CString r(a);
-  r += b;
-  return r;
-}
-CString operator+(const CString& a, const char* b) {
-  CString r(a);
-  r += b;
-  return r;
-}
-CString operator+(const char* a, const CString& b) {
-  CString r(a);
-  r += b;
-  return r;
-}
+
+}  // namespace
+
+CString operator+(const CString& a, const CString& b) { return Joined(a, b); }
+CString operator+(const CString& a, const WCHAR* b) { return Joined(a, b); }
+CString operator+(const WCHAR* a, const CString& b) { return Joined(a, b); }
+CString operator+(const CString& a, WCHAR b) { return Joined(a, b); }
+CString operator+(WCHAR a, const CString& b) { return Joined(a, b); }
+CString operator+(const CString& a, const char* b) { return Joined(a, b); }
+CString operator+(const char* a, const CString& b) { return Joined(a, b); }
 
 bool operator==(const CString& a, const CString& b) {
   return a.GetLength() == b.GetLength() && a.Compare(b) == 0;
