@@ -11,6 +11,6 @@
 DWORD ScheduleNamedEvent(const std::u16string& eventName, const SYSTEMTIME& localTime);
 // False when no such entry is waiting.
 bool CancelScheduledEvent(DWORD id);
-// Removes the entries for that event that are due by this program's clock; true when there was one. Called by
-// the waits on shared events.
-bool FireDueEvents(const std::u16string& eventName);
+// Removes the entries for that event that are due by this program's clock from the database of that runtime
+// folder; true when there was one. Called by the waits on shared events, with the folder the event was opened in.
+bool FireDueEvents(const std::u16string& eventName, const std::string& runtimeFolder);

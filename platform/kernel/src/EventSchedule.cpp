@@ -23,10 +23,11 @@ struct Entry {
   std::string name;
 };
 
-std::string StorePath() {
-  std::string runtime = GetUserRuntimeFolder();
+std::string StorePath(const std::string& runtime) {
   return runtime.empty() ? runtime : runtime + "/notifications";
 }
+
+std::string StorePath() { return StorePath(GetUserRuntimeFolder()); }
 
 std::string Hex(const std::string& text) {
   static const char digits[] = "0123456789abcdef";
@@ -109,8 +110,8 @@ bool CancelScheduledEvent(DWORD id) {
   return ReplaceFileDurably(path, Format(entries), 0600);
 }
 
-bool FireDueEvents(const std::u16string& eventName) {
-  std::string path = StorePath();
+bool FireDueEvents(const std::u16string& eventName, const std::string& runtimeFolder) {
+  std::string path = StorePath(runtimeFolder);
   if (path.empty() || access(path.c_str(), F_OK) != 0) return false;
   std::string name = tarvel::WideToUtf8(eventName);
   ULONGLONG now = LocalNow();

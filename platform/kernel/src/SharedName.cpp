@@ -20,12 +20,35 @@
 
 namespace {
 
-std::string Folder() {
-  std::string runtime = GetUserRuntimeFolder();
+std::string ObjectsFolder(const std::string& runtime) {
   if (runtime.empty()) return runtime;
   std::string folder = runtime + "/objects";
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
   return folder;
+}
+
+// The objects folder of the name opened last, for the ticker: it never reads the environment itself, which a
+// program (or a test) may change on another thread. Never destroyed: the ticker outlives the exit handlers.
+struct Watch {
+  std::mutex lock;
+  std::string folder;
+};
+
+Watch& TheWatch() {
+  static Watch* watch = new Watch;
+  return *watch;
+}
+
+void SetWatchFolder(const std::string& folder) {
+  Watch& watch = TheWatch();
+  std::lock_guard<std::mutex> guard(watch.lock);
+  watch.folder = folder;
+}
+
+std::string WatchFolder() {
+  Watch& watch = TheWatch();
+  std::lock_guard<std::mutex> guard(watch.lock);
+  return watch.folder;
 }
 
 // Names may hold any character and be long: the file is named by a digest.
@@ -59,7 +82,7 @@ void Ticker() {
   std::string watched;
   int watch = -1;
   for (;;) {
-    std::string folder = Folder();
+    std::string folder = WatchFolder();
     if (notify >= 0 && folder != watched) {
       if (watch >= 0) inotify_rm_watch(notify, watch);
       watch = folder.empty() ? -1 : inotify_add_watch(notify, folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE);
@@ -102,8 +125,10 @@ bool SharedName::OpenExisting(const char* kind, const std::u16string& name) {
 }
 
 bool SharedName::Open(const char* kind, const std::u16string& name, bool create, bool& first) {
-  std::string folder = Folder();
+  std::string runtime = GetUserRuntimeFolder();
+  std::string folder = ObjectsFolder(runtime);
   if (folder.empty()) return false;
+  SetWatchFolder(folder);
   std::string base = folder + "/" + Key(kind, name);
   int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
   int open = ::open((base + ".open").c_str(), flags, 0600);
@@ -130,6 +155,7 @@ bool SharedName::Open(const char* kind, const std::u16string& name, bool create,
   }
   m_open = open;
   m_state = state;
+  m_runtime = runtime;
   return true;
 }
 

@@ -23,12 +23,15 @@ public:
   // Tells the waits of other programs to look again.
   void Touch() const;
   int StateFd() const { return m_state; }
+  // The runtime folder the name was opened in: waits use it, so they never read the environment again.
+  const std::string& RuntimeFolder() const { return m_runtime; }
 
 private:
   bool Open(const char* kind, const std::u16string& name, bool create, bool& first);
 
   int m_open = -1;
   int m_state = -1;
+  std::string m_runtime;
 };
 
 // Wakes every wait when a shared object changes, and now and then, while a wait on a shared object is in

@@ -181,7 +181,7 @@ bool EventObject::IsSignaled(DWORD threadId) const {
   if (!m_shared.IsOpen()) return m_signaled;
   if (m_takenFor == threadId) return true;
   // A notification due by this program's clock signals the event now.
-  if (FireDueEvents(m_name)) WriteShared(true);
+  if (FireDueEvents(m_name, m_shared.RuntimeFolder())) WriteShared(true);
   if (m_manualReset) return SharedState();
   if (m_takenFor != 0 || !TakeShared()) return false;
   m_takenFor = threadId;

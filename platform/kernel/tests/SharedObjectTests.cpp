@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "Clock.h"
@@ -82,6 +85,29 @@ TEST_F(SharedObjects, EventsReachWaitsInOtherPrograms) {
   // A name no program has open is not found.
   info = StartPeer(u"set-event TarvelEvent");
   EXPECT_EQ(Finish(info), 10u);
+}
+
+// The waits on a shared event and the shared objects' ticker never read the environment: another thread of the
+// program may change it meanwhile (here the runtime folder's two spellings and a table that grows and shrinks).
+TEST_F(SharedObjects, WaitsOnASharedEventLeaveTheEnvironmentAlone) {
+  const std::string runtime = std::getenv("TARVEL_RUNTIME_DIR");
+  HANDLE event = CreateEvent(nullptr, FALSE, FALSE, u"TarvelQuiet");
+  ASSERT_NE(event, nullptr);
+  auto wait = std::async(std::launch::async, [&] { return WaitForSingleObject(event, INFINITE); });
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  for (int i = 0; std::chrono::steady_clock::now() < end || i % 400 != 0; ++i) {
+    setenv("TARVEL_RUNTIME_DIR", (i % 2 ? runtime + "/" : runtime).c_str(), 1);
+    std::string name = "TARVEL_NOISE_" + std::to_string(i % 200);
+    if (i % 400 < 200) {
+      setenv(name.c_str(), std::string(64, 'x').c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  setenv("TARVEL_RUNTIME_DIR", runtime.c_str(), 1);
+  ASSERT_TRUE(SetEvent(event));
+  EXPECT_EQ(wait.get(), WAIT_OBJECT_0);
+  CloseHandle(event);
 }
 
 }  // namespace
