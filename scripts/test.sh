@@ -35,6 +35,13 @@ if ! (cd "$tsan/tests" && TSAN_OPTIONS=halt_on_error=1 TARVEL_RUNTIME_DIR="$PWD/
   echo "HTML viewer remote pictures under ThreadSanitizer FAILED"
   status=1
 fi
+# The connection manager client: a probe on the calling thread while the connection thread establishes.
+ninja -C "$tsan" app_net_tests
+if ! (cd "$tsan/tests" && TSAN_OPTIONS=halt_on_error=1 TARVEL_RUNTIME_DIR="$PWD/../runtime/net_tsan" \
+    ./app_net_tests --gtest_filter='ConnectionTest.*' --gtest_brief=1); then
+  echo "connection manager client under ThreadSanitizer FAILED"
+  status=1
+fi
 # The platform's waits and message queues: every wait, signal and send across threads. The crashed-child test
 # is left out (ThreadSanitizer takes the child's crash itself); the program-link tests run on their own (another
 # suite replaces the link for the rest of its process).

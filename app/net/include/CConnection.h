@@ -6,6 +6,7 @@
 #include <connmgr_proxy.h>
 
 #include <atomic>
+#include <mutex>
 
 class CConnection {
 public:
@@ -36,8 +37,9 @@ public:
   void SetLogWindow(HWND window) { m_hLogWindow = window; }
   int LastStatus() const { return m_nLastStatus; }
   int ReleaseCache() const { return m_bReleaseCache; }
-  BOOL IsProxyValid() const { return m_bProxyValid; }
-  const PROXY_CONFIG& Proxy() const { return m_proxy; }
+  BOOL IsProxyValid() const;
+  // A copy: every probe and connection replaces the record.
+  PROXY_CONFIG Proxy() const;
   HANDLE Thread() const { return m_hThread; }
 
 protected:
@@ -45,13 +47,22 @@ protected:
   // operations of a half-destroyed object. abandon also ends a connection still being established (a destructor);
   // without it the thread waits for the establish to end.
   void StopThread(bool abandon = false);
+  // The address and proxy flag the running connection thread was started with, for its event operations: a probe
+  // meanwhile replaces the object's own.
+  const CString& ThreadAddress() const { return m_run.address; }
+  int ThreadProxy() const { return m_run.proxy; }
+  // QueryProxy that also gives the record it stored.
+  int QueryProxy(HANDLE connection, PROXY_CONFIG* copy);
 
+  // Guards the address, proxy flag, destination network, proxy-valid flag and proxy record: probes and Connect
+  // change them on the caller's thread while the connection thread runs.
+  mutable std::mutex m_lock;
   CString m_address;
   int m_bProxy = 0;
-  HANDLE m_hConnection = nullptr;
-  int m_bReleaseCache = 0;
+  HANDLE m_hConnection = nullptr;  // the connection thread's own
+  std::atomic<int> m_bReleaseCache{0};
   GUID m_guidNetwork{};
-  int m_nLastStatus = 0;
+  std::atomic<int> m_nLastStatus{0};
   HANDLE m_hExitEvent = nullptr;
   HANDLE m_hThread = nullptr;
   BOOL m_bProxyValid = FALSE;
@@ -61,7 +72,20 @@ protected:
   std::atomic<bool> m_bAbandon{false};
 
 private:
+  // An address with its network, as one SetUrl mapped it, and a proxy flag.
+  struct Target {
+    CString address;
+    GUID network{};
+    int proxy = 0;
+  };
+  // SetUrl, giving what it stored.
+  HRESULT Map(LPCWSTR address, Target* target);
+  void SetProxyFlag(int proxy);
+
   static DWORD WINAPI ConnectionThread(LPVOID parameter);
   HRESULT Establish(CONNMGR_CONNECTIONINFO* info, DWORD* status);
   DWORD RunConnection();
+
+  // The connection thread's copy, set by Connect while no thread runs.
+  Target m_run;
 };

@@ -66,7 +66,7 @@ HRESULT CConnection::OnEstablishing() { return 0; }
 HRESULT CConnection::OnError() {
   // The platform's connection error report; here it is a line of the run log.
   WCHAR line[128];
-  swprintf(line, 128, u"Connection error report: :MSREMNET -CMERROR 0x%x -report", m_nLastStatus);
+  swprintf(line, 128, u"Connection error report: :MSREMNET -CMERROR 0x%x -report", LastStatus());
   WriteRunLog(line);
   return E_FAIL;
 }
@@ -81,13 +81,32 @@ HRESULT CConnection::OnWaiting() { return 0; }
 HRESULT CConnection::OnReleased() { return 0; }
 
 HRESULT CConnection::SetUrl(LPCWSTR address) {
-  if (address) m_address = address;
-  return ConnMgrMapURL(m_address, &m_guidNetwork, nullptr);
+  Target target;
+  return Map(address, &target);
+}
+
+HRESULT CConnection::Map(LPCWSTR address, Target* target) {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (address) m_address = address;
+    target->address = m_address;
+    target->network = m_guidNetwork;
+  }
+  HRESULT mapped = ConnMgrMapURL(target->address, &target->network, nullptr);
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_guidNetwork = target->network;
+  return mapped;
+}
+
+void CConnection::SetProxyFlag(int proxy) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_bProxy = proxy;
 }
 
 int CConnection::TestConnection(LPCWSTR address, int proxy) {
-  HRESULT mapped = SetUrl(address);
-  m_bProxy = proxy;
+  Target target;
+  HRESULT mapped = Map(address, &target);
+  SetProxyFlag(proxy);
   if (FAILED(mapped)) return mapped;
   CONNMGR_CONNECTIONINFO info{};
   info.cbSize = sizeof info;
@@ -96,7 +115,7 @@ int CConnection::TestConnection(LPCWSTR address, int proxy) {
   info.dwPriority = CONNMGR_PRIORITY_USERINTERACTIVE;
   info.bExclusive = FALSE;
   info.bDisabled = TRUE;
-  info.guidDestNet = m_guidNetwork;
+  info.guidDestNet = target.network;
   info.ulMaxConnLatency = kProbeLatency;
   HANDLE connection = nullptr;
   HRESULT made = ConnMgrEstablishConnection(&info, &connection);
@@ -117,12 +136,15 @@ int CConnection::TestConnection(LPCWSTR address, int proxy) {
 }
 
 HRESULT CConnection::Connect(LPCWSTR address, int proxy) {
-  HRESULT mapped = SetUrl(address);
-  m_bProxy = proxy;
+  Target target;
+  HRESULT mapped = Map(address, &target);
+  SetProxyFlag(proxy);
+  target.proxy = proxy;
   if (!m_hExitEvent) return E_INVALIDARG;
   if (FAILED(mapped)) return mapped;
   // The old thread is joined, never left running on this object.
   StopThread();
+  m_run = target;
   m_bStop = false;
   m_bAbandon = false;
   ResetEvent(m_hExitEvent);
@@ -130,19 +152,39 @@ HRESULT CConnection::Connect(LPCWSTR address, int proxy) {
   return m_hThread ? 0 : E_FAIL;
 }
 
-int CConnection::QueryProxy(HANDLE connection) {
-  m_bProxyValid = FALSE;
-  std::memset(&m_proxy, 0, sizeof m_proxy);
-  m_proxy.dwType = CONNMGR_FLAG_PROXY_HTTP;
+int CConnection::QueryProxy(HANDLE connection) { return QueryProxy(connection, nullptr); }
+
+int CConnection::QueryProxy(HANDLE connection, PROXY_CONFIG* copy) {
+  // Asked into a record of its own, stored whole: a probe and the connection thread may ask at once.
+  PROXY_CONFIG proxy;
+  std::memset(&proxy, 0, sizeof proxy);
+  proxy.dwType = CONNMGR_FLAG_PROXY_HTTP;
+  BOOL valid = FALSE;
   if (connection && SUCCEEDED(ConnMgrProviderMessage(connection, &IID_ConnPrv_IProxyExtension, nullptr, 0, 0,
-                                                     reinterpret_cast<PBYTE>(&m_proxy), sizeof m_proxy)) &&
-      m_proxy.dwType == CONNMGR_FLAG_PROXY_HTTP) {
-    m_bProxyValid = TRUE;
+                                                     reinterpret_cast<PBYTE>(&proxy), sizeof proxy)) &&
+      proxy.dwType == CONNMGR_FLAG_PROXY_HTTP) {
+    valid = TRUE;
     // Only the server name is used.
-    Wipe(m_proxy.szUsername, sizeof m_proxy.szUsername);
-    Wipe(m_proxy.szPassword, sizeof m_proxy.szPassword);
+    Wipe(proxy.szUsername, sizeof proxy.szUsername);
+    Wipe(proxy.szPassword, sizeof proxy.szPassword);
   }
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_proxy = proxy;
+    m_bProxyValid = valid;
+  }
+  if (copy) *copy = proxy;
+  return valid;
+}
+
+BOOL CConnection::IsProxyValid() const {
+  std::lock_guard<std::mutex> guard(m_lock);
   return m_bProxyValid;
+}
+
+PROXY_CONFIG CConnection::Proxy() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_proxy;
 }
 
 void CConnection::Log(LPCWSTR format, ...) {
@@ -192,11 +234,11 @@ DWORD CConnection::RunConnection() {
   CONNMGR_CONNECTIONINFO info{};
   info.cbSize = sizeof info;
   info.dwParams = CONNMGR_PARAM_GUIDDESTNET;
-  info.dwFlags = m_bProxy ? kAllProxies : 0;
+  info.dwFlags = m_run.proxy ? kAllProxies : 0;
   info.dwPriority = CONNMGR_PRIORITY_USERINTERACTIVE;
   info.bExclusive = FALSE;
   info.bDisabled = FALSE;
-  info.guidDestNet = m_guidNetwork;
+  info.guidDestNet = m_run.network;
   DWORD status = 0;
   HRESULT made = Establish(&info, &status);
   m_nLastStatus = static_cast<int>(status);

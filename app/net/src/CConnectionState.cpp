@@ -5,23 +5,25 @@
 CConnectionState::~CConnectionState() { StopThread(true); }
 
 HRESULT CConnectionState::OnEstablishing() {
-  Log(u"Establishing the connection %s, %s proxy", static_cast<LPCWSTR>(m_address), m_bProxy ? u"using" : u"without");
+  Log(u"Establishing the connection %s, %s proxy", static_cast<LPCWSTR>(ThreadAddress()),
+      ThreadProxy() ? u"using" : u"without");
   BroadcastConnectionStatus(CONNMGR_STATUS_CONNECTED);
   return 0;
 }
 
 HRESULT CConnectionState::OnError() {
-  if (m_nLastStatus < 0)
-    Log(u"Encountered Error 0x%08x", m_nLastStatus);
+  int status = LastStatus();
+  if (status < 0)
+    Log(u"Encountered Error 0x%08x", status);
   else
-    Log(u"Encountered state : %d", m_nLastStatus);
+    Log(u"Encountered state : %d", status);
   return CConnection::OnError();
 }
 
 HRESULT CConnectionState::OnConnected() {
-  QueryProxy(m_hConnection);
-  if (m_bProxyValid)
-    Log(u"Connected to network via proxy: %s", m_proxy.szProxyServer);
+  PROXY_CONFIG proxy;
+  if (QueryProxy(m_hConnection, &proxy))
+    Log(u"Connected to network via proxy: %s", proxy.szProxyServer);
   else
     Log(u"Connected directly to the network");
   return 0;

@@ -13,6 +13,7 @@
 #include "RecordingWindow.h"
 #include "ConnectionCheck.h"
 #include "DownloadPeers.h"
+#include "RunLog.h"
 #include "SettingsCatalogue.h"
 
 namespace {
@@ -206,4 +207,30 @@ TEST_F(ConnectionTest, ProxyUserNameAndPasswordAreWiped) {
   Script("status 0 16\n");
   EXPECT_EQ(0, connection.TestConnection(kProbeAddress, 1));
   EXPECT_FALSE(connection.IsProxyValid());
+}
+
+// A probe (a Refresh) while the connection thread establishes replaces the object's address and proxy flag; the
+// thread goes on with those it was started with.
+TEST_F(ConnectionTest, ProbeWhileEstablishingLeavesTheThreadItsAddressAndProxy) {
+  FixClock();
+  Script("proxy gateway.test:8080\nstatus 0 0x40\nstatus 5000 16\nstatus 1000 0x20\n");
+  std::string log = RunLogPath();
+  size_t start = ReadDiskFile(log).size();
+  SetRunLogEnabled(1);
+  ASSERT_EQ(0, theConnection.Connect(u"http://feeds.example.org/", 1));
+  EXPECT_EQ(1, ProbeConnection(0));  // at once, while the connection thread starts
+  EXPECT_TRUE(theConnection.IsProxyValid());
+  EXPECT_EQ(std::u16string(u"gateway.test:8080"), theConnection.Proxy().szProxyServer);
+  PlatformClock::WaitUntilBlocked(2);  // the establish's wait and the scripted delay
+  PlatformClock::Advance(5000);
+  ASSERT_TRUE(WaitForBroadcast(16));
+  PlatformClock::WaitUntilBlocked(1);  // the scripted drop's delay
+  PlatformClock::Advance(1000);
+  ASSERT_TRUE(WaitForBroadcast(32));
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(theConnection.Thread(), 5000));
+  SetRunLogEnabled(0);
+  EXPECT_EQ(0, ConnMgrOpenConnections());
+  std::string written = ReadDiskFile(log).substr(start);
+  EXPECT_NE(std::string::npos, written.find("Establishing the connection http://feeds.example.org/, using proxy"))
+      << written;
 }

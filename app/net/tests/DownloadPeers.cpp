@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include "AppFolder.h"
+
 namespace {
 
 class PeersEnvironment : public ::testing::Environment {
@@ -34,6 +36,14 @@ void WriteDiskFile(const std::string& path, const std::string& bytes) {
 }
 
 bool DiskFileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string RunLogPath() {
+  WCHAR folder[MAX_PATH];
+  GetAppFolder(folder);
+  std::string log;
+  for (const WCHAR* p = folder; *p; ++p) log += *p == u'\\' ? '/' : static_cast<char>(*p);
+  return log + "/Tarvel_RunLog.txt";
+}
 
 DownloadPeers& DownloadPeers::Get() {
   static DownloadPeers* peers = new DownloadPeers;

@@ -46,4 +46,6 @@ private:
 std::string ReadDiskFile(const std::string& path);
 void WriteDiskFile(const std::string& path, const std::string& bytes);
 bool DiskFileExists(const std::string& path);
+// The Linux path of the program folder's run log.
+std::string RunLogPath();
 

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "AppFolder.h"
 #include "DownloadPeers.h"
 #include "RunLog.h"
 #include "RecordingWindow.h"
@@ -180,11 +179,7 @@ TEST_F(HttpDownloadTest, ErrorPageTextIsTheStatusLine) {
 
 TEST_F(HttpDownloadTest, TheRunLogNeverShowsTheAddressPassword) {
   REQUIRE_DOWNLOAD_PEER(DownloadPeers::Get().StartNginx());
-  WCHAR folder[MAX_PATH];
-  GetAppFolder(folder);
-  std::string log;
-  for (const WCHAR* p = folder; *p; ++p) log += *p == u'\\' ? '/' : static_cast<char>(*p);
-  log += "/Tarvel_RunLog.txt";
+  std::string log = RunLogPath();
   size_t start = ReadDiskFile(log).size();
   SetRunLogEnabled(1);
   std::string url = DownloadPeers::Get().Http("/small.txt");
