@@ -35,19 +35,24 @@ void MainProgram::SetUp() {
   TakeMessageBoxCalls();
 }
 
-void MainProgram::TearDown() {
-  if (HasFailure()) SaveScreen(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-failed");
+void MainProgram::Stop() {
   if (app) {
     CWnd* main = app->m_pMainWnd;
     if (main && ::IsWindow(main->m_hWnd)) main->DestroyWindow();
     app->m_pMainWnd = nullptr;
     if (started) app->ExitInstance();
     app.reset();
+    started = false;
   }
-  // The frame's end posts the quit: nothing of this test reaches the next one's loop.
+  // The frame's end posts the quit: nothing of this run reaches the next one's loop.
   MSG left;
   while (PeekMessage(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
+}
+
+void MainProgram::TearDown() {
+  if (HasFailure()) SaveScreen(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-failed");
+  Stop();
   SetMessageBoxHook(nullptr);
   shell::SetGestureAnswer(-1);
   SetHeadlineListRunner(nullptr);

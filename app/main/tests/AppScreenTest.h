@@ -54,6 +54,8 @@ protected:
   void WriteChannels(const std::string& text = kFixtureChannels);
   // Makes the application object and runs InitInstance (TRUE expected).
   void Start(const CString& commandLine = CString());
+  // Ends the application object as the process end would (the main window destroyed, ExitInstance when started).
+  void Stop();
   // Runs the steps, then a second of idle time, on the driver; the program's windows stay. With softKeys the pump
   // takes the soft keys after the pre-translate walk, as the program's own does.
   void Run(std::vector<ScreenDriver::Step> steps, bool softKeys = false);

@@ -160,17 +160,7 @@ protected:
   }
   // Ends the program object as the process end would, and makes and starts a new one.
   void Restart() {
-    if (app) {
-      CWnd* main = app->m_pMainWnd;
-      if (main && ::IsWindow(main->m_hWnd)) main->DestroyWindow();
-      app->m_pMainWnd = nullptr;
-      if (started) app->ExitInstance();
-      app.reset();
-      started = false;
-    }
-    MSG left;
-    while (PeekMessage(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    Stop();
     Start();
   }
   // A tap where the point is when the step runs.
