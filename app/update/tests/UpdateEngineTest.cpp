@@ -597,6 +597,7 @@ protected:
 };
 
 TEST_F(ReaderUpdateTest, SubscriptionsLandThroughTheLabelFilter) {
+  TEST_IN_OWN_PROGRAM_FOLDER();  // the subscription list is fetched into the program folder
   reader.subscriptionList =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<object><list name=\"subscriptions\">"
       "<object><string name=\"id\">feed/http://a.example/news</string><string name=\"title\">Daily</string>"
@@ -654,6 +655,7 @@ TEST_F(ReaderUpdateTest, WithTheLogOnTheKeptSubscriptionListIsTheOwnersOnly) {
 }
 
 TEST_F(ReaderUpdateTest, ReadItemsGoOutUntilTheFeedSaysRead) {
+  TEST_IN_OWN_PROGRAM_FOLDER();  // the subscription list is fetched into the program folder
   reader.feeds["http://a.example/news"] = Atom({{"r1", false}, {"r2", false}});
   SetPellum(u"Sync", 1);
   reader.subscriptionList = "<?xml version=\"1.0\"?>\n<object><list name=\"subscriptions\"/></object>\n";
@@ -681,6 +683,7 @@ TEST_F(ReaderUpdateTest, ReadItemsGoOutUntilTheFeedSaysRead) {
 }
 
 TEST_F(ReaderUpdateTest, AFeedNotDeliveredGivesAnErrorArticleNotAStaleFile) {
+  TEST_IN_OWN_PROGRAM_FOLDER();  // the subscription list is fetched into the program folder
   reader.feeds["http://a.example/news"] = Atom({{"r1", false}});
   Start(ChannelList({{"Google Reader", "Reader", 6, "http://a.example/news"}}));
   SetPellum(u"Sync", 1);
@@ -712,6 +715,7 @@ TEST_F(ReaderUpdateTest, SyncOffLeavesReaderChannelsOut) {
 }
 
 TEST_F(ReaderUpdateTest, CancelDuringAHeldReaderFeedTriesNoMore) {
+  TEST_IN_OWN_PROGRAM_FOLDER();  // the subscription list is fetched into the program folder
   reader.feeds["http://a.example/news"] = Atom({{"r1", false}});
   reader.feedDelayMilliseconds = 60000;
   feeds.Set("/plain", Rss("Plain", {"p1"}));

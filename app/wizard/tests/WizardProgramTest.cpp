@@ -9,6 +9,7 @@
 #include "CEditorDlg.h"
 #include "COPMLXML.h"
 #include "OpmlDisplayDlg.h"
+#include "OwnProgramFolder.h"
 #include "CTouchMenuItem.h"
 #include "CTVTFullScreenMenu.h"
 #include "PhoneFolder.h"
@@ -120,6 +121,8 @@ TEST_P(WizardProgram, ChannelSavedInTheWizardIsListed) {
 // The account typed into the wizard, then Refresh: the program signs in with it and the subscriptions that pass the
 // label filter land in "Google Reader".
 TEST_P(WizardProgram, AccountFromTheWizardSignsInAtRefresh) {
+  // The subscription list is fetched into the program folder: another test syncing at once would take it away.
+  TEST_IN_OWN_PROGRAM_FOLDER();
   PhoneFolder pki{"wizard-reader-pki"};
   TestCertificates certificates;
   ASSERT_TRUE(certificates.Make(pki.Path()));
