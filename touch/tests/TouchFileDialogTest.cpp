@@ -86,20 +86,7 @@ std::u16string Text(HWND window) {
   return text;
 }
 
-std::vector<std::u16string> Rows() {
-  std::vector<std::u16string> rows;
-  HWND list = List();
-  int n = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    WCHAR name[256] = {0};
-    LVITEM item{};
-    item.pszText = name;
-    item.cchTextMax = 256;
-    SendMessage(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
-    rows.push_back(name);
-  }
-  return rows;
-}
+std::vector<std::u16string> Rows() { return ScreenDriver::ListViewTexts(List()); }
 
 // Press and release on a point found when the step runs.
 std::vector<ScreenDriver::Step> TapAt(std::function<POINT()> where, const std::string& what) {

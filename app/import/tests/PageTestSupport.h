@@ -14,6 +14,7 @@
 #include "CTVTFullScreenMenu.h"
 #include "PhoneFolder.h"
 #include "RgbaImage.h"
+#include "TestWindows.h"
 #include "COPMLXML.h"
 #include "ImportPage.h"
 #include "ScreenDriver.h"
@@ -116,13 +117,7 @@ protected:
     SetImportMessageHook(nullptr);
     SetChannelUrlKnownQuery(nullptr);
     g_bTouchEdition = 1;
-    for (HWND h : user::TopLevelWindows())
-      if (IsWindow(h)) DestroyWindow(h);
-    MSG left;
-    while (PeekMessage(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    if (HWND bar = shell::TaskBar()) DestroyWindow(bar);
-    CWnd::DeleteTempMap();
+    DestroyTestWindows();
     StopImaging();
     Current() = nullptr;
   }

@@ -710,16 +710,8 @@ HWND ListIn(HWND dialog) {
 
 std::vector<std::string> ListRows(HWND dialog) {
   std::vector<std::string> rows;
-  HWND list = ListIn(dialog);
-  int n = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    WCHAR name[256] = {0};
-    LVITEM item{};
-    item.pszText = name;
-    item.cchTextMax = 256;
-    SendMessage(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
-    rows.push_back(Utf8Of(CString(name)));
-  }
+  for (const std::u16string& text : ScreenDriver::ListViewTexts(ListIn(dialog)))
+    rows.push_back(Utf8Of(CString(text.c_str())));
   return rows;
 }
 

@@ -58,20 +58,7 @@ TEST(FileDialogModel, FoldersNamesAndExtensions) {
 
 HWND Dialog() { return GetForegroundWindow(); }
 
-Names Rows() {
-  Names rows;
-  HWND list = GetDlgItem(Dialog(), IDC_FILEDLG_LIST);
-  int n = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    WCHAR name[256] = {0};
-    LVITEM item{};
-    item.pszText = name;
-    item.cchTextMax = 256;
-    SendMessage(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
-    rows.push_back(name);
-  }
-  return rows;
-}
+Names Rows() { return ScreenDriver::ListViewTexts(GetDlgItem(Dialog(), IDC_FILEDLG_LIST)); }
 
 std::u16string Item(int id) {
   WCHAR text[600] = {0};

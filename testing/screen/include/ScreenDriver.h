@@ -64,6 +64,8 @@ public:
   static bool MatchesGolden(const std::string& goldenPath, std::string* message);
   // Saves the whole screen (for a failing test).
   static bool SaveScreen(const std::string& path);
+  // The first column's text of every row of a list view, in order.
+  static std::vector<std::u16string> ListViewTexts(HWND list);
 
 private:
   bool OnIdle(ULONGLONG deadline);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Clock.h"
+#include "commctrl.h"
 #include "Screen.h"
 #include "WindowSystem.h"
 
@@ -288,4 +289,18 @@ bool ScreenDriver::MatchesGolden(const std::string& goldenPath, std::string* mes
   SavePng(name + "-actual.png", w, h, actual);
   if (message) *message = problem + " (saved " + name + "-actual.png)";
   return false;
+}
+
+std::vector<std::u16string> ScreenDriver::ListViewTexts(HWND list) {
+  std::vector<std::u16string> rows;
+  int n = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    WCHAR name[256] = {0};
+    LVITEM item{};
+    item.pszText = name;
+    item.cchTextMax = 256;
+    SendMessage(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
+    rows.push_back(name);
+  }
+  return rows;
 }
